@@ -1,0 +1,170 @@
+#include "CliCommands.h"
+
+#include "BlockScan.h"
+#include "FileDiskTools.h"
+#include "LineList.h"
+#include "OutlineBuilder.h"
+#include "SafeSave.h"
+#include "StrTools.h"
+
+#include <charconv>
+#include <optional>
+#include <ostream>
+#include <set>
+
+namespace {
+
+const char* const Usage =
+    "Usage:\n"
+    "  tessel-cli outline FILE\n"
+    "      Print the outline of the form FILE: one object per line,\n"
+    "      \"Name : Class : Line\", indented by two spaces per level.\n"
+    "  tessel-cli lines FILE LINE\n"
+    "      Print the numbers of the object's own lines (header, properties,\n"
+    "      items, closing end) for the object whose header is on line LINE.\n"
+    "  tessel-cli clear FILE LINE... -o OUT\n"
+    "      Blank the own lines of the objects on the given header lines, one\n"
+    "      after another, and write the result to OUT (which may be FILE).\n"
+    "      An existing OUT is kept as its backup, OUT with its extension\n"
+    "      replaced by \".dfm.bak.qel\".\n"
+    "  tessel-cli --help\n"
+    "      Show this text.\n"
+    "Exit status: 0 on success, 1 on an error, 2 on a wrong command line.\n";
+
+// A form file loaded and outlined once, as the window does on Open.
+struct LoadedForm {
+    LineList lines;
+    MemoryOutline outline;
+    std::size_t lineCount = 0;
+};
+
+std::optional<LoadedForm> LoadForm(const std::string& fileName, std::ostream& err)
+{
+    std::string text;
+    if (!ReadFileToStr(fileName, text) || Trim(text).empty()) {
+        err << "tessel-cli: " << fileName << ": File doesn't exist or file empty.\n";
+        return std::nullopt;
+    }
+    LoadedForm form;
+    form.lineCount = BuildOutline(text, form.outline);
+    form.lines = LineList(std::move(text));
+    return form;
+}
+
+// The header line a LINE argument names, checked against the outline.
+std::optional<std::size_t> HeaderLine(const LoadedForm& form, const std::string& arg, std::ostream& err)
+{
+    std::size_t line = 0;
+    auto [end, error] = std::from_chars(arg.data(), arg.data() + arg.size(), line);
+    if (arg.empty() || error != std::errc() || end != arg.data() + arg.size()) {
+        err << "tessel-cli: \"" << arg << "\" is not a line number.\n";
+        return std::nullopt;
+    }
+    for (std::size_t e = 0; e < form.outline.size(); ++e) {
+        if (LabelLine(form.outline.Label(static_cast<Outline::Entry>(e))) == line)
+            return line;
+    }
+    err << "tessel-cli: line " << line << " is not the header of an object in the outline.\n";
+    return std::nullopt;
+}
+
+int PrintOutline(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
+{
+    if (args.size() != 2)
+        return CliUsage;
+    std::optional<LoadedForm> form = LoadForm(args[1], err);
+    if (!form)
+        return CliFailed;
+    std::vector<int> depth(form->outline.size(), 0);
+    for (std::size_t e = 0; e < form->outline.size(); ++e) {
+        const Outline::Entry parent = form->outline.Parent(static_cast<Outline::Entry>(e));
+        depth[e] = parent == Outline::NoEntry ? 0 : depth[static_cast<std::size_t>(parent)] + 1;
+        out << std::string(static_cast<std::size_t>(depth[e]) * 2, ' ')
+            << form->outline.Label(static_cast<Outline::Entry>(e)) << '\n';
+    }
+    return CliOk;
+}
+
+int PrintOwnLines(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
+{
+    if (args.size() != 3)
+        return CliUsage;
+    std::optional<LoadedForm> form = LoadForm(args[1], err);
+    if (!form)
+        return CliFailed;
+    std::optional<std::size_t> line = HeaderLine(*form, args[2], err);
+    if (!line)
+        return CliFailed;
+    for (std::size_t i : ScanOwnLines(form->lines, form->lineCount, *line - 1).lines)
+        out << i + 1 << '\n';
+    return CliOk;
+}
+
+int ClearAndSave(const std::vector<std::string>& args, std::ostream& err)
+{
+    std::vector<std::string> lineArgs;
+    std::optional<std::string> outName;
+    for (std::size_t i = 2; i < args.size(); ++i) {
+        if (args[i] == "-o") {
+            if (outName || i + 1 == args.size())
+                return CliUsage;
+            outName = args[++i];
+        } else {
+            lineArgs.push_back(args[i]);
+        }
+    }
+    if (args.size() < 2 || lineArgs.empty() || !outName)
+        return CliUsage;
+
+    std::optional<LoadedForm> form = LoadForm(args[1], err);
+    if (!form)
+        return CliFailed;
+    std::vector<std::size_t> headers;
+    for (const std::string& arg : lineArgs) {
+        std::optional<std::size_t> line = HeaderLine(*form, arg, err);
+        if (!line)
+            return CliFailed;
+        headers.push_back(*line);
+    }
+    for (std::size_t line : headers) {
+        ClearResult cleared = ClearOwnLines(form->lines, form->lineCount, line - 1);
+        if (!cleared.ok()) {
+            err << "tessel-cli: object on line " << line << ": " << cleared.error << '\n';
+            return CliFailed;
+        }
+    }
+    try {
+        SaveWithBackup(form->lines.Joined(), *outName);
+    } catch (const FileError& e) {
+        err << "tessel-cli: " << *outName << ": " << e.what() << '\n';
+        return CliFailed;
+    }
+    return CliOk;
+}
+
+int Dispatch(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
+{
+    if (args.empty())
+        return CliUsage;
+    if (args[0] == "--help" && args.size() == 1) {
+        out << Usage;
+        return CliOk;
+    }
+    if (args[0] == "outline")
+        return PrintOutline(args, out, err);
+    if (args[0] == "lines")
+        return PrintOwnLines(args, out, err);
+    if (args[0] == "clear")
+        return ClearAndSave(args, err);
+    return CliUsage;
+}
+
+} // namespace
+
+int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
+{
+    const int status = Dispatch(args, out, err);
+    if (status == CliUsage)
+        err << Usage;
+    return status;
+}

@@ -1,0 +1,26 @@
+// What a line of a text form file is, as far as the block structure goes.
+// The outline builder and the block scan classify lines by this one rule, so
+// the outline's entries and the scan's levels always agree.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+enum class LineKind {
+    Empty,     // blank after trimming
+    BlockEnd,  // "end", or "end>" closing the last item of a collection
+    Item,      // "item": opens a collection item
+    Opener,    // first word "object", "inherited" or "inline": opens an object block
+    Other,     // properties, values, collection openers
+};
+
+LineKind ClassifyLine(std::string_view line);
+
+// Name and class of an object header, as the outline shows them.
+struct HeaderNames {
+    std::string_view name;
+    std::string_view type;
+};
+
+// Header is a trimmed line of kind Opener.
+HeaderNames SplitHeader(std::string_view header);
