@@ -1,1 +1,205 @@
+#include "FormFixtures.h"
+#include "LineList.h"
+#include "MyStacks.h"
+#include "OutlineBuilder.h"
+
 #include <gtest/gtest.h>
+
+using namespace std::string_literals;
+
+namespace {
+
+const char* const WorkedOutline =
+    "Form1 : TForm1 : 1\n"
+    "  Panel1 : TPanel : 3\n"
+    "    Button1 : TButton : 5\n"
+    "  ListView1 : TListView : 9\n";
+
+struct BreakCase {
+    const char* name;
+    std::string text;
+    std::size_t lineCount;
+};
+
+TEST(OutlineBuilder, WorkedExampleWithEveryLineBreak)
+{
+    std::string noFinalBreak = WorkedExample();
+    noFinalBreak.resize(noFinalBreak.size() - 2);
+    const BreakCase cases[] = {
+        {"CR LF", WorkedExample("\r\n"), 18},
+        {"lone LF", WorkedExample("\n"), 18},
+        {"lone CR", WorkedExample("\r"), 18},
+        {"no final break", noFinalBreak, 18},
+        {"empty line after", WorkedExample() + "\r\n", 19},
+    };
+    for (const BreakCase& c : cases) {
+        MemoryOutline outline;
+        EXPECT_EQ(BuildOutline(c.text, outline), c.lineCount) << c.name;
+        EXPECT_EQ(Indented(outline), WorkedOutline) << c.name;
+        EXPECT_TRUE(outline.expanded()) << c.name;
+        EXPECT_EQ(LineList(c.text).size(), c.lineCount) << c.name << ": builder and LineList disagree";
+    }
+}
+
+struct HeaderCase {
+    const char* name;
+    std::string header;
+    std::string label;
+};
+
+TEST(OutlineBuilder, LabelOfEveryKindOfHeader)
+{
+    const HeaderCase cases[] = {
+        {"object", "object Form1: TForm1", "Form1 : TForm1 : 2"},
+        {"inherited with index", "inherited Label1: TLabel [0]", "Label1 : TLabel : 2"},
+        {"inline frame", "inline Toolbar1: TToolbarFrame", "Toolbar1 : TToolbarFrame : 2"},
+        {"class without T", "object Query1: QueryBox", "Query1 : QueryBox : 2"},
+        {"blank before colon", "object Form1 : TForm1", "Form1 : TForm1 : 2"},
+        {"unnamed object", "object TLabel", " : TLabel : 2"},
+        {"inherited alone", "inherited", " :  : 2"},
+        {"indented with tabs", "\t\tobject Edit1: TEdit", "Edit1 : TEdit : 2"},
+        {"tab after colon", "inherited Form2:\tTForm2", "Form2 : TForm2 : 2"},
+    };
+    for (const HeaderCase& c : cases) {
+        MemoryOutline outline;
+        BuildOutline("\r\n" + c.header + "\r\nend\r\n", outline);
+        ASSERT_EQ(outline.size(), 1u) << c.name;
+        EXPECT_EQ(outline.Label(0), c.label) << c.name;
+    }
+}
+
+TEST(OutlineBuilder, NotHeaders)
+{
+    const char* const lines[] = {
+        "Object Form1: TForm1", "END", "object\tForm1: TForm1", "objects Form1: TForm1",
+        "Caption = 'object Form1: TForm1'", "  Items.Strings = (", "item1",
+    };
+    for (const char* line : lines) {
+        MemoryOutline outline;
+        BuildOutline(line + "\r\n"s, outline);
+        EXPECT_EQ(outline.size(), 0u) << line;
+    }
+}
+
+TEST(OutlineBuilder, EveryOpenerNestsItsContents)
+{
+    // Frames, unnamed objects and odd class names each open a level, so the
+    // entries after them keep their place.
+    const std::string text = Form({
+        "object Form1: TForm1",
+        "  object Panel1: TPanel",
+        "    object TLabel",
+        "    end",
+        "    inline Frame1: TFrame1",
+        "      object Inner: TButton",
+        "      end",
+        "    end",
+        "    object Button1: TButton",
+        "    end",
+        "  end",
+        "  object Q: QueryBox",
+        "  end",
+        "  object Edit1: TEdit",
+        "  end",
+        "end",
+    });
+    MemoryOutline outline;
+    EXPECT_EQ(BuildOutline(text, outline), 16u);
+    EXPECT_EQ(Indented(outline),
+              "Form1 : TForm1 : 1\n"
+              "  Panel1 : TPanel : 2\n"
+              "     : TLabel : 3\n"
+              "    Frame1 : TFrame1 : 5\n"
+              "      Inner : TButton : 6\n"
+              "    Button1 : TButton : 9\n"
+              "  Q : QueryBox : 12\n"
+              "  Edit1 : TEdit : 14\n");
+}
+
+TEST(OutlineBuilder, NestedCollectionsKeepLevels)
+{
+    const std::string text = Form({
+        "object Bar: TActionMainMenuBar",
+        "  ActionBars = <",
+        "    item",
+        "      Items = <",
+        "        item",
+        "          Caption = 'File'",
+        "        end>",
+        "    end>",
+        "  object Inside: TPanel",
+        "  end",
+        "end",
+        "object Second: TForm2",
+        "end",
+    });
+    MemoryOutline outline;
+    BuildOutline(text, outline);
+    EXPECT_EQ(Indented(outline),
+              "Bar : TActionMainMenuBar : 1\n"
+              "  Inside : TPanel : 9\n"
+              "Second : TForm2 : 12\n");
+}
+
+TEST(OutlineBuilder, EmptyAndBlankLinesAreNumbered)
+{
+    MemoryOutline outline;
+    EXPECT_EQ(BuildOutline("\r\n \t \r\nobject A: TA\r\nend", outline), 4u);
+    EXPECT_EQ(outline.Label(0), "A : TA : 3");
+}
+
+TEST(OutlineBuilder, ByteZeroIsAnOrdinaryByte)
+{
+    const std::string text = "object A: TA\r\n  Data = '\0'\r\n  object B: TB\r\n  end\r\nend\r\n"s;
+    MemoryOutline outline;
+    EXPECT_EQ(BuildOutline(text, outline), 5u);
+    EXPECT_EQ(Indented(outline), "A : TA : 1\n  B : TB : 3\n");
+    EXPECT_EQ(LineList(text).size(), 5u);
+}
+
+TEST(OutlineBuilder, SurvivesDeepNestingAndStrayEnds)
+{
+    std::string deep;
+    for (int i = 0; i < 600; ++i)
+        deep += "object O" + std::to_string(i) + ": TPanel\r\n";
+    for (int i = 0; i < 600; ++i)
+        deep += "end\r\n";
+    deep += "object After: TForm\r\nend\r\n";
+    MemoryOutline outline;
+    EXPECT_EQ(BuildOutline(deep, outline), 1202u);
+    EXPECT_EQ(outline.size(), 601u);
+
+    MemoryOutline stray;
+    BuildOutline("end\r\nend>\r\nend\r\nobject A: TA\r\nend\r\nend\r\n", stray);
+    EXPECT_EQ(Indented(stray), "A : TA : 4\n");
+}
+
+TEST(OutlineBuilder, SecondBuildReplacesTheFirst)
+{
+    MemoryOutline outline;
+    BuildOutline(WorkedExample(), outline);
+    BuildOutline("object Other: TForm\r\nend\r\n", outline);
+    EXPECT_EQ(Indented(outline), "Other : TForm : 1\n");
+}
+
+struct LabelLineCase {
+    const char* label;
+    std::size_t line;
+};
+
+TEST(OutlineBuilder, LabelLeadsBackToItsLine)
+{
+    const LabelLineCase cases[] = {
+        {"Panel1 : TPanel : 12", 12},
+        {"Form1 : : : 5", 5},
+        {" :  : 7", 7},
+        {" : TLabel : 30", 30},
+        {"broken", 0},
+        {"A : B : x1", 0},
+        {"A : B : ", 0},
+    };
+    for (const LabelLineCase& c : cases)
+        EXPECT_EQ(LabelLine(c.label), c.line) << c.label;
+}
+
+} // namespace

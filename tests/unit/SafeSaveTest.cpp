@@ -1,1 +1,90 @@
+#include "FileDiskTools.h"
+#include "FileLimit.h"
+#include "SafeSave.h"
+#include "TempDir.h"
+
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+namespace {
+
+struct BackupCase {
+    const char* name;
+    const char* fileName;
+    const char* backup;
+};
+
+TEST(SafeSave, BackupNameReplacesTheExtension)
+{
+    const BackupCase cases[] = {
+        {"dfm", "/forms/Main.dfm", "/forms/Main.dfm.bak.qel"},
+        {"other extension", "/forms/Main.txt", "/forms/Main.dfm.bak.qel"},
+        {"dot in folder only", "/a.b/Main", "/a.b/Main.dfm.bak.qel"},
+        {"relative, two dots", "Main.x.dfm", "Main.x.dfm.bak.qel"},
+        {"no extension", "Main", "Main.dfm.bak.qel"},
+    };
+    for (const BackupCase& c : cases)
+        EXPECT_EQ(BackupName(c.fileName), c.backup) << c.name;
+}
+
+TEST(SafeSave, NewFileGetsNoBackup)
+{
+    TempDir dir;
+    SaveWithBackup("new\r\n", dir.Path("a.dfm"));
+    EXPECT_EQ(ReadAll(dir.Path("a.dfm")), "new\r\n");
+    EXPECT_FALSE(FileExists(dir.Path("a.dfm.bak.qel")));
+}
+
+TEST(SafeSave, KeepsOnlyTheMostRecentPreviousVersion)
+{
+    TempDir dir;
+    const std::string name = dir.Write("a.dfm", "first");
+    ::chmod(name.c_str(), 0444);
+    SaveWithBackup("second", name);
+    EXPECT_EQ(Permissions(dir.Path("a.dfm.bak.qel")), 0444u) << "the backup keeps the old file's permissions";
+    SaveWithBackup("third", name);
+    EXPECT_EQ(ReadAll(name), "third");
+    EXPECT_EQ(ReadAll(dir.Path("a.dfm.bak.qel")), "second");
+}
+
+TEST(SafeSave, BackupThatCannotBeMadeLeavesTheFile)
+{
+    TempDir dir;
+    const std::string name = dir.Write("a.dfm", "precious");
+    ASSERT_EQ(::mkdir(dir.Path("a.dfm.bak.qel").c_str(), 0700), 0);
+    dir.Write("a.dfm.bak.qel/keep", "x");
+    try {
+        SaveWithBackup("new", name);
+        FAIL() << "a folder in the backup's place must stop the save";
+    } catch (const FileError& e) {
+        EXPECT_NE(std::string(e.what()).find("the file was not changed"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(ReadAll(name), "precious");
+}
+
+TEST(SafeSave, FailedWriteMovesTheBackupBack)
+{
+    TempDir dir;
+    const std::string name = dir.Write("a.dfm", "precious");
+    dir.Write("a.dfm.bak.qel", "older");
+    {
+        FileSizeLimit full(4);
+        EXPECT_THROW(SaveWithBackup(std::string(64, 'n'), name), FileError);
+    }
+    EXPECT_EQ(ReadAll(name), "precious");
+
+    FileSizeLimit full(4);
+    EXPECT_THROW(SaveWithBackup(std::string(64, 'n'), dir.Path("fresh.dfm")), FileError);
+    EXPECT_FALSE(FileExists(dir.Path("fresh.dfm"))) << "no half-written new file is left";
+}
+
+TEST(SafeSave, FolderAsTargetIsRefused)
+{
+    TempDir dir;
+    ASSERT_EQ(::mkdir(dir.Path("x.dfm").c_str(), 0700), 0);
+    EXPECT_THROW(SaveWithBackup("t", dir.Path("x.dfm")), FileError);
+    EXPECT_FALSE(FileExists(dir.Path("x.dfm.bak.qel")));
+}
+
+} // namespace
