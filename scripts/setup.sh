@@ -1,0 +1,38 @@
+# Sourced by run.sh and test.sh: installs the Debian 12 packages Tessel needs.
+# Nothing is installed when they are all present already.
+
+TESSEL_PACKAGES=(
+  cmake ninja-build g++ pkg-config
+  libgtest-dev
+  qt6-base-dev
+  fonts-liberation2 fonts-wqy-microhei
+  xvfb xauth
+  clang libclang-rt-14-dev
+)
+
+tessel_install_packages() {
+  local missing=()
+  local pkg
+  for pkg in "${TESSEL_PACKAGES[@]}"; do
+    dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed' || missing+=("$pkg")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  if [ "$(id -u)" -ne 0 ]; then
+    echo "Tessel needs these Debian packages: ${missing[*]}" >&2
+    echo "Run this script as root (sudo), or install them with: sudo apt-get install ${missing[*]}" >&2
+    exit 1
+  fi
+  echo "Installing: ${missing[*]}"
+  apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}
+
+tessel_root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+
+# Configures and builds one build folder: tessel_build FOLDER [cmake options...]
+tessel_build() {
+  local dir="$1"
+  shift
+  cmake -S "$tessel_root" -B "$tessel_root/$dir" -G Ninja "$@" >/dev/null
+  cmake --build "$tessel_root/$dir" -j "$(nproc)"
+}

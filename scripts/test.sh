@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Installs what Tessel needs, builds it twice (plainly, and with
+# AddressSanitizer and UndefinedBehaviorSanitizer) and runs every test in
+# both builds. Exits non-zero when any test fails or a sanitizer reports.
+set -euo pipefail
+source "$(dirname "$0")/setup.sh"
+tessel_install_packages
+
+export QT_QPA_PLATFORM=offscreen
+export ASAN_OPTIONS="abort_on_error=1:detect_stack_use_after_return=1"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+
+echo "== Release build and tests"
+tessel_build build -DCMAKE_BUILD_TYPE=Release
+(cd "$tessel_root/build" && ctest --output-on-failure -j "$(nproc)")
+
+echo "== Sanitized build and tests"
+tessel_build build-asan -DCMAKE_BUILD_TYPE=Debug -DTESSEL_SANITIZE=ON
+(cd "$tessel_root/build-asan" && ctest --output-on-failure -j "$(nproc)")
