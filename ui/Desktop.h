@@ -1,0 +1,39 @@
+// What the window asks of the desktop around it: the file dialogs, message
+// boxes and the file manager. The window talks to this seam only, so that
+// tests can answer in place of a person and record what would be launched.
+#pragma once
+
+#include <QString>
+
+#include <optional>
+#include <string>
+
+class QWidget;
+
+class Desktop {
+public:
+    virtual ~Desktop() = default;
+
+    // The chosen file name as bytes, or nothing when the user cancels.
+    virtual std::optional<std::string> OpenFileName(QWidget* owner, const std::string& preset) = 0;
+    virtual std::optional<std::string> SaveFileName(QWidget* owner, const std::string& preset) = 0;
+
+    // A plain message with an OK button.
+    virtual void ShowMessage(QWidget* owner, const QString& text) = 0;
+    // An error: the application's title, the error icon, OK.
+    virtual void ShowError(QWidget* owner, const QString& text) = 0;
+
+    // Shows the file's folder with the file selected; whether that worked is
+    // not reported.
+    virtual void ShowInFileManager(const std::string& fileName) = 0;
+};
+
+// The real dialogs, message boxes and file manager.
+class QtDesktop : public Desktop {
+public:
+    std::optional<std::string> OpenFileName(QWidget* owner, const std::string& preset) override;
+    std::optional<std::string> SaveFileName(QWidget* owner, const std::string& preset) override;
+    void ShowMessage(QWidget* owner, const QString& text) override;
+    void ShowError(QWidget* owner, const QString& text) override;
+    void ShowInFileManager(const std::string& fileName) override;
+};

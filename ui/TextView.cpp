@@ -1,0 +1,391 @@
+#include "TextView.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+
+#include <algorithm>
+#include <cstring>
+#include <stdexcept>
+
+namespace {
+
+constexpr int LeftMargin = 2;
+constexpr std::uint8_t NoMarking = 0;
+constexpr std::size_t MaxPaletteSize = 256;
+
+} // namespace
+
+TextView::TextView(QWidget* parent) : QAbstractScrollArea(parent)
+{
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setFocusPolicy(Qt::StrongFocus);
+    viewport()->setCursor(Qt::IBeamCursor);
+    viewport()->setBackgroundRole(QPalette::Base);
+    palette_.push_back(Colours{0, 0});  // slot 0 stands for the view's own colours
+}
+
+void TextView::SetText(std::string linesWithCrLf)
+{
+    buffer_ = std::move(linesWithCrLf);
+    lineStarts_.clear();
+    lineStarts_.push_back(0);
+    longestLine_ = 0;
+    const char* const begin = buffer_.data();
+    const char* const end = begin + buffer_.size();
+    for (const char* p = begin; p < end;) {
+        const char* lf = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
+        const char* next = lf ? lf + 1 : end;
+        longestLine_ = std::max(longestLine_, static_cast<std::size_t>(next - p));
+        lineStarts_.push_back(static_cast<std::size_t>(next - begin));
+        p = next;
+    }
+    lineStarts_.shrink_to_fit();
+    encoding_ = DetectEncoding(buffer_);
+    lineColour_.assign(LineCount(), NoMarking);
+    colouredLines_.clear();
+    palette_.resize(1);
+    selStart_ = selLength_ = dragAnchor_ = 0;
+    UpdateScrollBars();
+    verticalScrollBar()->setValue(0);
+    horizontalScrollBar()->setValue(0);
+    viewport()->update();
+}
+
+std::string_view TextView::Line(std::size_t line) const
+{
+    const std::size_t start = lineStarts_[line];
+    return std::string_view(buffer_).substr(start, lineStarts_[line + 1] - start - 2);
+}
+
+void TextView::SetSelStart(std::size_t pos)
+{
+    selStart_ = std::min(pos, TextLength());
+    selLength_ = 0;
+    viewport()->update();
+}
+
+void TextView::SetSelLength(std::size_t length)
+{
+    selLength_ = std::min(length, TextLength() - selStart_);
+    ScrollCaretIntoView();
+    viewport()->update();
+}
+
+std::size_t TextView::LineOfPosition(std::size_t pos) const
+{
+    const auto after = std::upper_bound(lineStarts_.begin(), lineStarts_.end() - 1, pos);
+    return static_cast<std::size_t>(after - lineStarts_.begin()) - 1;
+}
+
+QColor TextView::DefaultTextColour() const { return palette().color(QPalette::Text); }
+QColor TextView::DefaultBackColour() const { return palette().color(QPalette::Base); }
+
+QColor TextView::LineTextColour(std::size_t line) const
+{
+    const std::uint8_t index = lineColour_[line];
+    return index == NoMarking ? DefaultTextColour() : QColor(palette_[index].text);
+}
+
+QColor TextView::LineBackColour(std::size_t line) const
+{
+    const std::uint8_t index = lineColour_[line];
+    return index == NoMarking ? DefaultBackColour() : QColor(palette_[index].back);
+}
+
+std::uint8_t TextView::ColourIndex(const Colours& colours)
+{
+    if (colours.text == DefaultTextColour().rgb() && colours.back == DefaultBackColour().rgb())
+        return NoMarking;
+    for (std::size_t i = 1; i < palette_.size(); ++i) {
+        if (palette_[i].text == colours.text && palette_[i].back == colours.back)
+            return static_cast<std::uint8_t>(i);
+    }
+    if (palette_.size() == MaxPaletteSize)
+        palette_.pop_back();  // a pathological number of colour pairs: reuse the last slot
+    palette_.push_back(colours);
+    return static_cast<std::uint8_t>(palette_.size() - 1);
+}
+
+void TextView::SetLineColour(std::size_t line, std::uint8_t index)
+{
+    if (lineColour_[line] == NoMarking && index != NoMarking)
+        colouredLines_.push_back(line);
+    lineColour_[line] = index;
+}
+
+void TextView::ResetLineColours(std::size_t first, std::size_t last)
+{
+    std::vector<std::size_t> stillColoured;
+    if (colouredLines_.size() < last - first + 1) {
+        for (std::size_t line : colouredLines_) {
+            if (line >= first && line <= last)
+                lineColour_[line] = NoMarking;
+            else if (lineColour_[line] != NoMarking)
+                stillColoured.push_back(line);
+        }
+    } else {
+        std::fill(lineColour_.begin() + static_cast<std::ptrdiff_t>(first),
+                  lineColour_.begin() + static_cast<std::ptrdiff_t>(last) + 1, NoMarking);
+        for (std::size_t line : colouredLines_) {
+            if (lineColour_[line] != NoMarking)
+                stillColoured.push_back(line);
+        }
+    }
+    colouredLines_ = std::move(stillColoured);
+}
+
+void TextView::ColourSelection(const QColor& text, const QColor& back)
+{
+    if (selLength_ == 0 || LineCount() == 0)
+        return;
+    const std::size_t first = LineOfPosition(selStart_);
+    const std::size_t last = LineOfPosition(selStart_ + selLength_ - 1);
+    if (back.isValid()) {
+        const std::uint8_t index = ColourIndex(Colours{text.rgb(), back.rgb()});
+        if (index == NoMarking)
+            ResetLineColours(first, last);
+        else
+            for (std::size_t line = first; line <= last; ++line)
+                SetLineColour(line, index);
+    } else {
+        for (std::size_t line = first; line <= last; ++line)
+            SetLineColour(line, ColourIndex(Colours{text.rgb(), LineBackColour(line).rgb()}));
+    }
+    viewport()->update();
+}
+
+void TextView::ReplaceSelection(std::string_view bytes)
+{
+    const std::size_t line = LineOfPosition(selStart_);
+    if (LineCount() == 0 || selStart_ + selLength_ > lineStarts_[line] + Line(line).size()
+        || bytes.find_first_of("\r\n") != std::string_view::npos)
+        throw std::invalid_argument("TextView: a replacement must stay within one line.");
+    if (bytes.size() == selLength_) {
+        std::memcpy(buffer_.data() + selStart_, bytes.data(), bytes.size());
+    } else {
+        buffer_.replace(selStart_, selLength_, bytes);
+        const auto shift = static_cast<std::ptrdiff_t>(bytes.size()) - static_cast<std::ptrdiff_t>(selLength_);
+        for (std::size_t later = line + 1; later < lineStarts_.size(); ++later)
+            lineStarts_[later] = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(lineStarts_[later]) + shift);
+        longestLine_ = std::max(longestLine_, lineStarts_[line + 1] - lineStarts_[line]);
+        UpdateScrollBars();
+    }
+    selStart_ += bytes.size();
+    selLength_ = 0;
+    viewport()->update();
+}
+
+int TextView::LineHeight() const
+{
+    return std::max(1, fontMetrics().lineSpacing());
+}
+
+std::size_t TextView::VisibleLineCount() const
+{
+    return static_cast<std::size_t>(std::max(1, viewport()->height() / LineHeight()));
+}
+
+std::size_t TextView::FirstVisibleLine() const
+{
+    return static_cast<std::size_t>(verticalScrollBar()->value());
+}
+
+void TextView::ScrollLines(long long lines)
+{
+    QScrollBar* bar = verticalScrollBar();
+    const long long target = std::clamp<long long>(bar->value() + lines, bar->minimum(), bar->maximum());
+    bar->setValue(static_cast<int>(target));
+}
+
+void TextView::UpdateScrollBars()
+{
+    const std::size_t visible = VisibleLineCount();
+    const std::size_t lines = LineCount();
+    verticalScrollBar()->setRange(0, static_cast<int>(lines > visible ? lines - visible : 0));
+    verticalScrollBar()->setPageStep(static_cast<int>(visible));
+    verticalScrollBar()->setSingleStep(1);
+    // The widest line in bytes bounds its width in columns closely enough.
+    const int charWidth = fontMetrics().horizontalAdvance(QLatin1Char('M'));
+    const long long width = static_cast<long long>(longestLine_) * charWidth + 2 * LeftMargin;
+    const int spare = static_cast<int>(std::min<long long>(width - viewport()->width(), INT32_MAX / 2));
+    horizontalScrollBar()->setRange(0, std::max(0, spare));
+    horizontalScrollBar()->setPageStep(viewport()->width());
+    horizontalScrollBar()->setSingleStep(charWidth);
+}
+
+void TextView::ScrollCaretIntoView()
+{
+    if (LineCount() == 0)
+        return;
+    const std::size_t caret = selStart_ + selLength_;
+    const std::size_t line = std::min(LineOfPosition(caret), LineCount() - 1);
+    const std::size_t first = FirstVisibleLine();
+    const std::size_t visible = VisibleLineCount();
+    if (line < first)
+        verticalScrollBar()->setValue(static_cast<int>(line));
+    else if (line >= first + visible)
+        verticalScrollBar()->setValue(static_cast<int>(line - visible + 1));
+
+    const std::string_view bytes = Line(line);
+    const DisplayLine shown = DecodeLine(bytes, encoding_);
+    const int x = XOfByte(shown, std::min(caret - lineStarts_[line], bytes.size()));
+    QScrollBar* bar = horizontalScrollBar();
+    const int margin = fontMetrics().horizontalAdvance(QLatin1Char('M'));
+    if (x < bar->value())
+        bar->setValue(std::max(0, x - margin));
+    else if (x > bar->value() + viewport()->width() - margin)
+        bar->setValue(x - viewport()->width() + margin);
+}
+
+int TextView::XOfByte(const DisplayLine& line, std::size_t byteOffset) const
+{
+    return LeftMargin + fontMetrics().horizontalAdvance(line.text, line.CharIndex(byteOffset));
+}
+
+std::size_t TextView::PositionAt(const QPoint& point) const
+{
+    if (LineCount() == 0)
+        return 0;
+    const long long row = FirstVisibleLine() + std::max(0, point.y()) / LineHeight();
+    const std::size_t line = std::min<std::size_t>(static_cast<std::size_t>(row), LineCount() - 1);
+    const std::string_view bytes = Line(line);
+    const DisplayLine shown = DecodeLine(bytes, encoding_);
+    const int x = point.x() + horizontalScrollBar()->value();
+    // The byte whose character starts nearest to the left of X.
+    std::size_t best = 0;
+    int left = LeftMargin;
+    for (std::size_t b = 1; b <= bytes.size(); ++b) {
+        const int from = shown.CharIndex(best);
+        const int to = shown.CharIndex(b);
+        if (to == from)
+            continue;
+        const int right = left + fontMetrics().horizontalAdvance(shown.text.mid(from, to - from));
+        if (x < (left + right) / 2)
+            break;
+        best = b;
+        left = right;
+    }
+    return lineStarts_[line] + best;
+}
+
+void TextView::paintEvent(QPaintEvent*)
+{
+    QPainter painter(viewport());
+    painter.setFont(font());
+    const std::size_t first = FirstVisibleLine();
+    const std::size_t end = std::min(LineCount(), first + VisibleLineCount() + 1);
+    for (std::size_t line = first; line < end; ++line)
+        PaintLine(painter, line, static_cast<int>(line - first) * LineHeight());
+}
+
+void TextView::PaintLine(QPainter& painter, std::size_t line, int y) const
+{
+    const DisplayLine shown = DecodeLine(Line(line), encoding_);
+    const int scrollX = horizontalScrollBar()->value();
+    const int height = LineHeight();
+    const int baseline = y + fontMetrics().ascent();
+    if (lineColour_[line] != NoMarking) {
+        const int width = XOfByte(shown, Line(line).size()) - LeftMargin;
+        painter.fillRect(LeftMargin - scrollX, y, width, height, LineBackColour(line));
+    }
+    painter.setPen(LineTextColour(line));
+    painter.drawText(LeftMargin - scrollX, baseline, shown.text);
+    if (selLength_ > 0 && hasFocus())
+        PaintSelection(painter, line, shown, y);
+}
+
+void TextView::PaintSelection(QPainter& painter, std::size_t line, const DisplayLine& shown, int y) const
+{
+    const std::size_t lineStart = lineStarts_[line];
+    const std::size_t lineEnd = lineStarts_[line + 1];
+    const std::size_t selEnd = selStart_ + selLength_;
+    if (selEnd <= lineStart || selStart_ >= lineEnd)
+        return;
+    const std::size_t length = Line(line).size();
+    const std::size_t from = std::max(selStart_, lineStart) - lineStart;
+    const std::size_t to = std::min(selEnd - lineStart, length);
+    const int scrollX = horizontalScrollBar()->value();
+    const int left = XOfByte(shown, std::min(from, length)) - scrollX;
+    int right = XOfByte(shown, to) - scrollX;
+    if (selEnd > lineStart + length)
+        right += fontMetrics().horizontalAdvance(QLatin1Char(' '));  // the selected line break
+    const QRect band(left, y, right - left, LineHeight());
+    painter.fillRect(band, palette().color(QPalette::Highlight));
+    painter.save();
+    painter.setClipRect(band);
+    painter.setPen(palette().color(QPalette::HighlightedText));
+    painter.drawText(LeftMargin - scrollX, y + fontMetrics().ascent(), shown.text);
+    painter.restore();
+}
+
+void TextView::resizeEvent(QResizeEvent* event)
+{
+    QAbstractScrollArea::resizeEvent(event);
+    UpdateScrollBars();
+}
+
+void TextView::mousePressEvent(QMouseEvent* event)
+{
+    setFocus(Qt::MouseFocusReason);
+    if (event->button() == Qt::LeftButton) {
+        dragAnchor_ = PositionAt(event->position().toPoint());
+        selStart_ = dragAnchor_;
+        selLength_ = 0;
+        viewport()->update();
+    }
+    emit mousePressed();
+}
+
+void TextView::mouseMoveEvent(QMouseEvent* event)
+{
+    if (!(event->buttons() & Qt::LeftButton))
+        return;
+    const std::size_t here = PositionAt(event->position().toPoint());
+    selStart_ = std::min(here, dragAnchor_);
+    selLength_ = std::max(here, dragAnchor_) - selStart_;
+    viewport()->update();
+}
+
+void TextView::keyPressEvent(QKeyEvent* event)
+{
+    if (event->matches(QKeySequence::Copy)) {
+        Copy();
+    } else if (event->matches(QKeySequence::SelectAll)) {
+        SetSelStart(0);
+        SetSelLength(TextLength());
+    } else {
+        QAbstractScrollArea::keyPressEvent(event);  // arrows and pages scroll
+    }
+}
+
+void TextView::Copy() const
+{
+    if (selLength_ == 0)
+        return;
+    const std::string_view selected = std::string_view(buffer_).substr(selStart_, selLength_);
+    QApplication::clipboard()->setText(DecodeText(selected, encoding_));
+}
+
+void TextView::focusInEvent(QFocusEvent* event)
+{
+    QAbstractScrollArea::focusInEvent(event);
+    viewport()->update();
+}
+
+void TextView::focusOutEvent(QFocusEvent* event)
+{
+    QAbstractScrollArea::focusOutEvent(event);
+    viewport()->update();
+}
+
+void TextView::changeEvent(QEvent* event)
+{
+    QAbstractScrollArea::changeEvent(event);
+    if (event->type() == QEvent::FontChange)
+        UpdateScrollBars();
+}

@@ -1,0 +1,105 @@
+// A read-only view of a text of any size. The text is one byte buffer in
+// which every line is followed by CR LF, so a position is a byte offset into
+// it and each line break counts two. Only the lines in sight are decoded and
+// drawn; colours are kept per line, which is all the marking commands need.
+#pragma once
+
+#include "DisplayText.h"
+
+#include <QAbstractScrollArea>
+#include <QColor>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class TextView : public QAbstractScrollArea {
+    Q_OBJECT
+
+public:
+    explicit TextView(QWidget* parent = nullptr);
+
+    // Text must be lines each followed by CR LF, with no CR or LF inside a line.
+    void SetText(std::string linesWithCrLf);
+    std::string_view Text() const { return buffer_; }
+    std::size_t TextLength() const { return buffer_.size(); }
+    std::size_t LineCount() const { return lineStarts_.size() - 1; }
+    std::size_t LineStart(std::size_t line) const { return lineStarts_[line]; }
+    std::string_view Line(std::size_t line) const;
+    TextEncoding Encoding() const { return encoding_; }
+
+    // Moves both ends of the selection to Pos.
+    void SetSelStart(std::size_t pos);
+    // Moves the end of the selection to start + Length and brings it into view.
+    void SetSelLength(std::size_t length);
+    std::size_t SelStart() const { return selStart_; }
+    std::size_t SelLength() const { return selLength_; }
+
+    // Colours every line the selection touches. An invalid Back keeps each
+    // line's background.
+    void ColourSelection(const QColor& text, const QColor& back);
+    QColor LineTextColour(std::size_t line) const;
+    QColor LineBackColour(std::size_t line) const;
+    QColor DefaultTextColour() const;
+    QColor DefaultBackColour() const;
+
+    // Replaces the selected bytes, which must lie within one line, by Bytes,
+    // which must hold no line break. The bytes are kept exactly as given.
+    void ReplaceSelection(std::string_view bytes);
+
+    std::size_t FirstVisibleLine() const;
+    // Scrolls down (positive) or up (negative), stopping at either end.
+    void ScrollLines(long long lines);
+    std::size_t VisibleLineCount() const;
+
+    void Copy() const;
+
+signals:
+    // After the view's own handling of the press.
+    void mousePressed();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    struct Colours {
+        QRgb text;
+        QRgb back;
+    };
+
+    std::size_t LineOfPosition(std::size_t pos) const;
+    std::uint8_t ColourIndex(const Colours& colours);
+    void SetLineColour(std::size_t line, std::uint8_t index);
+    void ResetLineColours(std::size_t first, std::size_t last);
+    void ScrollCaretIntoView();
+    void UpdateScrollBars();
+    int LineHeight() const;
+    int XOfByte(const DisplayLine& line, std::size_t byteOffset) const;
+    std::size_t PositionAt(const QPoint& viewportPoint) const;
+    void PaintLine(QPainter& painter, std::size_t line, int y) const;
+    void PaintSelection(QPainter& painter, std::size_t line, const DisplayLine& shown, int y) const;
+
+    std::string buffer_;
+    std::vector<std::size_t> lineStarts_{0};  // one more than there are lines
+    std::size_t longestLine_ = 0;
+    TextEncoding encoding_ = TextEncoding::Utf8;
+
+    // Per-line index into palette_; entry 0 is "no marking". The lines with
+    // another index are remembered so that clearing marks costs only them.
+    std::vector<std::uint8_t> lineColour_;
+    std::vector<Colours> palette_;
+    std::vector<std::size_t> colouredLines_;
+
+    std::size_t selStart_ = 0;
+    std::size_t selLength_ = 0;
+    std::size_t dragAnchor_ = 0;
+};
