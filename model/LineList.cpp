@@ -4,31 +4,58 @@
 
 #include <cstring>
 
-LineList::LineList(std::string text) : text_(std::move(text))
+namespace {
+
+// A close guess of the line count, so the starts are allocated once.
+std::size_t CountLineFeeds(std::string_view text)
 {
-    std::string_view rest(text_);
+    std::size_t count = 0;
+    const char* p = text.data();
+    const char* end = p + text.size();
+    while (const void* hit = std::memchr(p, '\n', static_cast<std::size_t>(end - p))) {
+        ++count;
+        p = static_cast<const char*>(hit) + 1;
+    }
+    return count;
+}
+
+} // namespace
+
+LineList::LineList(std::string text)
+{
+    starts_.reserve(CountLineFeeds(text) + 1);
+    // Most files already end every line with CR LF: then the buffer is kept
+    // as it is, and only other files pay for a copy.
+    bool allCrLf = true;
+    std::string_view rest(text);
     std::string_view line;
     while (!rest.empty()) {
         CutFirstLine(rest, line);
-        lines_.push_back(Span{static_cast<std::size_t>(line.data() - text_.data()), line.size()});
+        const std::size_t start = static_cast<std::size_t>(line.data() - text.data());
+        const std::size_t next = static_cast<std::size_t>(rest.data() - text.data());
+        allCrLf = allCrLf && next == start + line.size() + 2 && text[next - 2] == '\r';
+        starts_.push_back(start);
+    }
+    if (allCrLf) {
+        text_ = std::move(text);
+        return;
+    }
+    std::size_t total = 0;
+    for (std::size_t i = 0; i < starts_.size(); ++i) {
+        rest = std::string_view(text).substr(starts_[i]);
+        CutFirstLine(rest, line);
+        total += line.size() + 2;
+    }
+    text_.reserve(total);
+    for (std::size_t& start : starts_) {
+        rest = std::string_view(text).substr(start);
+        CutFirstLine(rest, line);
+        start = text_.size();
+        text_.append(line).append("\r\n");
     }
 }
 
 void LineList::Blank(std::size_t i)
 {
-    std::memset(text_.data() + lines_[i].start, ' ', lines_[i].length);
-}
-
-std::string LineList::Joined() const
-{
-    std::size_t total = 0;
-    for (const Span& span : lines_)
-        total += span.length + 2;
-    std::string out;
-    out.reserve(total);
-    for (const Span& span : lines_) {
-        out.append(text_, span.start, span.length);
-        out.append("\r\n");
-    }
-    return out;
+    std::memset(text_.data() + starts_[i], ' ', LineEnd(i) - starts_[i]);
 }

@@ -1,6 +1,7 @@
-// The lines of a loaded form file. The text is kept as one buffer with its
-// original line breaks; each line is a span of it. A line ends at CR LF, at a
-// lone CR or at a lone LF; a break at the very end makes no empty last line.
+// The lines of a loaded form file. A line ends at CR LF, at a lone CR or at a
+// lone LF; a break at the very end makes no empty last line. The lines are
+// kept in one buffer in the form they are saved in, each followed by CR LF,
+// so a byte offset into that buffer is also a position in the text view.
 #pragma once
 
 #include <cstddef>
@@ -13,24 +14,27 @@ public:
     LineList() = default;
     explicit LineList(std::string text);
 
-    std::size_t size() const { return lines_.size(); }
-    bool empty() const { return lines_.empty(); }
+    std::size_t size() const { return starts_.size(); }
+    bool empty() const { return starts_.empty(); }
     std::string_view operator[](std::size_t i) const
     {
-        return std::string_view(text_).substr(lines_[i].start, lines_[i].length);
+        return std::string_view(text_).substr(starts_[i], LineEnd(i) - starts_[i]);
     }
+    // Offset of line I in Joined(); every earlier line counts its length + 2.
+    std::size_t Start(std::size_t i) const { return starts_[i]; }
 
     // Overwrites line I with as many spaces as it has bytes.
     void Blank(std::size_t i);
 
     // Every line followed by CR LF: the text as it is saved.
-    std::string Joined() const;
+    const std::string& Joined() const { return text_; }
 
 private:
-    struct Span {
-        std::size_t start;
-        std::size_t length;
-    };
+    std::size_t LineEnd(std::size_t i) const
+    {
+        return (i + 1 < starts_.size() ? starts_[i + 1] : text_.size()) - 2;
+    }
+
     std::string text_;
-    std::vector<Span> lines_;
+    std::vector<std::size_t> starts_;
 };

@@ -1,0 +1,163 @@
+// tessel-bench: times the whole work of Tessel on generated form files of
+// the given sizes and prints each figure as a time and as a multiple of a
+// plain line-count pass over the same bytes.
+#include "CoreBenchmark.h"
+#include "FormGenerator.h"
+#include "WindowBenchmark.h"
+
+#include "FileDiskTools.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iomanip>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+namespace {
+
+struct Options {
+    std::vector<int> sizesMb{1, 20, 100};
+    std::string jsonFile;
+    int runs = 5;
+    bool window = true;
+};
+
+const char* const Usage =
+    "Usage: tessel-bench [--sizes 1,20,100] [--json FILE] [--runs N] [--no-window]\n"
+    "Generates form files of the given sizes (MB), times the core and the window on\n"
+    "each (medians of N runs), and prints a table; --json also writes the figures.\n";
+
+bool ParseSizes(const std::string& list, std::vector<int>& sizes)
+{
+    sizes.clear();
+    std::stringstream in(list);
+    std::string item;
+    while (std::getline(in, item, ',')) {
+        char* end = nullptr;
+        const long mb = std::strtol(item.c_str(), &end, 10);
+        if (item.empty() || *end != '\0' || mb <= 0 || mb > 4096)
+            return false;
+        sizes.push_back(static_cast<int>(mb));
+    }
+    return !sizes.empty();
+}
+
+bool ParseOptions(int argc, char* argv[], Options& options)
+{
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        const bool hasValue = i + 1 < argc;
+        if (arg == "--sizes" && hasValue) {
+            if (!ParseSizes(argv[++i], options.sizesMb))
+                return false;
+        } else if (arg == "--json" && hasValue) {
+            options.jsonFile = argv[++i];
+        } else if (arg == "--runs" && hasValue) {
+            options.runs = std::atoi(argv[++i]);
+            if (options.runs < 1)
+                return false;
+        } else if (arg == "--no-window") {
+            options.window = false;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+const char* const FigureOrder[] = {
+    "bytes", "lines", "objects", "read_ms", "linecount_ms", "split_ms", "outline_ms", "mark_root_ms",
+    "clear_root_ms", "write_ms", "window_open_ms", "window_mark_root_ms", "window_clear_root_ms",
+    "window_save_ms", "window_peak_rss_mb",
+};
+
+bool IsTime(const std::string& key)
+{
+    return key.size() > 3 && key.compare(key.size() - 3, 3, "_ms") == 0;
+}
+
+void PrintTable(int mb, const Figures& figures)
+{
+    const double base = figures.at("linecount_ms");
+    std::cout << "\n" << mb << " MB: " << std::fixed << std::setprecision(0) << figures.at("bytes") << " bytes, "
+              << figures.at("lines") << " lines, " << figures.at("objects") << " objects\n";
+    std::cout << "  " << std::left << std::setw(24) << "figure" << std::right << std::setw(12) << "value"
+              << std::setw(14) << "x line count\n";
+    for (const char* key : FigureOrder) {
+        auto it = figures.find(key);
+        if (it == figures.end() || !(IsTime(key) || std::string(key) == "window_peak_rss_mb"))
+            continue;
+        std::cout << "  " << std::left << std::setw(24) << key << std::right << std::setw(12)
+                  << std::setprecision(1) << it->second;
+        if (IsTime(key))
+            std::cout << std::setw(13) << std::setprecision(1) << it->second / base;
+        else
+            std::cout << std::setw(13) << std::setprecision(2) << it->second / (figures.at("bytes") / 1e6)
+                      << " (x size)";
+        std::cout << "\n";
+    }
+}
+
+void WriteJson(const std::string& fileName, const std::vector<std::pair<int, Figures>>& results)
+{
+    std::ofstream out(fileName);
+    out << "{\"sizes\": {";
+    for (std::size_t i = 0; i < results.size(); ++i) {
+        out << (i ? ", " : "") << "\"" << results[i].first << "\": {";
+        bool first = true;
+        for (const char* key : FigureOrder) {
+            auto it = results[i].second.find(key);
+            if (it == results[i].second.end())
+                continue;
+            out << (first ? "" : ", ") << "\"" << key << "\": " << std::setprecision(12) << it->second;
+            first = false;
+        }
+        out << "}";
+    }
+    out << "}}\n";
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    if (RunWindowBenchmarkChild(argc, argv))
+        return 0;
+    Options options;
+    if (!ParseOptions(argc, argv, options)) {
+        std::cerr << Usage;
+        return 2;
+    }
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("tessel-bench-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    std::vector<std::pair<int, Figures>> results;
+    int status = 0;
+    try {
+        for (int mb : options.sizesMb) {
+            const std::string fileName = (dir / ("generated-" + std::to_string(mb) + "mb.dfm")).string();
+            FormGeneratorOptions generator;
+            generator.targetBytes = static_cast<std::size_t>(mb) * 1000 * 1000;
+            WriteStrToFile(GenerateForm(generator), fileName);
+            Figures figures = BenchmarkCore(fileName, options.runs);
+            if (options.window)
+                BenchmarkWindow(argv[0], fileName, options.runs, figures);
+            PrintTable(mb, figures);
+            results.emplace_back(mb, figures);
+            std::filesystem::remove(fileName);
+        }
+        if (!options.jsonFile.empty())
+            WriteJson(options.jsonFile, results);
+    } catch (const std::exception& e) {
+        std::cerr << "tessel-bench: " << e.what() << "\n";
+        status = 1;
+    }
+    std::error_code ignored;
+    std::filesystem::remove_all(dir, ignored);
+    return status;
+}

@@ -1,0 +1,69 @@
+#include "CoreBenchmark.h"
+
+#include "BlockScan.h"
+#include "FileDiskTools.h"
+#include "LineList.h"
+#include "OutlineBuilder.h"
+#include "Timing.h"
+
+#include <cstdio>
+#include <cstring>
+#include <stdexcept>
+
+namespace {
+
+std::size_t CountLineBreaks(const std::string& text)
+{
+    std::size_t count = 0;
+    const char* p = text.data();
+    const char* end = p + text.size();
+    while (const void* hit = std::memchr(p, '\n', static_cast<std::size_t>(end - p))) {
+        ++count;
+        p = static_cast<const char*>(hit) + 1;
+    }
+    return count;
+}
+
+} // namespace
+
+Figures BenchmarkCore(const std::string& fileName, int runs)
+{
+    Figures figures;
+    std::string text;
+    figures["read_ms"] = MedianMs(runs, [&] {
+        if (!ReadFileToStr(fileName, text))
+            throw std::runtime_error("cannot read " + fileName);
+    });
+    figures["bytes"] = static_cast<double>(text.size());
+
+    std::size_t breaks = 0;
+    figures["linecount_ms"] = MedianMs(runs, [&] { breaks = CountLineBreaks(text); });
+    if (breaks == 0)
+        throw std::runtime_error("no line breaks in " + fileName);
+
+    std::string copy;
+    LineList lines;
+    figures["split_ms"] = MedianMs(runs, [&] { copy = text; lines = LineList(); },
+                                   [&] { lines = LineList(std::move(copy)); });
+    figures["lines"] = static_cast<double>(lines.size());
+
+    MemoryOutline outline;
+    std::size_t lineCount = 0;
+    figures["outline_ms"] = MedianMs(runs, [&] { lineCount = BuildOutline(text, outline); });
+    figures["objects"] = static_cast<double>(outline.size());
+
+    std::size_t marked = 0;
+    figures["mark_root_ms"] = MedianMs(runs, [&] { marked = ScanOwnLines(lines, lineCount, 0).lines.size(); });
+
+    LineList cleared;
+    figures["clear_root_ms"] = MedianMs(runs, [&] { cleared = lines; }, [&] {
+        if (!ClearOwnLines(cleared, lineCount, 0).ok())
+            throw std::runtime_error("the root object of " + fileName + " cannot be cleared");
+    });
+
+    const std::string out = fileName + ".out";
+    figures["write_ms"] = MedianMs(runs, [&] { WriteStrToFile(cleared.Joined(), out); });
+    std::remove(out.c_str());
+    (void)marked;
+    return figures;
+}
