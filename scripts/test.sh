@@ -14,6 +14,9 @@ echo "== Release build and tests"
 tessel_build build -DCMAKE_BUILD_TYPE=Release
 (cd "$tessel_root/build" && ctest --output-on-failure -j "$(nproc)")
 
+echo "== Benchmark smoke run (1 MB; no timing is checked)"
+"$tessel_root/build/bench/tessel-bench" --sizes 1 --runs 1 --json "$tessel_root/build/bench-smoke.json"
+
 echo "== Sanitized build and tests"
 tessel_build build-asan -DCMAKE_BUILD_TYPE=Debug -DTESSEL_SANITIZE=ON
 (cd "$tessel_root/build-asan" && ctest --output-on-failure -j "$(nproc)")
