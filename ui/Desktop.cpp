@@ -1,5 +1,7 @@
 #include "Desktop.h"
 
+#include "DisplayText.h"
+
 #include <QApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -46,6 +48,14 @@ bool FileManagerAvailable(const QDBusConnection& bus)
 }
 
 } // namespace
+
+QString ErrorDisplayText(std::string_view message)
+{
+    std::string text(message);
+    if (!text.empty() && static_cast<unsigned char>(text.back()) > '.')
+        text += '.';
+    return DecodeText(text);
+}
 
 std::optional<std::string> QtDesktop::OpenFileName(QWidget* owner, const std::string& preset)
 {

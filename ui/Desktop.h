@@ -7,6 +7,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 class QWidget;
 
@@ -27,6 +28,10 @@ public:
     // not reported.
     virtual void ShowInFileManager(const std::string& fileName) = 0;
 };
+
+// An error's message as the error display shows it: with a full stop added
+// when its last character sorts above "." (so "Writing file error!" has none).
+QString ErrorDisplayText(std::string_view message);
 
 // The real dialogs, message boxes and file manager.
 class QtDesktop : public Desktop {

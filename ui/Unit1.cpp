@@ -56,16 +56,6 @@ QFrame* MakePanel(const QString& name, QWidget* parent)
     return panel;
 }
 
-// The message of an error as it is shown: with a full stop unless it already
-// ends with "." or a character that sorts below it, such as "!".
-QString ErrorText(const char* message)
-{
-    std::string text(message);
-    if (!text.empty() && static_cast<unsigned char>(text.back()) > '.')
-        text += '.';
-    return DecodeText(text);
-}
-
 } // namespace
 
 TForm1::TForm1(std::shared_ptr<Desktop> desktop_, QWidget* parent)
@@ -172,7 +162,7 @@ template <class Command> void TForm1::Handle(Command&& command)
 
 void TForm1::ShowException(const char* message)
 {
-    desktop->ShowError(this, ErrorText(message));
+    desktop->ShowError(this, ErrorDisplayText(message));
 }
 
 void TForm1::btOpenClick()

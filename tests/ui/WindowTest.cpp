@@ -1,0 +1,596 @@
+// Drives the real window through its buttons, outline and text view, with a
+// fake desktop answering the dialogs.
+#include "FakeDesktop.h"
+#include "OutlineModel.h"
+#include "OutlineView.h"
+#include "SafeSave.h"
+#include "TextView.h"
+#include "Unit1.h"
+
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <sys/stat.h>
+
+namespace {
+
+// The worked example of the outline: nested objects and a collection.
+const char* const Example =
+    "object Form1: TForm1\r\n"                // 1
+    "  Left = 0\r\n"                          // 2
+    "  object Panel1: TPanel\r\n"             // 3
+    "    Left = 8\r\n"                        // 4
+    "    object Button1: TButton\r\n"         // 5
+    "      Caption = 'OK'\r\n"                // 6
+    "    end\r\n"                             // 7
+    "  end\r\n"                               // 8
+    "  object ListView1: TListView\r\n"       // 9
+    "    Columns = <\r\n"                     // 10
+    "      item\r\n"                          // 11
+    "        Caption = 'A'\r\n"               // 12
+    "      end\r\n"                           // 13
+    "      item\r\n"                          // 14
+    "        Caption = 'B'\r\n"               // 15
+    "      end>\r\n"                          // 16
+    "  end\r\n"                               // 17
+    "end\r\n";                                // 18
+
+std::string ReadAll(const std::string& fileName)
+{
+    std::ifstream in(fileName, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+void WriteAll(const std::string& fileName, const std::string& bytes)
+{
+    std::ofstream(fileName, std::ios::binary) << bytes;
+}
+
+std::vector<std::string> SplitCrLf(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    for (std::size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2)
+        lines.push_back(text.substr(start, end - start));
+    return lines;
+}
+
+// Line numbers (1-based) as a compact text, for readable failures.
+QString Numbers(const std::vector<std::size_t>& lines)
+{
+    QStringList parts;
+    for (std::size_t line : lines)
+        parts << QString::number(line);
+    return parts.join(QLatin1Char(','));
+}
+
+} // namespace
+
+class WindowTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void openShowsTextAndExpandedOutline();
+    void openSplitsLoneLineFeedsLikeTheOutline();
+    void openRejectsBlankOrMissingFileAndKeepsThePrevious();
+    void cancellingOpenChangesNothing();
+    void secondFileReplacesTheFirst();
+
+    void markingColoursExactlyTheOwnLines_data();
+    void markingColoursExactlyTheOwnLines();
+    void markingFollowsOnlyLeftClicks();
+    void marksGoOnANewMarkAndOnAPressInTheText();
+    void everyLabelLeadsBackToItsHeader();
+    void markingScrollsTheHeaderIntoSight();
+
+    void clearItBlanksOwnLinesAndKeepsChildren();
+    void clearItTwiceChangesNothing();
+    void clearItRefusesABlockWithoutEnd();
+    void clearItWithoutSelectionChangesNothing();
+
+    void saveKeepsBackupAndWritesCrLfLines();
+    void saveWritesLoneLineFeedFileWithCrLf();
+    void saveOverReadOnlyFileKeepsItAsBackup();
+    void saveFailureLeavesTheFileAndShowsTheError_data();
+    void saveFailureLeavesTheFileAndShowsTheError();
+    void saveBeforeOpenWritesAnEmptyFile();
+
+    void errorDisplayAddsAFullStop_data();
+    void errorDisplayAddsAFullStop();
+
+private:
+    std::string Path(const char* name) const { return dir->filePath(QString::fromLatin1(name)).toStdString(); }
+    std::string WriteFixture(const char* name, const std::string& bytes);
+    void Open(const std::string& fileName);
+    void Save(const std::string& fileName);
+    QModelIndex EntryAtLine(std::size_t line) const;
+    QStringList OutlineLabels(const QModelIndex& parent = QModelIndex(), int depth = 0) const;
+    void ClickEntry(const QModelIndex& index, Qt::MouseButton button = Qt::LeftButton);
+    void MarkLine(std::size_t headerLine) { ClickEntry(EntryAtLine(headerLine)); }
+    void ClearLine(std::size_t headerLine);
+    std::vector<std::size_t> LinesColoured(const QColor& back) const;
+    std::vector<std::size_t> LinesColouredAtAll() const;
+    std::vector<std::string> ViewLines() const;
+    std::vector<std::string> ListLines() const;
+
+    std::unique_ptr<QTemporaryDir> dir;
+    std::shared_ptr<FakeDesktop> desktop;
+    std::unique_ptr<TForm1> form;
+    TextView* rich = nullptr;
+    OutlineView* tree = nullptr;
+    OutlineModel* model = nullptr;
+};
+
+const QColor Navy(0, 0, 128);
+const QColor Red(255, 0, 0);
+const QColor White(255, 255, 255);
+
+void WindowTest::init()
+{
+    dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(dir->isValid());
+    desktop = std::make_shared<FakeDesktop>();
+    form = std::make_unique<TForm1>(desktop);
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    rich = form->findChild<TextView*>(QStringLiteral("Rich1"));
+    tree = form->findChild<OutlineView*>(QStringLiteral("Tree1"));
+    QVERIFY(rich && tree);
+    model = qobject_cast<OutlineModel*>(tree->model());
+    QVERIFY(model);
+}
+
+void WindowTest::cleanup()
+{
+    form.reset();
+    dir.reset();
+}
+
+std::string WindowTest::WriteFixture(const char* name, const std::string& bytes)
+{
+    const std::string fileName = Path(name);
+    WriteAll(fileName, bytes);
+    return fileName;
+}
+
+void WindowTest::Open(const std::string& fileName)
+{
+    desktop->openAnswers.push_back(fileName);
+    form->findChild<QPushButton*>(QStringLiteral("btOpen"))->click();
+}
+
+void WindowTest::Save(const std::string& fileName)
+{
+    desktop->saveAnswers.push_back(fileName);
+    form->findChild<QPushButton*>(QStringLiteral("BitBtn2"))->click();
+}
+
+QModelIndex WindowTest::EntryAtLine(std::size_t line) const
+{
+    for (std::size_t e = 0; e < model->Entries().size(); ++e) {
+        const auto entry = static_cast<Outline::Entry>(e);
+        if (LabelLine(model->Entries().Label(entry)) == line)
+            return model->IndexOf(entry);
+    }
+    return QModelIndex();
+}
+
+QStringList WindowTest::OutlineLabels(const QModelIndex& parent, int depth) const
+{
+    QStringList labels;
+    for (int row = 0; row < model->rowCount(parent); ++row) {
+        const QModelIndex index = model->index(row, 0, parent);
+        labels << QString(depth * 2, QLatin1Char(' ')) + index.data().toString();
+        labels << OutlineLabels(index, depth + 1);
+    }
+    return labels;
+}
+
+void WindowTest::ClickEntry(const QModelIndex& index, Qt::MouseButton button)
+{
+    QVERIFY(index.isValid());
+    tree->scrollTo(index);
+    QTest::mouseClick(tree->viewport(), button, {}, tree->visualRect(index).center());
+}
+
+void WindowTest::ClearLine(std::size_t headerLine)
+{
+    tree->setCurrentIndex(EntryAtLine(headerLine));
+    form->findChild<QPushButton*>(QStringLiteral("BitBtn1"))->click();
+}
+
+std::vector<std::size_t> WindowTest::LinesColoured(const QColor& back) const
+{
+    std::vector<std::size_t> lines;
+    for (std::size_t line = 0; line < rich->LineCount(); ++line) {
+        if (rich->LineBackColour(line) == back && rich->LineTextColour(line) == White)
+            lines.push_back(line + 1);
+    }
+    return lines;
+}
+
+std::vector<std::size_t> WindowTest::LinesColouredAtAll() const
+{
+    std::vector<std::size_t> lines;
+    for (std::size_t line = 0; line < rich->LineCount(); ++line) {
+        if (rich->LineBackColour(line) != rich->DefaultBackColour()
+            || rich->LineTextColour(line) != rich->DefaultTextColour())
+            lines.push_back(line + 1);
+    }
+    return lines;
+}
+
+std::vector<std::string> WindowTest::ViewLines() const
+{
+    return SplitCrLf(std::string(rich->Text()));
+}
+
+std::vector<std::string> WindowTest::ListLines() const
+{
+    std::vector<std::string> lines;
+    for (std::size_t i = 0; i < form->Lines().size(); ++i)
+        lines.emplace_back(form->Lines()[i]);
+    return lines;
+}
+
+void WindowTest::openShowsTextAndExpandedOutline()
+{
+    const std::string fileName = WriteFixture("example.dfm", Example);
+    Open(fileName);
+
+    QCOMPARE(desktop->openPresets, std::vector<std::string>{"*.dfm"});
+    QCOMPARE(std::string(rich->Text()), std::string(Example));
+    QCOMPARE(form->Lines().size(), std::size_t{18});
+    QCOMPARE(form->CountedLines(), std::size_t{18});
+    QCOMPARE(OutlineLabels(), (QStringList{
+        "Form1 : TForm1 : 1",
+        "  Panel1 : TPanel : 3",
+        "    Button1 : TButton : 5",
+        "  ListView1 : TListView : 9"}));
+    QVERIFY(tree->isExpanded(EntryAtLine(1)));
+    QVERIFY(tree->isExpanded(EntryAtLine(3)));
+    QVERIFY(desktop->messages.isEmpty() && desktop->errors.isEmpty());
+
+    Save(Path("copy.dfm"));
+    QCOMPARE(desktop->savePresets, std::vector<std::string>{fileName});
+}
+
+void WindowTest::openSplitsLoneLineFeedsLikeTheOutline()
+{
+    // Mixed breaks and no break at the end: the view and LineList hold the
+    // same lines, and the outline numbers exactly those lines.
+    Open(WriteFixture("mixed.dfm", "object A: TA\n  object B: TB\r  end\r\nend"));
+
+    const std::vector<std::string> expected{"object A: TA", "  object B: TB", "  end", "end"};
+    QCOMPARE(ViewLines(), expected);
+    QCOMPARE(ListLines(), expected);
+    QCOMPARE(form->CountedLines(), std::size_t{4});
+    QCOMPARE(OutlineLabels(), (QStringList{"A : TA : 1", "  B : TB : 2"}));
+}
+
+void WindowTest::openRejectsBlankOrMissingFileAndKeepsThePrevious()
+{
+    const std::string good = WriteFixture("example.dfm", Example);
+    const std::string blank = WriteFixture("blank.dfm", " \t\r\n\r\n  \n");
+    const std::string empty = WriteFixture("empty.dfm", "");
+    const std::string missing = Path("missing.dfm");
+    Open(good);
+    const QStringList outline = OutlineLabels();
+
+    for (const std::string& rejected : {blank, empty, missing, dir->path().toStdString()}) {
+        desktop->messages.clear();
+        Open(rejected);
+        QCOMPARE(desktop->messages, QStringList{"File doesn't exist or file empty."});
+        QCOMPARE(std::string(rich->Text()), std::string(Example));
+        QCOMPARE(form->Lines().size(), std::size_t{18});
+        QCOMPARE(form->CountedLines(), std::size_t{18});
+        QCOMPARE(OutlineLabels(), outline);
+    }
+    QVERIFY(desktop->errors.isEmpty());
+
+    // Save still proposes the name that was chosen last.
+    Save(Path("out.dfm"));
+    QCOMPARE(desktop->savePresets.back(), dir->path().toStdString());
+}
+
+void WindowTest::cancellingOpenChangesNothing()
+{
+    const std::string good = WriteFixture("example.dfm", Example);
+    Open(good);
+    desktop->openAnswers.push_back(std::nullopt);
+    form->findChild<QPushButton*>(QStringLiteral("btOpen"))->click();
+
+    QCOMPARE(std::string(rich->Text()), std::string(Example));
+    QCOMPARE(OutlineLabels().size(), 4);
+    QVERIFY(desktop->messages.isEmpty());
+    Save(Path("out.dfm"));
+    QCOMPARE(desktop->savePresets.back(), good);
+}
+
+void WindowTest::secondFileReplacesTheFirst()
+{
+    Open(WriteFixture("example.dfm", Example));
+    MarkLine(3);
+    const std::string second = WriteFixture("second.dfm", "object Other: TForm\r\nend\r\n");
+    Open(second);
+
+    QCOMPARE(OutlineLabels(), QStringList{"Other : TForm : 1"});
+    QCOMPARE(ViewLines(), (std::vector<std::string>{"object Other: TForm", "end"}));
+    QCOMPARE(ListLines(), ViewLines());
+    QCOMPARE(form->CountedLines(), std::size_t{2});
+    QVERIFY(LinesColouredAtAll().empty());
+    Save(Path("out.dfm"));
+    QCOMPARE(desktop->savePresets.back(), second);
+}
+
+void WindowTest::markingColoursExactlyTheOwnLines_data()
+{
+    QTest::addColumn<int>("header");
+    QTest::addColumn<QString>("ownLines");
+    QTest::newRow("root keeps out all children") << 1 << "1,2,18";
+    QTest::newRow("container without its child") << 3 << "3,4,8";
+    QTest::newRow("leaf") << 5 << "5,6,7";
+    QTest::newRow("collection items are own lines") << 9 << "9,10,11,12,13,14,15,16,17";
+}
+
+void WindowTest::markingColoursExactlyTheOwnLines()
+{
+    QFETCH(int, header);
+    QFETCH(QString, ownLines);
+    Open(WriteFixture("example.dfm", Example));
+
+    MarkLine(static_cast<std::size_t>(header));
+    QCOMPARE(Numbers(LinesColoured(Navy)), ownLines);
+    QCOMPARE(Numbers(LinesColouredAtAll()), ownLines);
+    // Marking the same entry again gives the same marking.
+    MarkLine(static_cast<std::size_t>(header));
+    QCOMPARE(Numbers(LinesColouredAtAll()), ownLines);
+}
+
+void WindowTest::markingFollowsOnlyLeftClicks()
+{
+    Open(WriteFixture("example.dfm", Example));
+
+    ClickEntry(EntryAtLine(5), Qt::RightButton);
+    QVERIFY(LinesColoured(Navy).empty());
+
+    MarkLine(3);
+    tree->setFocus();
+    QTest::keyClick(tree, Qt::Key_Down);  // moves the selection to Button1
+    QCOMPARE(tree->currentIndex(), EntryAtLine(5));
+    QCOMPARE(Numbers(LinesColoured(Navy)), QStringLiteral("3,4,8"));
+}
+
+void WindowTest::marksGoOnANewMarkAndOnAPressInTheText()
+{
+    Open(WriteFixture("example.dfm", Example));
+    MarkLine(3);
+    MarkLine(9);
+    QCOMPARE(Numbers(LinesColouredAtAll()), QStringLiteral("9,10,11,12,13,14,15,16,17"));
+
+    ClearLine(5);  // clearing adds its red to the marking
+    QCOMPARE(Numbers(LinesColoured(Red)), QStringLiteral("5,6,7"));
+    QCOMPARE(Numbers(LinesColoured(Navy)), QStringLiteral("9,10,11,12,13,14,15,16,17"));
+    QTest::mousePress(rich->viewport(), Qt::RightButton, {}, QPoint(20, 20));
+    QVERIFY(LinesColouredAtAll().empty());
+    QCOMPARE(rich->SelStart(), std::size_t{0});
+    QCOMPARE(rich->SelLength(), std::size_t{0});
+}
+
+void WindowTest::everyLabelLeadsBackToItsHeader()
+{
+    // Headers whose labels carry extra colons, blanks or no name at all.
+    Open(WriteFixture("odd.dfm",
+        "inherited Form2: TForm2\r\n"          // 1
+        "  object Form3 : TForm3\r\n"          // 2
+        "  end\r\n"                            // 3
+        "  inherited Label1: TLabel [0]\r\n"   // 4
+        "  end\r\n"                            // 5
+        "  object TLabel\r\n"                  // 6
+        "  end\r\n"                            // 7
+        "  inline Bar1: TBarFrame\r\n"         // 8
+        "    inherited\r\n"                    // 9
+        "    end\r\n"                          // 10
+        "  end\r\n"                            // 11
+        "end\r\n"));
+
+    QCOMPARE(OutlineLabels(), (QStringList{
+        "Form2 : TForm2 : 1", "  Form3 : TForm3 : 2", "  Label1 : TLabel : 4",
+        "   : TLabel : 6", "  Bar1 : TBarFrame : 8", "     :  : 9"}));
+    for (std::size_t header : {1, 2, 4, 6, 8, 9}) {
+        MarkLine(header);
+        const std::vector<std::size_t> marked = LinesColoured(Navy);
+        QVERIFY2(!marked.empty() && marked.front() == header, qPrintable(Numbers(marked)));
+    }
+    QVERIFY(desktop->errors.isEmpty());
+}
+
+void WindowTest::markingScrollsTheHeaderIntoSight()
+{
+    std::string form = "object Form1: TForm1\r\n";
+    for (int i = 2; i <= 150; ++i)
+        form += "  object Label" + std::to_string(i) + ": TLabel\r\n  end\r\n";
+    form += "end\r\n";
+    Open(WriteFixture("long.dfm", form));
+    QVERIFY(rich->VisibleLineCount() > 20);
+
+    MarkLine(200);  // Label101, header index 199, far below: the line above it on top
+    QCOMPARE(rich->FirstVisibleLine(), std::size_t{198});
+
+    MarkLine(20);   // header index 19 is among the first lines: back to the top
+    QCOMPARE(rich->FirstVisibleLine(), std::size_t{0});
+}
+
+void WindowTest::clearItBlanksOwnLinesAndKeepsChildren()
+{
+    Open(WriteFixture("example.dfm", Example));
+    const std::vector<std::string> before = ViewLines();
+    ClearLine(3);
+
+    const std::vector<std::string> after = ViewLines();
+    QCOMPARE(after.size(), before.size());
+    for (std::size_t i = 0; i < after.size(); ++i) {
+        const bool own = i == 2 || i == 3 || i == 7;
+        QCOMPARE(after[i], own ? std::string(before[i].size(), ' ') : before[i]);
+    }
+    QCOMPARE(ListLines(), after);
+    QCOMPARE(Numbers(LinesColoured(Red)), QStringLiteral("3,4,8"));
+    QCOMPARE(OutlineLabels().size(), 4);  // the outline is not rebuilt
+    QVERIFY(desktop->errors.isEmpty());
+}
+
+void WindowTest::clearItTwiceChangesNothing()
+{
+    Open(WriteFixture("example.dfm", Example));
+    ClearLine(3);
+    const std::string once(rich->Text());
+    ClearLine(3);
+    QCOMPARE(std::string(rich->Text()), once);
+    QCOMPARE(ListLines(), ViewLines());
+
+    // Its entry now marks nothing.
+    MarkLine(3);
+    QVERIFY(LinesColouredAtAll().empty());
+    QVERIFY(desktop->errors.isEmpty());
+}
+
+void WindowTest::clearItRefusesABlockWithoutEnd()
+{
+    const std::string truncated = "object Form1: TForm1\r\n  Left = 0\r\n  object Button1: TButton\r\n  end\r\n";
+    Open(WriteFixture("truncated.dfm", truncated));
+    ClearLine(1);
+
+    QCOMPARE(desktop->errors, QStringList{"Clear It: the object has no closing end; nothing was cleared."});
+    QCOMPARE(std::string(rich->Text()), truncated);
+    QCOMPARE(ListLines(), ViewLines());
+    QVERIFY(LinesColoured(Red).empty());
+}
+
+void WindowTest::clearItWithoutSelectionChangesNothing()
+{
+    form->findChild<QPushButton*>(QStringLiteral("BitBtn1"))->click();  // before any Open
+    Open(WriteFixture("example.dfm", Example));
+    form->findChild<QPushButton*>(QStringLiteral("BitBtn1"))->click();
+    QCOMPARE(std::string(rich->Text()), std::string(Example));
+    QVERIFY(desktop->errors.isEmpty());
+}
+
+void WindowTest::saveKeepsBackupAndWritesCrLfLines()
+{
+    // A caption in code page 936 must come back byte for byte.
+    std::string original = Example;
+    original.replace(original.find("'OK'"), 4, "'\xB1\xA3\xB4\xE6'");
+    const std::string fileName = WriteFixture("example.dfm", original);
+    Open(fileName);
+    ClearLine(3);
+    Save(fileName);
+
+    QCOMPARE(desktop->messages, QStringList{QString::fromUtf8("保存完毕!")});
+    QCOMPARE(desktop->shownInFileManager, std::vector<std::string>{fileName});
+    QCOMPARE(ReadAll(BackupName(fileName)), original);
+    const std::string saved = ReadAll(fileName);
+    QCOMPARE(saved, std::string(rich->Text()));
+    const std::vector<std::string> savedLines = SplitCrLf(saved);
+    const std::vector<std::string> originalLines = SplitCrLf(original);
+    QCOMPARE(savedLines.size(), originalLines.size());
+    for (std::size_t i : {0, 1, 4, 5, 6, 8, 16, 17})
+        QCOMPARE(savedLines[i], originalLines[i]);
+
+    // A second save keeps only the most recent previous version.
+    ClearLine(5);
+    Save(fileName);
+    QCOMPARE(ReadAll(BackupName(fileName)), saved);
+}
+
+void WindowTest::saveWritesLoneLineFeedFileWithCrLf()
+{
+    Open(WriteFixture("lf.dfm", "object A: TA\n  Left = 1\nend"));
+    const std::string target = Path("lf-saved");  // no extension: used as typed
+    Save(target);
+    QCOMPARE(ReadAll(target), std::string("object A: TA\r\n  Left = 1\r\nend\r\n"));
+    QVERIFY(!QFile::exists(QString::fromStdString(BackupName(target))));
+}
+
+void WindowTest::saveOverReadOnlyFileKeepsItAsBackup()
+{
+    const std::string fileName = WriteFixture("example.dfm", Example);
+    QVERIFY(::chmod(fileName.c_str(), 0444) == 0);
+    Open(fileName);
+    ClearLine(5);
+    Save(fileName);
+
+    QVERIFY(desktop->errors.isEmpty());
+    QCOMPARE(ReadAll(BackupName(fileName)), std::string(Example));
+    QCOMPARE(ReadAll(fileName), std::string(rich->Text()));
+    struct stat info {};
+    QVERIFY(::stat(BackupName(fileName).c_str(), &info) == 0);
+    QCOMPARE(info.st_mode & 0777, mode_t{0444});
+}
+
+void WindowTest::saveFailureLeavesTheFileAndShowsTheError_data()
+{
+    QTest::addColumn<bool>("targetIsFolder");
+    QTest::newRow("target is a folder") << true;
+    QTest::newRow("backup name taken by a folder") << false;
+}
+
+void WindowTest::saveFailureLeavesTheFileAndShowsTheError()
+{
+    QFETCH(bool, targetIsFolder);
+    const std::string source = WriteFixture("example.dfm", Example);
+    const std::string target = targetIsFolder ? Path("folder.dfm") : WriteFixture("target.dfm", "previous\r\n");
+    QVERIFY(QDir().mkpath(QString::fromStdString(targetIsFolder ? target : BackupName(target))));
+    Open(source);
+    ClearLine(3);
+    Save(target);
+
+    QCOMPARE(desktop->errors.size(), 1);
+    QVERIFY(desktop->errors.front().endsWith(QLatin1Char('.')));
+    QVERIFY(desktop->messages.isEmpty());
+    QVERIFY(desktop->shownInFileManager.empty());
+    if (targetIsFolder)
+        QVERIFY(QFileInfo(QString::fromStdString(target)).isDir());
+    else
+        QCOMPARE(ReadAll(target), std::string("previous\r\n"));
+}
+
+void WindowTest::saveBeforeOpenWritesAnEmptyFile()
+{
+    const std::string target = Path("new.dfm");
+    Save(target);
+    QCOMPARE(desktop->savePresets, std::vector<std::string>{""});
+    QVERIFY(QFileInfo::exists(QString::fromStdString(target)));
+    QCOMPARE(ReadAll(target), std::string());
+    QCOMPARE(desktop->shownInFileManager, std::vector<std::string>{target});
+}
+
+void WindowTest::errorDisplayAddsAFullStop_data()
+{
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("letter") << "Save failed" << "Save failed.";
+    QTest::newRow("parenthesis sorts below") << "List index out of bounds (7)" << "List index out of bounds (7)";
+    QTest::newRow("quote") << "'x' is not a valid integer value" << "'x' is not a valid integer value.";
+    QTest::newRow("exclamation sorts below") << "Writing file error!" << "Writing file error!";
+    QTest::newRow("full stop already") << "nothing was cleared." << "nothing was cleared.";
+    QTest::newRow("empty") << "" << "";
+}
+
+void WindowTest::errorDisplayAddsAFullStop()
+{
+    QFETCH(QString, message);
+    QFETCH(QString, shown);
+    QCOMPARE(ErrorDisplayText(message.toStdString()), shown);
+}
+
+QTEST_MAIN(WindowTest)
+#include "WindowTest.moc"
