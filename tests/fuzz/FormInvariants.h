@@ -1,0 +1,21 @@
+// The rules that must hold for any bytes given as a form file: the outline,
+// the marking scan and the clearing of every entry, checked against a small
+// reading of the lines of its own. Shared by the fuzz targets and by the
+// replay of their corpus in the normal test run.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+struct InvariantOptions {
+    // Clearing every entry costs a copy of the text per entry; the outline
+    // target leaves it out to get through longer inputs.
+    bool clearEveryEntry = true;
+    // A known fault, open while it is being fixed: an object block written
+    // inside a collection item is cleared without the item's closing line.
+    // Long fuzz sessions set this to look past it; the seeds and CI do not.
+    bool skipObjectsInItems = false;
+};
+
+// The first rule the bytes break, in words; empty when every rule holds.
+std::string CheckFormInvariants(std::string_view bytes, const InvariantOptions& options = {});

@@ -1,0 +1,5 @@
+object A: TA
+  Left = 1  object B: TB
+  end
+end
+

@@ -1,0 +1,6 @@
+object A: TA
+  item
+    object B: TB
+    end
+  end
+end
