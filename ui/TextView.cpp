@@ -29,24 +29,39 @@ TextView::TextView(QWidget* parent) : QAbstractScrollArea(parent)
     palette_.push_back(Colours{0, 0});  // slot 0 stands for the view's own colours
 }
 
-void TextView::SetText(std::string linesWithCrLf)
+void TextView::SetLines(const LineList& lines)
 {
-    buffer_ = std::move(linesWithCrLf);
+    std::size_t total = 0;
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        total += lines[i].size() + 2;
+    // Sized once: the old text goes first, so two texts never need room at once.
+    buffer_.clear();
+    buffer_.shrink_to_fit();
     lineStarts_.clear();
+    lineStarts_.shrink_to_fit();
+    buffer_.reserve(total);
+    lineStarts_.reserve(lines.size() + 1);
     lineStarts_.push_back(0);
     longestLine_ = 0;
-    const char* const begin = buffer_.data();
-    const char* const end = begin + buffer_.size();
-    for (const char* p = begin; p < end;) {
-        const char* lf = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
-        const char* next = lf ? lf + 1 : end;
-        longestLine_ = std::max(longestLine_, static_cast<std::size_t>(next - p));
-        lineStarts_.push_back(static_cast<std::size_t>(next - begin));
-        p = next;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const std::string_view line = lines[i];
+        buffer_.append(line).append("\r\n");
+        lineStarts_.push_back(buffer_.size());
+        longestLine_ = std::max(longestLine_, line.size());
     }
-    lineStarts_.shrink_to_fit();
+    TextChanged();
+}
+
+void TextView::SetText(std::string_view text)
+{
+    SetLines(LineList(std::string(text)));
+}
+
+void TextView::TextChanged()
+{
     encoding_ = DetectEncoding(buffer_);
     lineColour_.assign(LineCount(), NoMarking);
+    lineColour_.shrink_to_fit();
     colouredLines_.clear();
     palette_.resize(1);
     selStart_ = selLength_ = dragAnchor_ = 0;
@@ -172,7 +187,7 @@ void TextView::ReplaceSelection(std::string_view bytes)
         const auto shift = static_cast<std::ptrdiff_t>(bytes.size()) - static_cast<std::ptrdiff_t>(selLength_);
         for (std::size_t later = line + 1; later < lineStarts_.size(); ++later)
             lineStarts_[later] = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(lineStarts_[later]) + shift);
-        longestLine_ = std::max(longestLine_, lineStarts_[line + 1] - lineStarts_[line]);
+        longestLine_ = std::max(longestLine_, Line(line).size());
         UpdateScrollBars();
     }
     selStart_ += bytes.size();

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "DisplayText.h"
+#include "LineList.h"
 
 #include <QAbstractScrollArea>
 #include <QColor>
@@ -21,8 +22,10 @@ class TextView : public QAbstractScrollArea {
 public:
     explicit TextView(QWidget* parent = nullptr);
 
-    // Text must be lines each followed by CR LF, with no CR or LF inside a line.
-    void SetText(std::string linesWithCrLf);
+    // Shows the lines, each followed by CR LF.
+    void SetLines(const LineList& lines);
+    // Shows Text split into lines as LineList splits it.
+    void SetText(std::string_view text);
     std::string_view Text() const { return buffer_; }
     std::size_t TextLength() const { return buffer_.size(); }
     std::size_t LineCount() const { return lineStarts_.size() - 1; }
@@ -76,6 +79,7 @@ private:
         QRgb back;
     };
 
+    void TextChanged();
     std::size_t LineOfPosition(std::size_t pos) const;
     std::uint8_t ColourIndex(const Colours& colours);
     void SetLineColour(std::size_t line, std::uint8_t index);

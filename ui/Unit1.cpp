@@ -183,9 +183,27 @@ void TForm1::LoadDfm(const std::string& fileName)
         desktop->ShowMessage(this, QString::fromUtf8(FileEmptyMessage));
         return;
     }
-    *LineList = ::LineList(std::move(text));
-    Rich1->SetText(LineList->Joined());
-    LineCount = BuildOutline(Rich1->Text(), *outline);
+    // The previous file goes first, so that two large files never need room
+    // at once; should the new one not fit, the window is left empty, never
+    // with a text view and a line list that differ.
+    Unload();
+    try {
+        *LineList = ::LineList(std::move(text));
+        Rich1->SetLines(*LineList);
+        LineCount = BuildOutline(Rich1->Text(), *outline);
+    } catch (...) {
+        Unload();
+        throw;
+    }
+}
+
+void TForm1::Unload()
+{
+    *LineList = ::LineList();
+    Rich1->SetLines(*LineList);
+    outline->Clear();
+    outline->FullExpand();
+    LineCount = 0;
 }
 
 bool TForm1::HasSelectedEntry() const

@@ -43,6 +43,7 @@ private:
     void LayOut();
     void Connect();
     void LoadDfm(const std::string& fileName);
+    void Unload();
     std::size_t SelectedHeaderLine() const;
     bool HasSelectedEntry() const;
     // Runs a command; an error that leaves it is shown, and the window goes on.
