@@ -1,0 +1,303 @@
+#include "FormReader.h"
+
+#include <algorithm>
+#include <cctype>
+#include <functional>
+
+namespace {
+
+std::string_view Stripped(std::string_view s)
+{
+    std::size_t first = 0;
+    std::size_t last = s.size();
+    while (first < last && static_cast<unsigned char>(s[first]) <= 32)
+        ++first;
+    while (last > first && static_cast<unsigned char>(s[last - 1]) <= 32)
+        --last;
+    return s.substr(first, last - first);
+}
+
+std::vector<std::string_view> Lines(std::string_view text)
+{
+    std::vector<std::string_view> lines;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\r' && text[i] != '\n')
+            continue;
+        lines.push_back(text.substr(start, i - start));
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
+            ++i;
+        start = i + 1;
+    }
+    if (start < text.size())
+        lines.push_back(text.substr(start));
+    return lines;
+}
+
+bool IsKeywordLine(std::string_view t, std::string_view keyword)
+{
+    return t.size() > keyword.size() && t.substr(0, keyword.size()) == keyword && t[keyword.size()] == ' ';
+}
+
+bool IsHeader(std::string_view t)
+{
+    return IsKeywordLine(t, "object") || IsKeywordLine(t, "inherited") || IsKeywordLine(t, "inline");
+}
+
+bool IsNameChar(char c)
+{
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '.';
+}
+
+// Where a value's brackets close: the first Close outside a quoted string.
+// Quote state carries over from the lines before (Quoted).
+bool ClosesOutsideQuotes(std::string_view s, char close, bool& quoted)
+{
+    for (char c : s) {
+        if (c == '\'')
+            quoted = !quoted;  // a doubled quote toggles twice
+        else if (!quoted && c == close)
+            return true;
+    }
+    return false;
+}
+
+class Reader {
+public:
+    explicit Reader(std::string_view text) : lines_(Lines(text)) {}
+
+    FormTree Read()
+    {
+        FormTree tree;
+        SkipBlank();
+        while (pos_ < lines_.size() && error_.empty()) {
+            if (!IsHeader(Current()))
+                Fail("expected an object header");
+            else
+                tree.roots.push_back(Object());
+            SkipBlank();
+        }
+        tree.error = error_;
+        tree.errorLine = errorLine_;
+        return tree;
+    }
+
+private:
+    std::string_view Current() const { return Stripped(lines_[pos_]); }
+
+    void SkipBlank()
+    {
+        while (pos_ < lines_.size() && Current().empty())
+            ++pos_;
+    }
+
+    void Fail(std::string message)
+    {
+        if (!error_.empty())
+            return;
+        error_ = std::move(message);
+        errorLine_ = pos_ + 1;
+        pos_ = lines_.size();
+    }
+
+    // keyword [Name :] Type [ '[' index ']' ]
+    FormObject Object()
+    {
+        FormObject object;
+        object.line = pos_ + 1;
+        object.header = std::string(lines_[pos_]);
+        const std::string_view t = Current();
+        std::string_view rest = Stripped(t.substr(t.find(' ')));
+        const std::size_t colon = rest.find(':');
+        if (colon != std::string_view::npos) {
+            object.name = std::string(Stripped(rest.substr(0, colon)));
+            rest = Stripped(rest.substr(colon + 1));
+        }
+        object.type = std::string(rest.substr(0, rest.find(' ')));
+        if (object.type.empty() || (colon != std::string_view::npos && object.name.empty())) {
+            Fail("malformed object header");
+            return object;
+        }
+        ++pos_;
+        for (SkipBlank(); pos_ < lines_.size(); SkipBlank()) {
+            const std::string_view line = Current();
+            if (line == "end") {
+                ++pos_;
+                return object;
+            }
+            if (IsHeader(line))
+                object.children.push_back(Object());
+            else
+                object.properties.push_back(Property());
+        }
+        Fail("object without its closing end");
+        return object;
+    }
+
+    // Name = Value, where a value may run over several lines.
+    std::string Property()
+    {
+        const std::size_t first = pos_;
+        const std::string_view t = Current();
+        const std::size_t equals = t.find(" = ");
+        if (equals == std::string_view::npos || equals == 0
+            || !std::all_of(t.begin(), t.begin() + static_cast<std::ptrdiff_t>(equals), IsNameChar)) {
+            Fail("expected a property");
+            return {};
+        }
+        const std::string_view value = Stripped(t.substr(equals + 3));
+        ++pos_;
+        if (value == "<")
+            Collection();
+        else if (value == "(")
+            Until(')');
+        else if (value == "{")
+            Until('}');
+        else if (value.size() > 0 && value.front() == '[' && value.find(']') == std::string_view::npos)
+            Until(']');
+        else if (value.size() > 1 && value.back() == '+')
+            Continuation();
+        else if (value.empty())
+            Fail("property without a value");
+        std::string raw;
+        for (std::size_t i = first; i < pos_ && i < lines_.size(); ++i) {
+            if (i > first)
+                raw += '\n';
+            raw.append(lines_[i]);
+        }
+        return raw;
+    }
+
+    // Lines up to the one that closes the bracket outside a string.
+    void Until(char close)
+    {
+        bool quoted = false;
+        for (; pos_ < lines_.size(); ++pos_) {
+            if (ClosesOutsideQuotes(lines_[pos_], close, quoted)) {
+                ++pos_;
+                return;
+            }
+        }
+        Fail(std::string("value without its closing ") + close);
+    }
+
+    // A string split as 'abc' + / 'def'.
+    void Continuation()
+    {
+        for (; pos_ < lines_.size(); ++pos_) {
+            const std::string_view t = Current();
+            if (t.empty() || t.front() != '\'') {
+                Fail("expected the rest of a string");
+                return;
+            }
+            if (t.back() != '+') {
+                ++pos_;
+                return;
+            }
+        }
+        Fail("string without its end");
+    }
+
+    // item ... end, item ... end> : the last item closes the collection.
+    void Collection()
+    {
+        for (SkipBlank(); pos_ < lines_.size(); SkipBlank()) {
+            if (Current() != "item") {
+                Fail("expected a collection item");
+                return;
+            }
+            ++pos_;
+            for (SkipBlank(); pos_ < lines_.size(); SkipBlank()) {
+                const std::string_view line = Current();
+                if (line == "end" || line == "end>")
+                    break;
+                if (IsHeader(line)) {
+                    Fail("object header inside a collection item");
+                    return;
+                }
+                Property();
+            }
+            if (pos_ == lines_.size())
+                break;
+            const bool last = Current() == "end>";
+            ++pos_;
+            if (last)
+                return;
+        }
+        Fail("collection without its closing end>");
+    }
+
+    std::vector<std::string_view> lines_;
+    std::size_t pos_ = 0;
+    std::string error_;
+    std::size_t errorLine_ = 0;
+};
+
+void DumpObject(const FormObject& object, int depth, std::string& out)
+{
+    const std::string indent(static_cast<std::size_t>(depth) * 2, ' ');
+    out += indent + std::to_string(object.line) + ": " + object.name + " : " + object.type + "\n";
+    for (const std::string& property : object.properties)
+        out += indent + "  | " + property + "\n";
+    for (const FormObject& child : object.children)
+        DumpObject(child, depth + 1, out);
+}
+
+bool Remove(std::vector<FormObject>& siblings, std::size_t line)
+{
+    for (std::size_t i = 0; i < siblings.size(); ++i) {
+        if (siblings[i].line == line) {
+            std::vector<FormObject> children = std::move(siblings[i].children);
+            siblings.erase(siblings.begin() + static_cast<std::ptrdiff_t>(i));
+            siblings.insert(siblings.begin() + static_cast<std::ptrdiff_t>(i),
+                            std::make_move_iterator(children.begin()), std::make_move_iterator(children.end()));
+            return true;
+        }
+        if (Remove(siblings[i].children, line))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+bool FormObject::operator==(const FormObject& other) const
+{
+    return line == other.line && header == other.header && name == other.name && type == other.type
+           && properties == other.properties && children == other.children;
+}
+
+FormTree ReadForm(std::string_view text)
+{
+    return Reader(text).Read();
+}
+
+std::vector<const FormObject*> Preorder(const FormTree& tree)
+{
+    std::vector<const FormObject*> order;
+    std::function<void(const FormObject&)> visit = [&](const FormObject& object) {
+        order.push_back(&object);
+        for (const FormObject& child : object.children)
+            visit(child);
+    };
+    for (const FormObject& root : tree.roots)
+        visit(root);
+    return order;
+}
+
+FormTree WithoutObject(const FormTree& tree, std::size_t line)
+{
+    FormTree result = tree;
+    Remove(result.roots, line);
+    return result;
+}
+
+std::string Dump(const FormTree& tree)
+{
+    std::string out;
+    if (!tree.ok())
+        out += "error on line " + std::to_string(tree.errorLine) + ": " + tree.error + "\n";
+    for (const FormObject& root : tree.roots)
+        DumpObject(root, 0, out);
+    return out;
+}
