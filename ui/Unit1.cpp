@@ -2,7 +2,6 @@
 
 #include "BlockScan.h"
 #include "Desktop.h"
-#include "DisplayText.h"
 #include "FileDiskTools.h"
 #include "Marking.h"
 #include "OutlineBuilder.h"
@@ -12,8 +11,8 @@
 #include "StrTools.h"
 #include "TextView.h"
 
-#include <QApplication>
 #include <QFrame>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
