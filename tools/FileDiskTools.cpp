@@ -54,7 +54,9 @@ bool WriteAll(int fd, std::string_view text)
 bool ReadToEnd(int fd, std::string& text, long long maxLen, off_t sizeHint)
 {
     constexpr std::size_t Chunk = 1 << 20;
-    std::size_t want = sizeHint > 0 ? static_cast<std::size_t>(sizeHint) : Chunk;
+    // One byte more than the file holds, so the read that finds the end
+    // needs no second, larger buffer.
+    std::size_t want = sizeHint > 0 ? static_cast<std::size_t>(sizeHint) + 1 : Chunk;
     if (maxLen != NoLengthLimit)
         want = std::min(want, static_cast<std::size_t>(maxLen));
     try {
@@ -64,7 +66,7 @@ bool ReadToEnd(int fd, std::string& text, long long maxLen, off_t sizeHint)
             if (maxLen != NoLengthLimit && used >= static_cast<std::size_t>(maxLen))
                 break;
             if (text.size() < used + 1)
-                text.resize(std::max(used + Chunk, want));
+                text.resize(std::max(used + std::max(Chunk, used / 2), want));
             std::size_t room = text.size() - used;
             if (maxLen != NoLengthLimit)
                 room = std::min(room, static_cast<std::size_t>(maxLen) - used);
