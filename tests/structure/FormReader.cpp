@@ -49,14 +49,17 @@ bool IsNameChar(char c)
     return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '.';
 }
 
-// Where a value's brackets close: the first Close outside a quoted string.
-// Quote state carries over from the lines before (Quoted).
-bool ClosesOutsideQuotes(std::string_view s, char close, bool& quoted)
+// Whether a value's brackets close on this line, counting nested pairs
+// outside quoted strings (lists may hold lists: "( 'a' () 'b' )").
+bool ClosesOutsideQuotes(std::string_view s, char open, char close, int& depth)
 {
+    bool quoted = false;
     for (char c : s) {
         if (c == '\'')
             quoted = !quoted;  // a doubled quote toggles twice
-        else if (!quoted && c == close)
+        else if (!quoted && c == open)
+            ++depth;
+        else if (!quoted && c == close && --depth == 0)
             return true;
     }
     return false;
@@ -139,26 +142,28 @@ private:
     {
         const std::size_t first = pos_;
         const std::string_view t = Current();
-        const std::size_t equals = t.find(" = ");
-        if (equals == std::string_view::npos || equals == 0
-            || !std::all_of(t.begin(), t.begin() + static_cast<std::ptrdiff_t>(equals), IsNameChar)) {
+        const std::size_t equals = t.find('=');
+        const std::string_view name = Stripped(t.substr(0, equals == std::string_view::npos ? 0 : equals));
+        if (name.empty() || !std::all_of(name.begin(), name.end(), IsNameChar)) {
             Fail("expected a property");
             return {};
         }
-        const std::string_view value = Stripped(t.substr(equals + 3));
+        const std::string_view value = Stripped(t.substr(equals + 1));
         ++pos_;
-        if (value == "<")
+        if (value == "<") {
             Collection();
-        else if (value == "(")
-            Until(')');
-        else if (value == "{")
-            Until('}');
-        else if (value.size() > 0 && value.front() == '[' && value.find(']') == std::string_view::npos)
-            Until(']');
-        else if (value.size() > 1 && value.back() == '+')
+        } else if (value == "{") {
+            Until('{', '}', 1);
+        } else if (!value.empty() && (value.front() == '(' || value.front() == '[')) {
+            // A list or a set, closed on this line or a later one.
+            const char open = value.front();
+            int depth = 0;
+            if (!ClosesOutsideQuotes(value, open, open == '(' ? ')' : ']', depth))
+                Until(open, open == '(' ? ')' : ']', depth);
+        } else if (value.empty() || value.back() == '+') {
+            // A long string starts on the next line, or goes on there.
             Continuation();
-        else if (value.empty())
-            Fail("property without a value");
+        }
         std::string raw;
         for (std::size_t i = first; i < pos_ && i < lines_.size(); ++i) {
             if (i > first)
@@ -169,11 +174,10 @@ private:
     }
 
     // Lines up to the one that closes the bracket outside a string.
-    void Until(char close)
+    void Until(char open, char close, int depth)
     {
-        bool quoted = false;
         for (; pos_ < lines_.size(); ++pos_) {
-            if (ClosesOutsideQuotes(lines_[pos_], close, quoted)) {
+            if (ClosesOutsideQuotes(lines_[pos_], open, close, depth)) {
                 ++pos_;
                 return;
             }
@@ -186,7 +190,7 @@ private:
     {
         for (; pos_ < lines_.size(); ++pos_) {
             const std::string_view t = Current();
-            if (t.empty() || t.front() != '\'') {
+            if (t.empty() || (t.front() != '\'' && t.front() != '#')) {
                 Fail("expected the rest of a string");
                 return;
             }
