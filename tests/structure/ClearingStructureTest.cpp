@@ -86,7 +86,7 @@ private:
     void Property(int indent, int level)
     {
         const std::string name = Name("Prop");
-        switch (Below(level < 3 ? 9 : 7)) {
+        switch (Below(level < 3 ? 11 : 9)) {
         case 0:
             Line(indent, name + " = " + std::to_string(Below(1000)), true);
             break;
@@ -116,6 +116,19 @@ private:
             break;
         case 6:
             Line(indent, name + " = <>", true);
+            break;
+        case 7:
+            Line(indent, name + " = ", true);  // the string starts on the next line
+            Line(indent + 1, "'first part, ' +");
+            Line(indent + 1, "#13#10'second part'");
+            break;
+        case 8:
+            Line(indent, name + "= (", true);
+            Line(indent + 1, "'Default'");
+            Line(indent + 1, "True");
+            Line(indent + 1, "()");
+            Line(indent + 1, "('inner' 'list)')");
+            Line(indent + 1, "False)");
             break;
         default: {
             Line(indent, name + " = <", true);
