@@ -11,21 +11,25 @@ OwnLines ScanOwnLines(const LineList& lineList, std::size_t lineCount, std::size
     if (b >= last || ClassifyLine(lineList[b]) != LineKind::Opener)
         return own;
 
+    // The blocks opened since the header, innermost last, so that every
+    // "end" closes what it really closes: an item, or a nested object.
+    enum class Block : char { Item, Object };
+    std::vector<Block> open;
     long long depth = -1;
-    std::size_t openItems = 0;
     for (std::size_t i = b; i < last; ++i) {
         const LineKind kind = ClassifyLine(lineList[i]);
-        if (kind == LineKind::Item)
-            ++openItems;
-        else if (kind == LineKind::Opener)
+        if (kind == LineKind::Item) {
+            open.push_back(Block::Item);
+        } else if (kind == LineKind::Opener) {
+            open.push_back(Block::Object);
             ++depth;
+        }
         if (depth == 0)
             own.lines.push_back(i);
-        if (kind == LineKind::BlockEnd) {
-            if (openItems > 0)
-                --openItems;
-            else
+        if (kind == LineKind::BlockEnd && !open.empty()) {
+            if (open.back() == Block::Object)
                 --depth;
+            open.pop_back();
         }
         if (depth < 0) {
             own.closed = true;

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -14,6 +15,60 @@ bool Exists(const std::string& name)
     struct stat info {};
     return ::lstat(name.c_str(), &info) == 0;
 }
+
+// A link is not followed: a link in the backup's place is replaced itself.
+bool IsFolder(const std::string& name)
+{
+    struct stat info {};
+    return ::lstat(name.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+FileError BackupError(const std::string& backup, const std::string& why)
+{
+    return FileError("Save: can not keep the previous file as \"" + backup + "\" (" + why
+                     + "); the file was not changed.");
+}
+
+// Moves From to To; true when it worked.
+bool Move(const std::string& from, const std::string& to)
+{
+    return std::rename(from.c_str(), to.c_str()) == 0;
+}
+
+// An older backup set aside while the save runs, so that a failed save can
+// put back every version it touched.
+class SetAside {
+public:
+    explicit SetAside(const std::string& backup) : backup_(backup)
+    {
+        if (!Exists(backup_))
+            return;
+        if (IsFolder(backup_))
+            throw BackupError(backup_, "a folder has that name");
+        aside_ = backup_ + ".saving-" + std::to_string(::getpid());
+        if (!Move(backup_, aside_))
+            throw BackupError(backup_, std::strerror(errno));
+    }
+    ~SetAside()
+    {
+        if (aside_.empty())
+            return;
+        if (keep_)
+            std::remove(aside_.c_str());
+        else
+            Move(aside_, backup_);
+    }
+    SetAside(const SetAside&) = delete;
+    SetAside& operator=(const SetAside&) = delete;
+
+    // The save went through: the older backup is no longer needed.
+    void Commit() { keep_ = true; }
+
+private:
+    std::string backup_;
+    std::string aside_;
+    bool keep_ = false;
+};
 
 } // namespace
 
@@ -31,24 +86,25 @@ void SaveWithBackup(std::string_view text, const std::string& fileName)
     if (Exists(fileName) && !IsRegularFile(fileName))
         throw FileError("Save: \"" + fileName + "\" is not a regular file; nothing was written.");
 
-    std::string backup;
-    if (IsRegularFile(fileName)) {
-        backup = BackupName(fileName);
-        // rename() replaces an older backup in one step, so the previous
-        // version is never without a name.
-        if (std::rename(fileName.c_str(), backup.c_str()) != 0) {
-            throw FileError("Save: can not keep the previous file as \"" + backup + "\" ("
-                            + std::strerror(errno) + "); the file was not changed.");
+    if (!IsRegularFile(fileName)) {
+        try {
+            WriteStrToFile(text, fileName);
+        } catch (const FileError&) {
+            std::remove(fileName.c_str());  // nothing was there before: leave nothing half-written
+            throw;
         }
+        return;
     }
 
+    const std::string backup = BackupName(fileName);
+    SetAside older(backup);
+    if (!Move(fileName, backup))
+        throw BackupError(backup, std::strerror(errno));
     try {
         WriteStrToFile(text, fileName);
     } catch (const FileError&) {
-        if (!backup.empty())
-            std::rename(backup.c_str(), fileName.c_str());
-        else
-            std::remove(fileName.c_str());
+        Move(backup, fileName);
         throw;
     }
+    older.Commit();
 }

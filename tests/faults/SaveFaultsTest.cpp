@@ -220,7 +220,7 @@ TEST(SaveFaults, WriteCutShortThroughTheCommandLine)
 // Found while testing, open: a failed write puts the previous file back but
 // has already replaced the older backup with it, so the older backup is
 // lost although nothing was saved.
-TEST(SaveFaults, DISABLED_FailedWriteKeepsTheOlderBackup)
+TEST(SaveFaults, FailedWriteKeepsTheOlderBackup)
 {
     TempDir dir;
     const std::string form = dir.Write("form.dfm", Original);
