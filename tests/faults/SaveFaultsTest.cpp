@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <iostream>
@@ -52,6 +53,16 @@ CliRun ClearPanel(const std::string& file, const std::string& out)
 bool Contains(const std::string& text, const std::string& part)
 {
     return text.find(part) != std::string::npos;
+}
+
+// The names in a folder, sorted: a failed save leaves no stray files.
+std::vector<std::string> Entries(const std::string& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 bool IsFolder(const std::string& name)
@@ -193,14 +204,15 @@ TEST(SaveFaults, FullDiskLeavesTheFileAsItWas)
     const std::string form = disk + "/form.dfm";
     const std::string fresh = disk + "/fresh.dfm";
     dir.Write("disk/form.dfm", big);
+    dir.Write("disk/form.dfm.bak.qel", "older\r\n");
     small.FillUp();
 
     ExpectFailure(ClearPanel(form, form), form, "Writing file error!", "over an existing file");
     EXPECT_EQ(ReadAll(form), big);
-    EXPECT_FALSE(FileExists(disk + "/form.dfm.bak.qel"));
+    EXPECT_EQ(ReadAll(disk + "/form.dfm.bak.qel"), "older\r\n");
 
     ExpectFailure(ClearPanel(form, fresh), fresh, "Writing file error!", "new file");
-    EXPECT_FALSE(FileExists(fresh)) << "no half-written file is left";
+    EXPECT_EQ(Entries(disk), (std::vector<std::string>{"filler", "form.dfm", "form.dfm.bak.qel"}));
 }
 
 // The same through a file size limit, which works wherever the tests run.
@@ -233,6 +245,7 @@ TEST(SaveFaults, FailedWriteKeepsTheOlderBackup)
     EXPECT_EQ(run.status, CliFailed);
     EXPECT_EQ(ReadAll(form), Original);
     EXPECT_EQ(ReadAll(dir.Path("form.dfm.bak.qel")), "older\r\n");
+    EXPECT_EQ(Entries(dir.Path("")), (std::vector<std::string>{"form.dfm", "form.dfm.bak.qel"}));
 }
 
 TEST(SaveFaults, TargetThatIsNotAFileIsLeftAlone)

@@ -92,20 +92,6 @@ std::vector<std::size_t> MatchBlocks(const std::vector<Kind>& kinds)
     return match;
 }
 
-bool HasObjectInItem(const std::vector<Kind>& kinds)
-{
-    std::vector<Kind> open;
-    for (Kind kind : kinds) {
-        if (kind == Kind::Opener && !open.empty() && open.back() == Kind::Item)
-            return true;
-        if (Opens(kind))
-            open.push_back(kind);
-        else if (kind == Kind::Close && !open.empty())
-            open.pop_back();
-    }
-    return false;
-}
-
 bool AllBlanks(std::string_view s)
 {
     return std::all_of(s.begin(), s.end(), [](char c) { return c == ' '; });
@@ -119,7 +105,6 @@ public:
         for (std::string_view line : lines_)
             kinds_.push_back(KindOf(line));
         match_ = MatchBlocks(kinds_);
-        objectInItem_ = HasObjectInItem(kinds_);
     }
 
     std::string Run()
@@ -299,7 +284,7 @@ private:
             Fail() << where << " and marking it disagree on the own lines";
             return false;
         }
-        if (!(options_.skipObjectsInItems && objectInItem_) && !CheckClearedBlocksPair(result.lines, where))
+        if (!CheckClearedBlocksPair(result.lines, where))
             return false;
 
         LineList again = cleared;
@@ -353,7 +338,6 @@ private:
     std::vector<std::size_t> match_;
     LineList model_;
     std::size_t lineCount_ = 0;
-    bool objectInItem_ = false;
     std::ostringstream problem_;
 };
 

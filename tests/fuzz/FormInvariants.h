@@ -11,10 +11,6 @@ struct InvariantOptions {
     // Clearing every entry costs a copy of the text per entry; the outline
     // target leaves it out to get through longer inputs.
     bool clearEveryEntry = true;
-    // A known fault, open while it is being fixed: an object block written
-    // inside a collection item is cleared without the item's closing line.
-    // Long fuzz sessions set this to look past it; the seeds and CI do not.
-    bool skipObjectsInItems = false;
 };
 
 // The first rule the bytes break, in words; empty when every rule holds.

@@ -14,8 +14,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     InvariantOptions options;
     options.clearEveryEntry = TESSEL_FUZZ_CLEAR != 0;
-    static const bool skipObjectsInItems = std::getenv("TESSEL_FUZZ_SKIP_OBJECTS_IN_ITEMS") != nullptr;
-    options.skipObjectsInItems = skipObjectsInItems;
     const std::string problem =
         CheckFormInvariants(std::string_view(reinterpret_cast<const char*>(data), size), options);
     if (!problem.empty()) {

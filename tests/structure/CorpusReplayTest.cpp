@@ -65,13 +65,4 @@ TEST(FuzzRules, HoldOnLargeInputs)
     }
 }
 
-// Found by fuzzing, open: an object written inside a collection item makes
-// clearing its container skip the item's closing line, which then closes
-// the container's parent early.
-TEST(FuzzRules, ItemHoldingAnObjectIsClearedWhole)
-{
-    const std::filesystem::path finding = std::filesystem::path(TESSEL_FUZZ_FINDINGS) / "item-holds-object.dfm";
-    EXPECT_EQ(CheckFormInvariants(ReadBytes(finding)), "");
-}
-
 } // namespace
