@@ -30,7 +30,9 @@ Figures BenchmarkCore(const std::string& fileName, int runs)
 {
     Figures figures;
     std::string text;
-    figures["read_ms"] = MedianMs(runs, [&] {
+    // A fresh string each time: a reused one would hide the cost of memory
+    // that Open really pays.
+    figures["read_ms"] = MedianMs(runs, [&] { text = std::string(); }, [&] {
         if (!ReadFileToStr(fileName, text))
             throw std::runtime_error("cannot read " + fileName);
     });

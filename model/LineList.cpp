@@ -1,5 +1,6 @@
 #include "LineList.h"
 
+#include "MemoryHints.h"
 #include "StrTools.h"
 
 #include <cstring>
@@ -24,6 +25,7 @@ std::size_t CountLineFeeds(std::string_view text)
 LineList::LineList(std::string text)
 {
     starts_.reserve(CountLineFeeds(text) + 1);
+    PreferHugePages(starts_.data(), starts_.capacity() * sizeof(std::size_t));
     // Most files already end every line with CR LF: then the buffer is kept
     // as it is, and only other files pay for a copy.
     bool allCrLf = true;
@@ -47,6 +49,7 @@ LineList::LineList(std::string text)
         total += line.size() + 2;
     }
     text_.reserve(total);
+    PreferHugePages(text_.data(), text_.capacity());
     for (std::size_t& start : starts_) {
         rest = std::string_view(text).substr(start);
         CutFirstLine(rest, line);

@@ -1,5 +1,7 @@
 #include "FileDiskTools.h"
 
+#include "MemoryHints.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
@@ -65,8 +67,11 @@ bool ReadToEnd(int fd, std::string& text, long long maxLen, off_t sizeHint)
         for (;;) {
             if (maxLen != NoLengthLimit && used >= static_cast<std::size_t>(maxLen))
                 break;
-            if (text.size() < used + 1)
-                text.resize(std::max(used + std::max(Chunk, used / 2), want));
+            if (text.size() < used + 1) {
+                text.reserve(std::max(used + std::max(Chunk, used / 2), want));
+                PreferHugePages(text.data(), text.capacity());
+                text.resize(text.capacity());
+            }
             std::size_t room = text.size() - used;
             if (maxLen != NoLengthLimit)
                 room = std::min(room, static_cast<std::size_t>(maxLen) - used);

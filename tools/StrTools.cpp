@@ -2,6 +2,10 @@
 
 #include <cstring>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 bool IsTrimmed(char c)
@@ -33,22 +37,35 @@ std::size_t LineBreakLength(std::string_view s, std::size_t pos)
     return pos + 1 < s.size() && s[pos + 1] == '\n' ? 2 : 1;
 }
 
+namespace {
+
+// The first CR or LF in [P, End), or End. Lines of form files are short, so
+// one pass looking for both bytes beats two memchr calls per line.
+const char* FindLineBreak(const char* p, const char* end)
+{
+#ifdef __SSE2__
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i lf = _mm_set1_epi8('\n');
+    while (end - p >= 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const int hits = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, cr), _mm_cmpeq_epi8(bytes, lf)));
+        if (hits != 0)
+            return p + __builtin_ctz(static_cast<unsigned>(hits));
+        p += 16;
+    }
+#endif
+    while (p < end && *p != '\r' && *p != '\n')
+        ++p;
+    return p;
+}
+
+} // namespace
+
 void CutFirstLine(std::string_view& s, std::string_view& line)
 {
-    // Two memchr passes beat a byte loop by far on long lines; the CR search
-    // is bounded by the LF found first.
     const char* begin = s.data();
-    const char* end = begin + s.size();
-    const void* lf = std::memchr(begin, '\n', s.size());
-    const char* limit = lf ? static_cast<const char*>(lf) : end;
-    const void* cr = std::memchr(begin, '\r', static_cast<std::size_t>(limit - begin));
-    const char* brk = cr ? static_cast<const char*>(cr) : limit;
-    if (brk == end) {
-        line = s;
-        s = s.substr(s.size());
-        return;
-    }
-    std::size_t pos = static_cast<std::size_t>(brk - begin);
+    const char* brk = FindLineBreak(begin, begin + s.size());
+    const std::size_t pos = static_cast<std::size_t>(brk - begin);
     line = s.substr(0, pos);
     s.remove_prefix(pos + LineBreakLength(s, pos));
 }

@@ -1,5 +1,7 @@
 #include "TextView.h"
 
+#include "MemoryHints.h"
+
 #include <QApplication>
 #include <QClipboard>
 #include <QKeyEvent>
@@ -31,24 +33,25 @@ TextView::TextView(QWidget* parent) : QAbstractScrollArea(parent)
 
 void TextView::SetLines(const LineList& lines)
 {
-    std::size_t total = 0;
-    for (std::size_t i = 0; i < lines.size(); ++i)
-        total += lines[i].size() + 2;
     // Sized once: the old text goes first, so two texts never need room at once.
     buffer_.clear();
     buffer_.shrink_to_fit();
     lineStarts_.clear();
     lineStarts_.shrink_to_fit();
-    buffer_.reserve(total);
+    // The line list keeps its lines as they are shown, each followed by
+    // CR LF, so the view's text is a plain copy of it.
+    const std::string& text = lines.Joined();
+    buffer_.reserve(text.size());
+    PreferHugePages(buffer_.data(), buffer_.capacity());
+    buffer_.assign(text);
     lineStarts_.reserve(lines.size() + 1);
-    lineStarts_.push_back(0);
+    PreferHugePages(lineStarts_.data(), lineStarts_.capacity() * sizeof(std::size_t));
     longestLine_ = 0;
     for (std::size_t i = 0; i < lines.size(); ++i) {
-        const std::string_view line = lines[i];
-        buffer_.append(line).append("\r\n");
-        lineStarts_.push_back(buffer_.size());
-        longestLine_ = std::max(longestLine_, line.size());
+        lineStarts_.push_back(lines.Start(i));
+        longestLine_ = std::max(longestLine_, lines[i].size());
     }
+    lineStarts_.push_back(buffer_.size());
     TextChanged();
 }
 

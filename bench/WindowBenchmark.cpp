@@ -1,0 +1,167 @@
+#include "WindowBenchmark.h"
+
+#include "Desktop.h"
+#include "Timing.h"
+#include "Unit1.h"
+
+#include <QApplication>
+#include <QPushButton>
+#include <QTest>
+#include <QTreeView>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace {
+
+const char* const ChildFlag = "--window-child";
+
+// Answers every dialog with the file the benchmark names, and shows nothing.
+class BenchDesktop : public Desktop {
+public:
+    std::string openName;
+    std::string saveName;
+
+    std::optional<std::string> OpenFileName(QWidget*, const std::string&) override { return openName; }
+    std::optional<std::string> SaveFileName(QWidget*, const std::string&) override { return saveName; }
+    void ShowMessage(QWidget*, const QString&) override {}
+    void ShowError(QWidget*, const QString& text) override
+    {
+        throw std::runtime_error("the window reported: " + text.toStdString());
+    }
+    void ShowInFileManager(const std::string&) override {}
+};
+
+double PeakResidentMb()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::strtod(line.c_str() + 6, nullptr) / 1024.0;
+    }
+    return 0;
+}
+
+// Lets the window finish what an event started and paint all of itself.
+void Settle(QWidget& window)
+{
+    QApplication::processEvents();
+    window.repaint();
+    QApplication::processEvents();
+}
+
+void ClickRootEntry(QTreeView& tree)
+{
+    const QModelIndex root = tree.model()->index(0, 0);
+    QTest::mouseClick(tree.viewport(), Qt::LeftButton, {}, tree.visualRect(root).center());
+}
+
+void RunChild(const std::string& fileName, int runs)
+{
+    auto desktop = std::make_shared<BenchDesktop>();
+    desktop->openName = fileName;
+    desktop->saveName = fileName + ".saved.dfm";
+    TForm1 window(desktop);
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window))
+        throw std::runtime_error("the window did not show");
+    auto* open = window.findChild<QPushButton*>(QStringLiteral("btOpen"));
+    auto* clear = window.findChild<QPushButton*>(QStringLiteral("BitBtn1"));
+    auto* save = window.findChild<QPushButton*>(QStringLiteral("BitBtn2"));
+    auto* tree = window.findChild<QTreeView*>(QStringLiteral("Tree1"));
+    if (!open || !clear || !save || !tree)
+        throw std::runtime_error("the window lacks a component the benchmark drives");
+
+    double peak = 0;
+    const double openMs = MedianMs(runs, [&] {
+        open->click();
+        Settle(window);
+        if (peak == 0)
+            peak = PeakResidentMb();
+    });
+    const double markMs = MedianMs(runs, [&] {
+        ClickRootEntry(*tree);
+        Settle(window);
+    });
+    const double clearMs = MedianMs(runs, [&] { open->click(); Settle(window); ClickRootEntry(*tree); Settle(window); },
+                                    [&] {
+                                        clear->click();
+                                        Settle(window);
+                                    });
+    const double saveMs = MedianMs(runs, [&] {
+        save->click();
+        Settle(window);
+    });
+    std::remove(desktop->saveName.c_str());
+    std::remove((fileName + ".saved.dfm.bak.qel").c_str());
+    std::cout << "window_open_ms " << openMs << "\nwindow_mark_root_ms " << markMs << "\nwindow_clear_root_ms "
+              << clearMs << "\nwindow_save_ms " << saveMs << "\nwindow_peak_rss_mb " << peak << "\n";
+}
+
+// Runs this program again as the child and returns what it printed.
+std::string RunSelf(const char* self, const std::string& fileName, int runs)
+{
+    int pipeEnds[2];
+    if (::pipe(pipeEnds) != 0)
+        throw std::runtime_error("pipe failed");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, pipeEnds[0]);
+    const std::string runsText = std::to_string(runs);
+    char* const argv[] = {const_cast<char*>(self), const_cast<char*>(ChildFlag), const_cast<char*>(fileName.c_str()),
+                          const_cast<char*>(runsText.c_str()), nullptr};
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    pid_t child = 0;
+    const int spawned = posix_spawn(&child, self, &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(pipeEnds[1]);
+    std::string output;
+    char buffer[4096];
+    ssize_t got;
+    while ((got = ::read(pipeEnds[0], buffer, sizeof buffer)) > 0)
+        output.append(buffer, static_cast<std::size_t>(got));
+    ::close(pipeEnds[0]);
+    int status = 0;
+    if (spawned != 0 || ::waitpid(child, &status, 0) < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        throw std::runtime_error("the window benchmark failed on " + fileName);
+    return output;
+}
+
+} // namespace
+
+void BenchmarkWindow(const char* self, const std::string& fileName, int runs, Figures& figures)
+{
+    std::istringstream lines(RunSelf(self, fileName, runs));
+    std::string key;
+    double value = 0;
+    while (lines >> key >> value)
+        figures[key] = value;
+}
+
+bool RunWindowBenchmarkChild(int argc, char* argv[])
+{
+    if (argc != 4 || std::strcmp(argv[1], ChildFlag) != 0)
+        return false;
+    QApplication app(argc, argv);
+    try {
+        RunChild(argv[2], std::max(1, std::atoi(argv[3])));
+    } catch (const std::exception& e) {
+        std::cerr << "tessel-bench: " << e.what() << "\n";
+        std::exit(1);
+    }
+    return true;
+}

@@ -1,0 +1,11 @@
+// Hints to the system about how large buffers will be used.
+#pragma once
+
+#include <cstddef>
+
+// Asks for the buffer to be backed by huge pages where the system offers
+// them. Every first touch of a page costs a fault, and on virtual machines a
+// fault costs far more than filling the page: for a buffer of megabytes this
+// turns thousands of faults into a handful. Call it on reserved, untouched
+// memory; it changes nothing else, and does nothing where unsupported.
+void PreferHugePages(const void* data, std::size_t size);
