@@ -43,6 +43,7 @@ for target in fuzz_outline fuzz_clear; do
   mkdir -p "$corpus"
   # The working corpus grows from run to run; the seeds stay as they are.
   if ! "$build/tests/fuzz/$target" "$corpus" "$tessel_root/tests/fuzz/corpus" \
+      -dict="$tessel_root/tests/fuzz/form.dict" \
       -max_total_time="$seconds" -max_len="${max_len[$target]}" -timeout=10 -rss_limit_mb=2048 \
       -print_final_stats=1 -artifact_prefix="$build/fuzz-artifacts/$target-" 2>"$build/$target.log"; then
     tail -n 40 "$build/$target.log" >&2
