@@ -75,7 +75,9 @@ Locked::Locked(std::string path) : path_(std::move(path))
         return;
     }
     std::string mountWhy;
-    if (S_ISDIR(info.st_mode) && PrivateMounts(mountWhy)) {
+    // A file or folder bound onto itself read-only can be neither written
+    // nor renamed.
+    if (PrivateMounts(mountWhy)) {
         if (::mount(path_.c_str(), path_.c_str(), nullptr, MS_BIND, nullptr) == 0) {
             if (::mount(nullptr, path_.c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) == 0) {
                 how_ = How::ReadOnlyMount;
