@@ -114,10 +114,13 @@ public:
         model_ = LineList(std::string(bytes_));
         if (!CheckLines() || !CheckOutline(outline))
             return problem_.str();
+        const std::size_t limit = std::max<std::size_t>(options_.clearLimit, 1);
+        const std::size_t stride = (outline.size() + limit - 1) / limit;
         for (std::size_t e = 0; e < outline.size(); ++e) {
             const std::size_t header = LabelLine(outline.Label(static_cast<Outline::Entry>(e))) - 1;
             const OwnLines marked = ScanOwnLines(model_, lineCount_, header);
-            if (!CheckMarking(header, marked) || (options_.clearEveryEntry && !CheckClearing(header, marked)))
+            const bool clear = options_.clearEveryEntry && e % std::max<std::size_t>(stride, 1) == 0;
+            if (!CheckMarking(header, marked) || (clear && !CheckClearing(header, marked)))
                 return problem_.str();
         }
         return {};

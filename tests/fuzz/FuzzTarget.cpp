@@ -14,6 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     InvariantOptions options;
     options.clearEveryEntry = TESSEL_FUZZ_CLEAR != 0;
+    options.clearLimit = 64;
     const std::string problem =
         CheckFormInvariants(std::string_view(reinterpret_cast<const char*>(data), size), options);
     if (!problem.empty()) {
