@@ -20,3 +20,6 @@ echo "== Benchmark smoke run (1 MB; no timing is checked)"
 echo "== Sanitized build and tests"
 tessel_build build-asan -DCMAKE_BUILD_TYPE=Debug -DTESSEL_SANITIZE=ON
 (cd "$tessel_root/build-asan" && ctest --output-on-failure -j "$(nproc)")
+
+echo "== Fuzzing (a minute per target)"
+bash "$tessel_root/scripts/fuzz.sh" 60
