@@ -4,27 +4,11 @@
 #include "FileDiskTools.h"
 #include "LineList.h"
 #include "OutlineBuilder.h"
+#include "StrTools.h"
 #include "Timing.h"
 
 #include <cstdio>
-#include <cstring>
 #include <stdexcept>
-
-namespace {
-
-std::size_t CountLineBreaks(const std::string& text)
-{
-    std::size_t count = 0;
-    const char* p = text.data();
-    const char* end = p + text.size();
-    while (const void* hit = std::memchr(p, '\n', static_cast<std::size_t>(end - p))) {
-        ++count;
-        p = static_cast<const char*>(hit) + 1;
-    }
-    return count;
-}
-
-} // namespace
 
 Figures BenchmarkCore(const std::string& fileName, int runs)
 {
@@ -39,7 +23,7 @@ Figures BenchmarkCore(const std::string& fileName, int runs)
     figures["bytes"] = static_cast<double>(text.size());
 
     std::size_t breaks = 0;
-    figures["linecount_ms"] = MedianMs(runs, [&] { breaks = CountLineBreaks(text); });
+    figures["linecount_ms"] = MedianMs(runs, [&] { breaks = CountLineFeeds(text); });
     if (breaks == 0)
         throw std::runtime_error("no line breaks in " + fileName);
 

@@ -5,25 +5,9 @@
 
 #include <cstring>
 
-namespace {
-
-// A close guess of the line count, so the starts are allocated once.
-std::size_t CountLineFeeds(std::string_view text)
-{
-    std::size_t count = 0;
-    const char* p = text.data();
-    const char* end = p + text.size();
-    while (const void* hit = std::memchr(p, '\n', static_cast<std::size_t>(end - p))) {
-        ++count;
-        p = static_cast<const char*>(hit) + 1;
-    }
-    return count;
-}
-
-} // namespace
-
 LineList::LineList(std::string text)
 {
+    // A close guess of the line count, so the starts are allocated once.
     starts_.reserve(CountLineFeeds(text) + 1);
     PreferHugePages(starts_.data(), starts_.capacity() * sizeof(std::size_t));
     // Most files already end every line with CR LF: then the buffer is kept

@@ -70,6 +70,18 @@ void CutFirstLine(std::string_view& s, std::string_view& line)
     s.remove_prefix(pos + LineBreakLength(s, pos));
 }
 
+std::size_t CountLineFeeds(std::string_view s)
+{
+    std::size_t count = 0;
+    const char* p = s.data();
+    const char* end = p + s.size();
+    while (const void* hit = std::memchr(p, '\n', static_cast<std::size_t>(end - p))) {
+        ++count;
+        p = static_cast<const char*>(hit) + 1;
+    }
+    return count;
+}
+
 std::string_view WordBefore(std::string_view s, char ch)
 {
     for (std::size_t i = 0; i < s.size(); ++i) {

@@ -18,6 +18,9 @@ void CutFirstLine(std::string_view& s, std::string_view& line);
 // LF, 0 when S[Pos] is not a line break.
 std::size_t LineBreakLength(std::string_view s, std::size_t pos);
 
+// The number of LF bytes in S.
+std::size_t CountLineFeeds(std::string_view s);
+
 // The part of S before the first Ch; all of S when Ch does not occur. The
 // search stops at a byte 0, as a search over a zero-terminated string would.
 std::string_view WordBefore(std::string_view s, char ch);
