@@ -3,7 +3,9 @@
 #include "MemoryHints.h"
 #include "StrTools.h"
 
+#include <algorithm>
 #include <cstring>
+#include <stdexcept>
 
 LineList::LineList(std::string text)
 {
@@ -45,4 +47,23 @@ LineList::LineList(std::string text)
 void LineList::Blank(std::size_t i)
 {
     std::memset(text_.data() + starts_[i], ' ', LineEnd(i) - starts_[i]);
+}
+
+std::size_t LineList::LineAt(std::size_t pos) const
+{
+    const auto after = std::upper_bound(starts_.begin(), starts_.end(), pos);
+    return after == starts_.begin() ? 0 : static_cast<std::size_t>(after - starts_.begin()) - 1;
+}
+
+void LineList::ReplaceInLine(std::size_t i, std::size_t offset, std::size_t length, std::string_view bytes)
+{
+    if (offset + length > LineEnd(i) - starts_[i] || bytes.find_first_of("\r\n") != std::string_view::npos)
+        throw std::invalid_argument("LineList: a replacement must stay within one line.");
+    if (bytes.size() == length) {
+        std::memcpy(text_.data() + starts_[i] + offset, bytes.data(), bytes.size());
+        return;
+    }
+    text_.replace(starts_[i] + offset, length, bytes);
+    for (std::size_t later = i + 1; later < starts_.size(); ++later)
+        starts_[later] = starts_[later] + bytes.size() - length;
 }

@@ -23,8 +23,17 @@ public:
     // Offset of line I in Joined(); every earlier line counts its length + 2.
     std::size_t Start(std::size_t i) const { return starts_[i]; }
 
+    // Offset of the end of line I, before its CR LF.
+    std::size_t End(std::size_t i) const { return LineEnd(i); }
+    // The line whose bytes or CR LF stand at offset Pos of Joined(); the
+    // last line for offsets past the end. Needs at least one line.
+    std::size_t LineAt(std::size_t pos) const;
+
     // Overwrites line I with as many spaces as it has bytes.
     void Blank(std::size_t i);
+    // Replaces Length bytes at Offset within line I by Bytes, which must hold
+    // no CR or LF; the later lines move by the difference in length.
+    void ReplaceInLine(std::size_t i, std::size_t offset, std::size_t length, std::string_view bytes);
 
     // Every line followed by CR LF: the text as it is saved.
     const std::string& Joined() const { return text_; }

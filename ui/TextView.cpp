@@ -1,7 +1,5 @@
 #include "TextView.h"
 
-#include "MemoryHints.h"
-
 #include <QApplication>
 #include <QClipboard>
 #include <QKeyEvent>
@@ -31,38 +29,23 @@ TextView::TextView(QWidget* parent) : QAbstractScrollArea(parent)
     palette_.push_back(Colours{0, 0});  // slot 0 stands for the view's own colours
 }
 
-void TextView::SetLines(const LineList& lines)
+void TextView::SetLines(std::shared_ptr<LineList> lines)
 {
-    // Sized once: the old text goes first, so two texts never need room at once.
-    buffer_.clear();
-    buffer_.shrink_to_fit();
-    lineStarts_.clear();
-    lineStarts_.shrink_to_fit();
-    // The line list keeps its lines as they are shown, each followed by
-    // CR LF, so the view's text is a plain copy of it.
-    const std::string& text = lines.Joined();
-    buffer_.reserve(text.size());
-    PreferHugePages(buffer_.data(), buffer_.capacity());
-    buffer_.assign(text);
-    lineStarts_.reserve(lines.size() + 1);
-    PreferHugePages(lineStarts_.data(), lineStarts_.capacity() * sizeof(std::size_t));
+    lines_ = lines ? std::move(lines) : std::make_shared<LineList>();
     longestLine_ = 0;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        lineStarts_.push_back(lines.Start(i));
-        longestLine_ = std::max(longestLine_, lines[i].size());
-    }
-    lineStarts_.push_back(buffer_.size());
+    for (std::size_t i = 0; i < lines_->size(); ++i)
+        longestLine_ = std::max(longestLine_, (*lines_)[i].size());
     TextChanged();
 }
 
 void TextView::SetText(std::string_view text)
 {
-    SetLines(LineList(std::string(text)));
+    SetLines(std::make_shared<LineList>(std::string(text)));
 }
 
 void TextView::TextChanged()
 {
-    encoding_ = DetectEncoding(buffer_);
+    encoding_ = DetectEncoding(lines_->Joined());
     lineColour_.assign(LineCount(), NoMarking);
     lineColour_.shrink_to_fit();
     colouredLines_.clear();
@@ -76,8 +59,7 @@ void TextView::TextChanged()
 
 std::string_view TextView::Line(std::size_t line) const
 {
-    const std::size_t start = lineStarts_[line];
-    return std::string_view(buffer_).substr(start, lineStarts_[line + 1] - start - 2);
+    return (*lines_)[line];
 }
 
 void TextView::SetSelStart(std::size_t pos)
@@ -96,8 +78,7 @@ void TextView::SetSelLength(std::size_t length)
 
 std::size_t TextView::LineOfPosition(std::size_t pos) const
 {
-    const auto after = std::upper_bound(lineStarts_.begin(), lineStarts_.end() - 1, pos);
-    return static_cast<std::size_t>(after - lineStarts_.begin()) - 1;
+    return lines_->empty() ? 0 : lines_->LineAt(pos);
 }
 
 QColor TextView::DefaultTextColour() const { return palette().color(QPalette::Text); }
@@ -180,16 +161,10 @@ void TextView::ColourSelection(const QColor& text, const QColor& back)
 void TextView::ReplaceSelection(std::string_view bytes)
 {
     const std::size_t line = LineOfPosition(selStart_);
-    if (LineCount() == 0 || selStart_ + selLength_ > lineStarts_[line] + Line(line).size()
-        || bytes.find_first_of("\r\n") != std::string_view::npos)
+    if (LineCount() == 0 || selStart_ + selLength_ > lines_->End(line))
         throw std::invalid_argument("TextView: a replacement must stay within one line.");
-    if (bytes.size() == selLength_) {
-        std::memcpy(buffer_.data() + selStart_, bytes.data(), bytes.size());
-    } else {
-        buffer_.replace(selStart_, selLength_, bytes);
-        const auto shift = static_cast<std::ptrdiff_t>(bytes.size()) - static_cast<std::ptrdiff_t>(selLength_);
-        for (std::size_t later = line + 1; later < lineStarts_.size(); ++later)
-            lineStarts_[later] = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(lineStarts_[later]) + shift);
+    lines_->ReplaceInLine(line, selStart_ - LineStart(line), selLength_, bytes);
+    if (bytes.size() != selLength_) {
         longestLine_ = std::max(longestLine_, Line(line).size());
         UpdateScrollBars();
     }
@@ -251,7 +226,7 @@ void TextView::ScrollCaretIntoView()
 
     const std::string_view bytes = Line(line);
     const DisplayLine shown = DecodeLine(bytes, encoding_);
-    const int x = XOfByte(shown, std::min(caret - lineStarts_[line], bytes.size()));
+    const int x = XOfByte(shown, std::min(caret - LineStart(line), bytes.size()));
     QScrollBar* bar = horizontalScrollBar();
     const int margin = fontMetrics().horizontalAdvance(QLatin1Char('M'));
     if (x < bar->value())
@@ -288,7 +263,7 @@ std::size_t TextView::PositionAt(const QPoint& point) const
         best = b;
         left = right;
     }
-    return lineStarts_[line] + best;
+    return LineStart(line) + best;
 }
 
 void TextView::paintEvent(QPaintEvent*)
@@ -319,8 +294,8 @@ void TextView::PaintLine(QPainter& painter, std::size_t line, int y) const
 
 void TextView::PaintSelection(QPainter& painter, std::size_t line, const DisplayLine& shown, int y) const
 {
-    const std::size_t lineStart = lineStarts_[line];
-    const std::size_t lineEnd = lineStarts_[line + 1];
+    const std::size_t lineStart = LineStart(line);
+    const std::size_t lineEnd = lines_->End(line) + 2;
     const std::size_t selEnd = selStart_ + selLength_;
     if (selEnd <= lineStart || selStart_ >= lineEnd)
         return;
@@ -385,7 +360,7 @@ void TextView::Copy() const
 {
     if (selLength_ == 0)
         return;
-    const std::string_view selected = std::string_view(buffer_).substr(selStart_, selLength_);
+    const std::string_view selected = Text().substr(selStart_, selLength_);
     QApplication::clipboard()->setText(DecodeText(selected, encoding_));
 }
 

@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,14 +23,16 @@ class TextView : public QAbstractScrollArea {
 public:
     explicit TextView(QWidget* parent = nullptr);
 
-    // Shows the lines, each followed by CR LF.
-    void SetLines(const LineList& lines);
+    // Shows the lines, each followed by CR LF. The view does not copy them:
+    // whoever shares the list edits what the view shows, and the view's own
+    // replacements go into the list. Call again after the list was replaced.
+    void SetLines(std::shared_ptr<LineList> lines);
     // Shows Text split into lines as LineList splits it.
     void SetText(std::string_view text);
-    std::string_view Text() const { return buffer_; }
-    std::size_t TextLength() const { return buffer_.size(); }
-    std::size_t LineCount() const { return lineStarts_.size() - 1; }
-    std::size_t LineStart(std::size_t line) const { return lineStarts_[line]; }
+    std::string_view Text() const { return lines_->Joined(); }
+    std::size_t TextLength() const { return lines_->Joined().size(); }
+    std::size_t LineCount() const { return lines_->size(); }
+    std::size_t LineStart(std::size_t line) const { return lines_->Start(line); }
     std::string_view Line(std::size_t line) const;
     TextEncoding Encoding() const { return encoding_; }
 
@@ -92,8 +95,7 @@ private:
     void PaintLine(QPainter& painter, std::size_t line, int y) const;
     void PaintSelection(QPainter& painter, std::size_t line, const DisplayLine& shown, int y) const;
 
-    std::string buffer_;
-    std::vector<std::size_t> lineStarts_{0};  // one more than there are lines
+    std::shared_ptr<LineList> lines_ = std::make_shared<LineList>();
     std::size_t longestLine_ = 0;
     TextEncoding encoding_ = TextEncoding::Utf8;
 

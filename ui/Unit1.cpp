@@ -78,11 +78,13 @@ TForm1::~TForm1()
 
 void TForm1::FormCreate()
 {
-    LineList = std::make_unique<::LineList>();
+    LineList = std::make_shared<::LineList>();
+    Rich1->SetLines(LineList);
 }
 
 void TForm1::FormDestroy()
 {
+    Rich1->SetLines(nullptr);
     LineList.reset();
 }
 
@@ -183,12 +185,12 @@ void TForm1::LoadDfm(const std::string& fileName)
         return;
     }
     // The previous file goes first, so that two large files never need room
-    // at once; should the new one not fit, the window is left empty, never
-    // with a text view and a line list that differ.
+    // at once; should the new one not fit, the window is left empty. The view
+    // shows the line list itself, so the two never differ.
     Unload();
     try {
         *LineList = ::LineList(std::move(text));
-        Rich1->SetLines(*LineList);
+        Rich1->SetLines(LineList);
         LineCount = BuildOutline(Rich1->Text(), *outline);
     } catch (...) {
         Unload();
@@ -199,7 +201,7 @@ void TForm1::LoadDfm(const std::string& fileName)
 void TForm1::Unload()
 {
     *LineList = ::LineList();
-    Rich1->SetLines(*LineList);
+    Rich1->SetLines(LineList);
     outline->Clear();
     outline->FullExpand();
     LineCount = 0;

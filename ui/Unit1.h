@@ -62,7 +62,8 @@ private:
     std::string SaveDialog1FileName;
 
     std::size_t LineCount = 0;
-    std::unique_ptr<::LineList> LineList;
+    // Shared with the text view, which shows these very lines.
+    std::shared_ptr<::LineList> LineList;
 
     std::shared_ptr<Desktop> desktop;
 };

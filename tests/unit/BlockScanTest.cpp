@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <stdexcept>
 #include <vector>
 
 namespace {
@@ -141,6 +143,23 @@ TEST(BlockScan, LineListKeepsBytesAndSavesWithCrLf)
     EXPECT_EQ(lines[3], "");
     EXPECT_EQ(lines.Joined(), "a\r\nb\0c\r\nd\r\n\r\ne\r\n"s);
     EXPECT_EQ(LineList("").Joined(), "");
+}
+
+TEST(BlockScan, LineListPositionsAndReplacements)
+{
+    LineList lines("ab\n\nxyz");  // saved as "ab\r\n\r\nxyz\r\n"
+    EXPECT_EQ(lines.Start(2), 6u);
+    EXPECT_EQ(lines.End(2), 9u);
+    const std::size_t lineAt[] = {0, 0, 0, 0, 1, 1, 2, 2, 2, 2, 2, 2};
+    for (std::size_t pos = 0; pos < std::size(lineAt); ++pos)
+        EXPECT_EQ(lines.LineAt(pos), lineAt[pos]) << "position " << pos;
+
+    lines.ReplaceInLine(0, 1, 1, "BCD");
+    lines.ReplaceInLine(2, 0, 3, "");
+    EXPECT_EQ(lines.Joined(), "aBCD\r\n\r\n\r\n");
+    EXPECT_EQ(lines.Start(2), 8u);
+    EXPECT_THROW(lines.ReplaceInLine(1, 0, 0, "x\ny"), std::invalid_argument);
+    EXPECT_THROW(lines.ReplaceInLine(0, 2, 3, "z"), std::invalid_argument);
 }
 
 } // namespace
