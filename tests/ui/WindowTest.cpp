@@ -103,6 +103,8 @@ private slots:
     void saveFailureLeavesTheFileAndShowsTheError_data();
     void saveFailureLeavesTheFileAndShowsTheError();
     void saveBeforeOpenWritesAnEmptyFile();
+    void saveTakesOddNamesAsGiven_data();
+    void saveTakesOddNamesAsGiven();
 
     void errorDisplayAddsAFullStop_data();
     void errorDisplayAddsAFullStop();
@@ -509,6 +511,33 @@ void WindowTest::saveKeepsBackupAndWritesCrLfLines()
     ClearLine(5);
     Save(fileName);
     QCOMPARE(ReadAll(BackupName(fileName)), saved);
+}
+
+void WindowTest::saveTakesOddNamesAsGiven_data()
+{
+    QTest::addColumn<QByteArray>("name");
+    QTest::newRow("spaces") << QByteArray("my form.dfm");
+    QTest::newRow("quotes") << QByteArray("it's \"main\".dfm");
+    QTest::newRow("leading dash") << QByteArray("-n.dfm");
+    QTest::newRow("newline") << QByteArray("two\nlines.dfm");
+    QTest::newRow("GBK bytes") << QByteArray("\xB1\xA3\xB4\xE6.dfm");
+    QTest::newRow("shell characters") << QByteArray("$(x);`y`|z&.dfm");
+}
+
+void WindowTest::saveTakesOddNamesAsGiven()
+{
+    QFETCH(QByteArray, name);
+    const std::string fileName = Path("") + name.toStdString();
+    WriteAll(fileName, Example);
+    Open(fileName);
+    ClearLine(3);
+    Save(fileName);
+
+    QCOMPARE(desktop->errors, QStringList());
+    QCOMPARE(desktop->savePresets.back(), fileName);
+    QCOMPARE(desktop->shownInFileManager, std::vector<std::string>{fileName});
+    QCOMPARE(ReadAll(BackupName(fileName)), Example);
+    QCOMPARE(ReadAll(fileName), std::string(rich->Text()));
 }
 
 void WindowTest::saveWritesLoneLineFeedFileWithCrLf()
