@@ -163,8 +163,13 @@ int Dispatch(const std::vector<std::string>& args, std::ostream& out, std::ostre
 
 int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
 {
-    const int status = Dispatch(args, out, err);
+    int status = Dispatch(args, out, err);
     if (status == CliUsage)
         err << Usage;
+    // A listing that did not reach its reader is a failure, not a result.
+    if (status == CliOk && !out.flush()) {
+        err << "tessel-cli: can not write the output.\n";
+        status = CliFailed;
+    }
     return status;
 }

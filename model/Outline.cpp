@@ -34,10 +34,15 @@ int MemoryOutline::Depth(Entry e) const
     return depth;
 }
 
-std::size_t LabelLine(const std::string& label)
+std::string_view LabelLineField(std::string_view label)
 {
     const std::size_t colon = label.rfind(':');
-    const std::string_view field = Trim(std::string_view(label).substr(colon == std::string::npos ? 0 : colon + 1));
+    return Trim(label.substr(colon == std::string_view::npos ? 0 : colon + 1));
+}
+
+std::size_t LabelLine(std::string_view label)
+{
+    const std::string_view field = LabelLineField(label);
     std::size_t line = 0;
     auto [end, error] = std::from_chars(field.data(), field.data() + field.size(), line);
     if (error != std::errc() || end != field.data() + field.size() || field.empty())

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class Outline {
@@ -50,6 +51,10 @@ private:
     bool expanded_ = false;
 };
 
-// The header line number an entry's label names (its last " : " field), or 0
-// when the label names none.
-std::size_t LabelLine(const std::string& label);
+// The field of an entry's label that names its header line: the text after
+// its last ":", trimmed.
+std::string_view LabelLineField(std::string_view label);
+
+// The header line number an entry's label names, or 0 when its line field is
+// not a decimal number.
+std::size_t LabelLine(std::string_view label);

@@ -86,8 +86,8 @@ bool ReadToEnd(int fd, std::string& text, long long maxLen, off_t sizeHint)
         }
         text.resize(used);
         return true;
-    } catch (const std::bad_alloc&) {
-        return false;
+    } catch (const std::exception&) {
+        return false;  // no room for the file: as unreadable as a failed read
     }
 }
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-// A write that failed; what() is the message shown to the user.
+// A write or save that failed; what() is the message shown to the user.
 class FileError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -70,6 +71,27 @@ private:
     bool keep_ = false;
 };
 
+// The saved file is new, but it must be no more open to others than the
+// file it replaces: its permissions, made writable by the owner.
+mode_t PermissionsFor(const std::string& previous)
+{
+    struct stat info {};
+    if (::stat(previous.c_str(), &info) != 0)
+        return 0600;
+    return (info.st_mode & 0777) | S_IWUSR;
+}
+
+// Creates the file with Mode before any byte is in it; a failure here shows
+// in the write that follows.
+void CreateEmpty(const std::string& fileName, mode_t mode)
+{
+    const int fd = ::open(fileName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    if (fd < 0)
+        return;
+    ::fchmod(fd, mode);  // the umask may have taken bits away
+    ::close(fd);
+}
+
 } // namespace
 
 std::string BackupName(const std::string& fileName)
@@ -97,10 +119,12 @@ void SaveWithBackup(std::string_view text, const std::string& fileName)
     }
 
     const std::string backup = BackupName(fileName);
+    const mode_t mode = PermissionsFor(fileName);
     SetAside older(backup);
     if (!Move(fileName, backup))
         throw BackupError(backup, std::strerror(errno));
     try {
+        CreateEmpty(fileName, mode);
         WriteStrToFile(text, fileName);
     } catch (const FileError&) {
         Move(backup, fileName);

@@ -18,6 +18,7 @@
 #include <QItemSelectionModel>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include <exception>
@@ -194,6 +195,7 @@ void TForm1::LoadDfm(const std::string& fileName)
         LineCount = BuildOutline(Rich1->Text(), *outline);
     } catch (...) {
         Unload();
+        SaveDialog1FileName.clear();  // Save must not offer to empty the file shown before
         throw;
     }
 }
@@ -216,11 +218,8 @@ std::size_t TForm1::SelectedHeaderLine() const
 {
     const std::string& label = outline->Label(Tree1->selectionModel()->selectedIndexes().constFirst());
     const std::size_t line = LabelLine(label);
-    if (line == 0) {
-        const std::size_t colon = label.rfind(':');
-        const std::string field(Trim(std::string_view(label).substr(colon == std::string::npos ? 0 : colon + 1)));
-        throw std::invalid_argument("'" + field + "' is not a valid integer value");
-    }
+    if (line == 0)
+        throw std::invalid_argument("'" + std::string(LabelLineField(label)) + "' is not a valid integer value");
     return line;
 }
 
@@ -268,5 +267,13 @@ void TForm1::BitBtn2Click()
 
 void TForm1::Rich1MouseDown()
 {
+    // The press may start a selection: taking the colours off must not move
+    // the text away from under the mouse, nor the caret the press placed.
+    const int top = Rich1->verticalScrollBar()->value();
+    const int left = Rich1->horizontalScrollBar()->value();
+    const std::size_t caret = Rich1->SelStart();
     ResetMarks(*Rich1);
+    Rich1->SetSelStart(caret);
+    Rich1->verticalScrollBar()->setValue(top);
+    Rich1->horizontalScrollBar()->setValue(left);
 }

@@ -89,6 +89,7 @@ private slots:
     void markingColoursExactlyTheOwnLines();
     void markingFollowsOnlyLeftClicks();
     void marksGoOnANewMarkAndOnAPressInTheText();
+    void pressInTheTextKeepsTheViewWhereItIs();
     void everyLabelLeadsBackToItsHeader();
     void markingScrollsTheHeaderIntoSight();
 
@@ -384,8 +385,31 @@ void WindowTest::marksGoOnANewMarkAndOnAPressInTheText()
     QCOMPARE(Numbers(LinesColoured(Navy)), QStringLiteral("9,10,11,12,13,14,15,16,17"));
     QTest::mousePress(rich->viewport(), Qt::RightButton, {}, QPoint(20, 20));
     QVERIFY(LinesColouredAtAll().empty());
-    QCOMPARE(rich->SelStart(), std::size_t{0});
     QCOMPARE(rich->SelLength(), std::size_t{0});
+}
+
+void WindowTest::pressInTheTextKeepsTheViewWhereItIs()
+{
+    std::string text = "object Form1: TForm1\r\n";
+    for (int i = 0; i < 300; ++i)
+        text += "  Tag" + std::to_string(i) + " = " + std::to_string(i) + "\r\n";
+    text += "end\r\n";
+    Open(WriteFixture("long.dfm", text));
+    MarkLine(1);
+    rich->ScrollLines(200);
+    const std::size_t first = rich->FirstVisibleLine();
+    QVERIFY(first > 100);
+
+    // A press starts a selection there; the text must not jump to the top.
+    const QPoint press(40, rich->fontMetrics().lineSpacing() / 2);
+    QTest::mousePress(rich->viewport(), Qt::LeftButton, {}, press);
+    QVERIFY(LinesColouredAtAll().empty());
+    QCOMPARE(rich->FirstVisibleLine(), first);
+    QCOMPARE(rich->SelStart() >= rich->LineStart(first), true);
+    QTest::mouseMove(rich->viewport(), press + QPoint(0, 2 * rich->fontMetrics().lineSpacing()));
+    QCOMPARE(rich->FirstVisibleLine(), first);
+    QVERIFY(rich->SelLength() > 0);
+    QVERIFY(rich->SelStart() >= rich->LineStart(first));
 }
 
 void WindowTest::everyLabelLeadsBackToItsHeader()

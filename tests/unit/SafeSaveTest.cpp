@@ -48,6 +48,28 @@ TEST(SafeSave, KeepsOnlyTheMostRecentPreviousVersion)
     EXPECT_EQ(ReadAll(dir.Path("a.dfm.bak.qel")), "second");
 }
 
+TEST(SafeSave, SavedFileIsNoMoreOpenThanThePreviousOne)
+{
+    struct Case {
+        const char* name;
+        unsigned before;
+        unsigned after;
+    };
+    const Case cases[] = {
+        {"private", 0600, 0600},
+        {"read-only becomes writable by its owner", 0444, 0644},
+        {"group-writable", 0664, 0664},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        const std::string name = dir.Write("a.dfm", "old");
+        ::chmod(name.c_str(), c.before);
+        SaveWithBackup("new", name);
+        EXPECT_EQ(Permissions(name), c.after) << c.name;
+        EXPECT_EQ(Permissions(dir.Path("a.dfm.bak.qel")), c.before) << c.name;
+    }
+}
+
 TEST(SafeSave, BackupThatCannotBeMadeLeavesTheFile)
 {
     TempDir dir;
