@@ -3,6 +3,7 @@
 #include "FormLines.h"
 
 #include <algorithm>
+#include <string>
 
 OwnLines ScanOwnLines(const LineList& lineList, std::size_t lineCount, std::size_t b)
 {
@@ -47,6 +48,17 @@ ClearResult ClearOwnLines(LineList& lineList, std::size_t lineCount, std::size_t
         result.error = "Clear It: the object has no closing end; nothing was cleared.";
         result.errorLine = std::min(lineCount, lineList.size());
         return result;
+    }
+    // Blanking on a misread block would break the form: refuse instead.
+    if (!own.lines.empty()) {
+        for (std::size_t i = b; i <= own.lines.back(); ++i) {
+            if (LooksLikeBlockLine(lineList[i])) {
+                result.error = "Clear It: line " + std::to_string(i + 1)
+                               + " looks like a block line but is not written as one; nothing was cleared.";
+                result.errorLine = i + 1;
+                return result;
+            }
+        }
     }
     for (std::size_t i : own.lines)
         lineList.Blank(i);

@@ -2,6 +2,9 @@
 
 #include "StrTools.h"
 
+#include <algorithm>
+#include <cctype>
+
 LineKind ClassifyLine(std::string_view line)
 {
     const std::string_view t = Trim(line);
@@ -18,6 +21,42 @@ LineKind ClassifyLine(std::string_view line)
     if (w == "object" || w == "inherited" || w == "inline")
         return LineKind::Opener;
     return LineKind::Other;
+}
+
+namespace {
+
+bool SameLetters(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+std::string_view FirstWordOfBlanks(std::string_view t)
+{
+    const auto blank = std::find_if(t.begin(), t.end(), [](char c) { return static_cast<unsigned char>(c) <= 32; });
+    return t.substr(0, static_cast<std::size_t>(blank - t.begin()));
+}
+
+} // namespace
+
+bool LooksLikeBlockLine(std::string_view line)
+{
+    const std::string_view t = Trim(line);
+    if (t.empty() || std::string_view("eEiIoO").find(t[0]) == std::string_view::npos)
+        return false;
+    if (ClassifyLine(t) != LineKind::Other)
+        return false;
+    const std::string_view w = FirstWordOfBlanks(t);
+    for (std::string_view keyword : {"end", "end>", "item"}) {
+        if (SameLetters(t, keyword))
+            return true;
+    }
+    for (std::string_view keyword : {"object", "inherited", "inline"}) {
+        if (SameLetters(w, keyword))
+            return true;
+    }
+    return false;
 }
 
 HeaderNames SplitHeader(std::string_view header)

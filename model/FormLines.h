@@ -16,6 +16,11 @@ enum class LineKind {
 
 LineKind ClassifyLine(std::string_view line);
 
+// True for a line that is not a block line but would be one to a reader
+// that ignores case and takes a tab for a blank ("END", "Object X: TX",
+// "object<TAB>X: TX"). Such a line makes the blocks around it uncertain.
+bool LooksLikeBlockLine(std::string_view line);
+
 // Name and class of an object header, as the outline shows them.
 struct HeaderNames {
     std::string_view name;

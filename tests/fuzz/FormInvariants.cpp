@@ -6,6 +6,7 @@
 #include "OutlineBuilder.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstddef>
 #include <sstream>
 #include <vector>
@@ -46,6 +47,16 @@ Kind KindOf(std::string_view line)
     if (StartsWithWord(t, "object") || StartsWithWord(t, "inherited") || StartsWithWord(t, "inline"))
         return Kind::Opener;
     return Kind::Other;
+}
+
+// A line another reader may take for a block line: one that is a block line
+// once case is ignored and every control byte counts as a blank.
+bool Ambiguous(std::string_view line)
+{
+    std::string loose(line);
+    for (char& c : loose)
+        c = static_cast<unsigned char>(c) <= 32 ? ' ' : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return KindOf(line) == Kind::Other && KindOf(loose) != Kind::Other;
 }
 
 bool Opens(Kind kind)
@@ -275,8 +286,15 @@ private:
             }
         }
 
+        bool ambiguous = false;
+        for (std::size_t i = header; marked.closed && i <= marked.lines.back(); ++i)
+            ambiguous = ambiguous || Ambiguous(lines_[i]);
+        if (result.ok() && ambiguous && !result.lines.empty()) {
+            Fail() << where << " clears a block that holds a line another reader takes for a block line";
+            return false;
+        }
         if (!result.ok()) {
-            if (!result.lines.empty() || marked.closed) {
+            if (!result.lines.empty() || (marked.closed && !ambiguous)) {
                 Fail() << where << " fails with '" << result.error << "' but "
                        << (marked.closed ? "the block is closed" : "reports lines");
                 return false;

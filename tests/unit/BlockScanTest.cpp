@@ -134,6 +134,25 @@ TEST(BlockScan, MissingClosingEndClearsNothing)
     EXPECT_EQ(own.lines, (Lines{0, 3}));
 }
 
+TEST(BlockScan, OddlyWrittenBlockLinesStopClearing)
+{
+    // Another reader may take these for block lines; clearing around them
+    // could leave an unmatched end, so nothing is cleared.
+    const char* const oddLines[] = {"    END", "    Object B: TB", "    object\tB: TB", "    Item", "    end>\t;"};
+    for (const char* odd : oddLines) {
+        const std::string text = Form({"object F: TF", "  object A: TA", odd, "  end", "end"});
+        LineList lines(text);
+        const ClearResult result = ClearOwnLines(lines, lines.size(), 1);
+        if (std::string(odd) == "    end>\t;") {
+            EXPECT_TRUE(result.ok()) << odd;  // not a keyword in any reading
+            continue;
+        }
+        EXPECT_FALSE(result.ok()) << odd;
+        EXPECT_EQ(result.errorLine, 3u) << odd;
+        EXPECT_EQ(lines.Joined(), text) << odd;
+    }
+}
+
 TEST(BlockScan, LineListKeepsBytesAndSavesWithCrLf)
 {
     using namespace std::string_literals;
