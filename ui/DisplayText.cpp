@@ -127,8 +127,11 @@ DisplayLine DecodeLine(std::string_view bytes, TextEncoding encoding)
             length = encoding == TextEncoding::Utf8 ? Utf8SequenceLength(bytes, i) : Gb18030SequenceLength(bytes, i);
             length = std::max<std::size_t>(length, 1);
             const QByteArrayView sequence(bytes.data() + i, static_cast<qsizetype>(length));
-            line.text.append(encoding == TextEncoding::Utf8 ? QString::fromUtf8(sequence) : QString(gb18030.decode(sequence)));
+            const QString shown = encoding == TextEncoding::Utf8 ? QString::fromUtf8(sequence) : QString(gb18030.decode(sequence));
             gb18030.resetState();
+            // A byte the decoder swallows (a lead byte cut off at the end of
+            // the line) is still shown.
+            line.text.append(shown.isEmpty() ? QString(QChar::ReplacementCharacter) : shown);
         }
         line.charOfByte.insert(line.charOfByte.end(), length, charIndex);
         i += length;
