@@ -19,6 +19,8 @@ OwnLines ScanOwnLines(const LineList& lineList, std::size_t lineCount, std::size
     long long depth = -1;
     for (std::size_t i = b; i < last; ++i) {
         const LineKind kind = ClassifyLine(lineList[i]);
+        if (kind == LineKind::LookAlike && !own.lookAlike)
+            own.lookAlike = i;
         if (kind == LineKind::Item) {
             open.push_back(Block::Item);
         } else if (kind == LineKind::Opener) {
@@ -50,15 +52,11 @@ ClearResult ClearOwnLines(LineList& lineList, std::size_t lineCount, std::size_t
         return result;
     }
     // Blanking on a misread block would break the form: refuse instead.
-    if (!own.lines.empty()) {
-        for (std::size_t i = b; i <= own.lines.back(); ++i) {
-            if (LooksLikeBlockLine(lineList[i])) {
-                result.error = "Clear It: line " + std::to_string(i + 1)
-                               + " looks like a block line but is not written as one; nothing was cleared.";
-                result.errorLine = i + 1;
-                return result;
-            }
-        }
+    if (own.lookAlike) {
+        result.error = "Clear It: line " + std::to_string(*own.lookAlike + 1)
+                       + " looks like a block line but is not written as one; nothing was cleared.";
+        result.errorLine = *own.lookAlike + 1;
+        return result;
     }
     for (std::size_t i : own.lines)
         lineList.Blank(i);

@@ -5,12 +5,15 @@
 #include "LineList.h"
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
 
 struct OwnLines {
     std::vector<std::size_t> lines;  // indices into LineList, increasing
     bool closed = false;             // the object's own closing "end" was found
+    // The first line of the scanned range that only looks like a block line.
+    std::optional<std::size_t> lookAlike;
 };
 
 // The own lines of the block whose header has index B, scanning no further

@@ -5,24 +5,6 @@
 #include <algorithm>
 #include <cctype>
 
-LineKind ClassifyLine(std::string_view line)
-{
-    const std::string_view t = Trim(line);
-    if (t.empty())
-        return LineKind::Empty;
-    // Every keyword starts with one of these; most lines stop here.
-    if (t[0] != 'e' && t[0] != 'i' && t[0] != 'o')
-        return LineKind::Other;
-    if (t == "end" || t == "end>")
-        return LineKind::BlockEnd;
-    if (t == "item")
-        return LineKind::Item;
-    const std::string_view w = WordBefore(t, ' ');
-    if (w == "object" || w == "inherited" || w == "inline")
-        return LineKind::Opener;
-    return LineKind::Other;
-}
-
 namespace {
 
 bool SameLetters(std::string_view a, std::string_view b)
@@ -38,25 +20,47 @@ std::string_view FirstWordOfBlanks(std::string_view t)
     return t.substr(0, static_cast<std::size_t>(blank - t.begin()));
 }
 
-} // namespace
-
-bool LooksLikeBlockLine(std::string_view line)
+// T is trimmed and no exact block line.
+bool LooksLikeBlockLine(std::string_view t)
 {
-    const std::string_view t = Trim(line);
-    if (t.empty() || std::string_view("eEiIoO").find(t[0]) == std::string_view::npos)
-        return false;
-    if (ClassifyLine(t) != LineKind::Other)
-        return false;
-    const std::string_view w = FirstWordOfBlanks(t);
     for (std::string_view keyword : {"end", "end>", "item"}) {
         if (SameLetters(t, keyword))
             return true;
     }
+    const std::string_view w = FirstWordOfBlanks(t);
     for (std::string_view keyword : {"object", "inherited", "inline"}) {
         if (SameLetters(w, keyword))
             return true;
     }
     return false;
+}
+
+LineKind ClassifyKeywordLine(std::string_view t)
+{
+    if (t == "end" || t == "end>")
+        return LineKind::BlockEnd;
+    if (t == "item")
+        return LineKind::Item;
+    const std::string_view w = WordBefore(t, ' ');
+    if (w == "object" || w == "inherited" || w == "inline")
+        return LineKind::Opener;
+    return LooksLikeBlockLine(t) ? LineKind::LookAlike : LineKind::Other;
+}
+
+} // namespace
+
+LineKind ClassifyLine(std::string_view line)
+{
+    const std::string_view t = Trim(line);
+    if (t.empty())
+        return LineKind::Empty;
+    // Every keyword starts with one of these; most lines stop here.
+    switch (t[0]) {
+    case 'e': case 'i': case 'o': case 'E': case 'I': case 'O':
+        return ClassifyKeywordLine(t);
+    default:
+        return LineKind::Other;
+    }
 }
 
 HeaderNames SplitHeader(std::string_view header)

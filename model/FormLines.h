@@ -12,14 +12,13 @@ enum class LineKind {
     Item,      // "item": opens a collection item
     Opener,    // first word "object", "inherited" or "inline": opens an object block
     Other,     // properties, values, collection openers
+    // Not a block line, but one to a reader that ignores case and takes a
+    // tab for a blank ("END", "Object X: TX", "object<TAB>X: TX"): the
+    // blocks around such a line are uncertain.
+    LookAlike,
 };
 
 LineKind ClassifyLine(std::string_view line);
-
-// True for a line that is not a block line but would be one to a reader
-// that ignores case and takes a tab for a blank ("END", "Object X: TX",
-// "object<TAB>X: TX"). Such a line makes the blocks around it uncertain.
-bool LooksLikeBlockLine(std::string_view line);
 
 // Name and class of an object header, as the outline shows them.
 struct HeaderNames {

@@ -44,6 +44,7 @@ std::size_t BuildOutline(std::string_view text, Outline& outline)
         }
         case LineKind::Empty:
         case LineKind::Other:
+        case LineKind::LookAlike:
             break;
         }
     }
