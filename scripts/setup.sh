@@ -24,7 +24,7 @@ tessel_install_packages() {
   fi
   echo "Installing: ${missing[*]}"
   apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}"
 }
 
 tessel_root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
