@@ -4,6 +4,7 @@
 #include "LineList.h"
 #include "Outline.h"
 #include "OutlineBuilder.h"
+#include "PlainText.h"
 
 #include <algorithm>
 #include <cctype>
@@ -16,17 +17,6 @@ namespace {
 // The line kinds are read here again, from the rules for form files and not
 // through the model's classifier, so that a slip there shows as a mismatch.
 enum class Kind { Blank, Close, Item, Opener, Other };
-
-std::string_view TrimControls(std::string_view s)
-{
-    std::size_t first = 0;
-    std::size_t last = s.size();
-    while (first < last && static_cast<unsigned char>(s[first]) <= 32)
-        ++first;
-    while (last > first && static_cast<unsigned char>(s[last - 1]) <= 32)
-        --last;
-    return s.substr(first, last - first);
-}
 
 bool StartsWithWord(std::string_view t, std::string_view keyword)
 {
@@ -62,25 +52,6 @@ bool Ambiguous(std::string_view line)
 bool Opens(Kind kind)
 {
     return kind == Kind::Opener || kind == Kind::Item;
-}
-
-// CR LF, a lone CR and a lone LF each end a line; a break at the very end
-// leaves no empty line after it.
-std::vector<std::string_view> SplitLines(std::string_view text)
-{
-    std::vector<std::string_view> lines;
-    std::size_t start = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '\r' && text[i] != '\n')
-            continue;
-        lines.push_back(text.substr(start, i - start));
-        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
-            ++i;
-        start = i + 1;
-    }
-    if (start < text.size())
-        lines.push_back(text.substr(start));
-    return lines;
 }
 
 constexpr std::size_t NoMatch = static_cast<std::size_t>(-1);

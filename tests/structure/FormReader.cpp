@@ -1,38 +1,12 @@
 #include "FormReader.h"
 
+#include "PlainText.h"
+
 #include <algorithm>
 #include <cctype>
 #include <functional>
 
 namespace {
-
-std::string_view Stripped(std::string_view s)
-{
-    std::size_t first = 0;
-    std::size_t last = s.size();
-    while (first < last && static_cast<unsigned char>(s[first]) <= 32)
-        ++first;
-    while (last > first && static_cast<unsigned char>(s[last - 1]) <= 32)
-        --last;
-    return s.substr(first, last - first);
-}
-
-std::vector<std::string_view> Lines(std::string_view text)
-{
-    std::vector<std::string_view> lines;
-    std::size_t start = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '\r' && text[i] != '\n')
-            continue;
-        lines.push_back(text.substr(start, i - start));
-        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
-            ++i;
-        start = i + 1;
-    }
-    if (start < text.size())
-        lines.push_back(text.substr(start));
-    return lines;
-}
 
 bool IsKeywordLine(std::string_view t, std::string_view keyword)
 {
@@ -67,7 +41,7 @@ bool ClosesOutsideQuotes(std::string_view s, char open, char close, int& depth)
 
 class Reader {
 public:
-    explicit Reader(std::string_view text) : lines_(Lines(text)) {}
+    explicit Reader(std::string_view text) : lines_(SplitLines(text)) {}
 
     FormTree Read()
     {
@@ -86,7 +60,7 @@ public:
     }
 
 private:
-    std::string_view Current() const { return Stripped(lines_[pos_]); }
+    std::string_view Current() const { return TrimControls(lines_[pos_]); }
 
     void SkipBlank()
     {
@@ -110,11 +84,11 @@ private:
         object.line = pos_ + 1;
         object.header = std::string(lines_[pos_]);
         const std::string_view t = Current();
-        std::string_view rest = Stripped(t.substr(t.find(' ')));
+        std::string_view rest = TrimControls(t.substr(t.find(' ')));
         const std::size_t colon = rest.find(':');
         if (colon != std::string_view::npos) {
-            object.name = std::string(Stripped(rest.substr(0, colon)));
-            rest = Stripped(rest.substr(colon + 1));
+            object.name = std::string(TrimControls(rest.substr(0, colon)));
+            rest = TrimControls(rest.substr(colon + 1));
         }
         object.type = std::string(rest.substr(0, rest.find(' ')));
         if (object.type.empty() || (colon != std::string_view::npos && object.name.empty())) {
@@ -143,12 +117,12 @@ private:
         const std::size_t first = pos_;
         const std::string_view t = Current();
         const std::size_t equals = t.find('=');
-        const std::string_view name = Stripped(t.substr(0, equals == std::string_view::npos ? 0 : equals));
+        const std::string_view name = TrimControls(t.substr(0, equals == std::string_view::npos ? 0 : equals));
         if (name.empty() || !std::all_of(name.begin(), name.end(), IsNameChar)) {
             Fail("expected a property");
             return {};
         }
-        const std::string_view value = Stripped(t.substr(equals + 1));
+        const std::string_view value = TrimControls(t.substr(equals + 1));
         ++pos_;
         if (value == "<") {
             Collection();
