@@ -15,6 +15,7 @@ LineList::LineList(std::string text)
     // Most files already end every line with CR LF: then the buffer is kept
     // as it is, and only other files pay for a copy.
     bool allCrLf = true;
+    std::size_t total = 0;  // the size of the text with CR LF after every line
     std::string_view rest(text);
     std::string_view line;
     while (!rest.empty()) {
@@ -23,16 +24,11 @@ LineList::LineList(std::string text)
         const std::size_t next = static_cast<std::size_t>(rest.data() - text.data());
         allCrLf = allCrLf && next == start + line.size() + 2 && text[next - 2] == '\r';
         starts_.push_back(start);
+        total += line.size() + 2;
     }
     if (allCrLf) {
         text_ = std::move(text);
         return;
-    }
-    std::size_t total = 0;
-    for (std::size_t i = 0; i < starts_.size(); ++i) {
-        rest = std::string_view(text).substr(starts_[i]);
-        CutFirstLine(rest, line);
-        total += line.size() + 2;
     }
     text_.reserve(total);
     PreferHugePages(text_.data(), text_.capacity());
