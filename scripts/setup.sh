@@ -6,7 +6,8 @@ TESSEL_PACKAGES=(
   libgtest-dev
   qt6-base-dev
   fonts-liberation2 fonts-wqy-microhei
-  xvfb xauth
+  xvfb xauth xdg-utils
+  acl attr
   clang libclang-rt-14-dev
 )
 

@@ -3,6 +3,7 @@
 #include "MemoryHints.h"
 
 #include <algorithm>
+#include <utility>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -19,6 +20,11 @@ public:
     ~FileHandle() { if (fd_ >= 0) ::close(fd_); }
     FileHandle(const FileHandle&) = delete;
     FileHandle& operator=(const FileHandle&) = delete;
+    FileHandle& operator=(FileHandle&& other) noexcept
+    {
+        std::swap(fd_, other.fd_);
+        return *this;
+    }
     int get() const { return fd_; }
     bool close()
     {
@@ -53,7 +59,12 @@ bool WriteAll(int fd, std::string_view text)
     return true;
 }
 
-bool ReadToEnd(int fd, std::string& text, long long maxLen, off_t sizeHint)
+ReadStatus Failed(ReadFailure failure, int systemError = 0)
+{
+    return ReadStatus{failure, systemError};
+}
+
+ReadStatus ReadToEnd(int fd, std::string& text, long long maxLen, off_t sizeHint)
 {
     constexpr std::size_t Chunk = 1 << 20;
     // One byte more than the file holds, so the read that finds the end
@@ -77,18 +88,48 @@ bool ReadToEnd(int fd, std::string& text, long long maxLen, off_t sizeHint)
                 room = std::min(room, static_cast<std::size_t>(maxLen) - used);
             ssize_t got = ReadRetrying(fd, text.data() + used, room);
             if (got < 0) {
+                const int error = errno;
                 text.resize(used);
-                return false;
+                return Failed(ReadFailure::SystemError, error);
             }
             if (got == 0)
                 break;
             used += static_cast<std::size_t>(got);
         }
         text.resize(used);
-        return true;
+        return {};
     } catch (const std::exception&) {
-        return false;  // no room for the file: as unreadable as a failed read
+        text = std::string();
+        return Failed(ReadFailure::TooLarge);
     }
+}
+
+FileStamp StampFromStat(const struct stat& info)
+{
+    FileStamp stamp;
+    stamp.device = static_cast<std::uint64_t>(info.st_dev);
+    stamp.inode = static_cast<std::uint64_t>(info.st_ino);
+    stamp.size = static_cast<std::uint64_t>(info.st_size);
+    stamp.modifiedNs = static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+    return stamp;
+}
+
+// Opens a regular file for reading; Info receives what it is.
+ReadStatus OpenForReading(const std::string& fileName, FileHandle& file, struct stat& info)
+{
+    // O_NONBLOCK keeps a pipe given as the name from hanging the open.
+    file = FileHandle(::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    if (file.get() < 0) {
+        const int error = errno;
+        return error == ENOENT || error == ENOTDIR ? Failed(ReadFailure::Missing) : Failed(ReadFailure::SystemError, error);
+    }
+    if (::fstat(file.get(), &info) != 0)
+        return Failed(ReadFailure::SystemError, errno);
+    if (S_ISDIR(info.st_mode))
+        return Failed(ReadFailure::Folder);
+    if (!S_ISREG(info.st_mode))
+        return Failed(ReadFailure::NotRegularFile);
+    return {};
 }
 
 } // namespace
@@ -104,18 +145,40 @@ bool ReadFileToStr(const std::string& fileName, std::string& text, long long max
     text.clear();
     if (maxLen <= 0)
         return true;
-    // O_NONBLOCK keeps a pipe given as the name from hanging the open.
-    FileHandle file(::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-    if (file.get() < 0)
-        return false;
+    FileHandle file(-1);
     struct stat info {};
-    if (::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode))
+    if (!OpenForReading(fileName, file, info).ok())
         return false;
     if (fromEnd && maxLen != NoLengthLimit && info.st_size > maxLen) {
         if (::lseek(file.get(), info.st_size - maxLen, SEEK_SET) < 0)
             return false;
     }
-    return ReadToEnd(file.get(), text, maxLen, info.st_size);
+    return ReadToEnd(file.get(), text, maxLen, info.st_size).ok();
+}
+
+ReadStatus ReadWholeFile(const std::string& fileName, std::string& text, FileStamp* stamp)
+{
+    text.clear();
+    FileHandle file(-1);
+    struct stat info {};
+    ReadStatus status = OpenForReading(fileName, file, info);
+    if (status.ok())
+        status = ReadToEnd(file.get(), text, NoLengthLimit, info.st_size);
+    if (!status.ok()) {
+        text = std::string();
+        return status;
+    }
+    if (stamp)
+        *stamp = StampFromStat(info);
+    return status;
+}
+
+std::optional<FileStamp> StampOf(const std::string& fileName)
+{
+    struct stat info {};
+    if (::stat(fileName.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+        return std::nullopt;
+    return StampFromStat(info);
 }
 
 int ResetFileAttr(const std::string& fileName)

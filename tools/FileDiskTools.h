@@ -2,6 +2,8 @@
 // the file's permissions. Nothing else in the program touches file contents.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -17,6 +19,45 @@ constexpr long long NoLengthLimit = 2147483647;
 
 // The value ResetFileAttr returns when there was no regular file to reset.
 constexpr int NoFileAttr = -1;
+
+// Why a file could not be read.
+enum class ReadFailure {
+    None,
+    Missing,         // no such file (or a dangling link)
+    Folder,          // the name is a folder
+    NotRegularFile,  // a device, pipe or socket
+    SystemError,     // open or read failed: systemError holds errno
+    TooLarge,        // no memory to hold the whole file
+};
+
+struct ReadStatus {
+    ReadFailure failure = ReadFailure::None;
+    int systemError = 0;  // errno, for SystemError
+    bool ok() const { return failure == ReadFailure::None; }
+};
+
+// Who a file is and what it held when it was looked at: a save compares it
+// with the file on disk to tell whether another program changed it.
+struct FileStamp {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::uint64_t size = 0;
+    std::int64_t modifiedNs = 0;
+
+    bool operator==(const FileStamp& o) const
+    {
+        return device == o.device && inode == o.inode && size == o.size && modifiedNs == o.modifiedNs;
+    }
+    bool operator!=(const FileStamp& o) const { return !(*this == o); }
+};
+
+// The stamp of the regular file the name leads to (links followed); nothing
+// when there is none.
+std::optional<FileStamp> StampOf(const std::string& fileName);
+
+// Text receives the whole file; Stamp, when given, what the file was as it
+// was read. Never throws. On failure Text is empty.
+ReadStatus ReadWholeFile(const std::string& fileName, std::string& text, FileStamp* stamp = nullptr);
 
 // Text receives the file's bytes, at most MaxLen of them (from the end with
 // FromEnd). Never throws. Returns false when the name is not a readable

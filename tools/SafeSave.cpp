@@ -96,15 +96,16 @@ void CreateEmpty(const std::string& fileName, mode_t mode)
 
 std::string BackupName(const std::string& fileName)
 {
-    const std::size_t slash = fileName.find_last_of('/');
-    const std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
-    const std::size_t dot = fileName.find_last_of('.');
-    const bool hasExtension = dot != std::string::npos && dot >= nameStart;
-    return fileName.substr(0, hasExtension ? dot : fileName.size()) + ".dfm.bak.qel";
+    return fileName + ".bak.qel";
 }
 
-void SaveWithBackup(std::string_view text, const std::string& fileName)
+SaveLock::SaveLock(const std::string&) {}
+SaveLock::~SaveLock() = default;
+
+FileStamp SaveWithBackup(std::string_view text, const std::string& fileName, const std::optional<FileStamp>& expected)
 {
+    if (expected && StampOf(fileName) != expected)
+        throw FileChangedError("Save: \"" + fileName + "\" has changed on disk since it was read; nothing was written.");
     if (Exists(fileName) && !IsRegularFile(fileName))
         throw FileError("Save: \"" + fileName + "\" is not a regular file; nothing was written.");
 
@@ -115,7 +116,7 @@ void SaveWithBackup(std::string_view text, const std::string& fileName)
             std::remove(fileName.c_str());  // nothing was there before: leave nothing half-written
             throw;
         }
-        return;
+        return StampOf(fileName).value_or(FileStamp{});
     }
 
     const std::string backup = BackupName(fileName);
@@ -131,4 +132,5 @@ void SaveWithBackup(std::string_view text, const std::string& fileName)
         throw;
     }
     older.Commit();
+    return StampOf(fileName).value_or(FileStamp{});
 }

@@ -126,3 +126,9 @@ void DeleteLastChar(std::string& s)
     if (!s.empty())
         s.pop_back();
 }
+
+std::string_view SkipByteOrderMark(std::string_view s)
+{
+    constexpr std::string_view Mark = "\xEF\xBB\xBF";
+    return s.substr(0, Mark.size()) == Mark ? s.substr(Mark.size()) : s;
+}

@@ -29,6 +29,10 @@ std::string_view WordBefore(std::string_view s, char ch);
 // fewer than N such runs.
 std::string_view GetField(std::string_view s, int n, char sep);
 
+// S without a leading UTF-8 byte-order mark. The mark stays in the file's
+// bytes, but it is no part of the first line's words.
+std::string_view SkipByteOrderMark(std::string_view s);
+
 // N spaces; empty for N of 0 or less.
 std::string SpaceStr(long long n);
 

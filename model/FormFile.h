@@ -1,0 +1,35 @@
+// Reading a form file's text: the checks every front end makes before it
+// takes a file for a text form, and what it tells the user when one fails.
+#pragma once
+
+#include "FileDiskTools.h"
+
+#include <string>
+
+enum class LoadFailure {
+    None,
+    MissingOrBlank,  // no such file, or only blanks in it
+    Folder,
+    NotRegularFile,  // a device, pipe or socket
+    Unreadable,      // the system refused: systemError holds errno
+    TooLarge,        // no memory to hold it
+    BinaryForm,      // a form in the binary streaming format
+    Utf16Text,       // text with a UTF-16 byte-order mark
+};
+
+struct LoadStatus {
+    LoadFailure failure = LoadFailure::None;
+    int systemError = 0;
+    bool ok() const { return failure == LoadFailure::None; }
+};
+
+// Text receives the file's bytes when they are a text form file; Stamp, when
+// given, what the file was as it was read. Never throws.
+LoadStatus ReadFormFile(const std::string& fileName, std::string& text, FileStamp* stamp = nullptr);
+
+// The sentence shown for a failed read. A missing or blank file keeps its
+// long-standing sentence, which names no file; every other names FileName.
+std::string LoadFailureMessage(const std::string& fileName, const LoadStatus& status);
+
+// What the first bytes of a file say it is, as far as reading it goes.
+LoadFailure KindOfContent(std::string_view text);
