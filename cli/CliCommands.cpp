@@ -2,12 +2,14 @@
 
 #include "BlockScan.h"
 #include "FileDiskTools.h"
+#include "FormFile.h"
 #include "LineList.h"
 #include "OutlineBuilder.h"
 #include "SafeSave.h"
 #include "StrTools.h"
 
 #include <charconv>
+#include <new>
 #include <optional>
 #include <ostream>
 #include <set>
@@ -25,8 +27,7 @@ const char* const Usage =
     "  tessel-cli clear FILE LINE... -o OUT\n"
     "      Blank the own lines of the objects on the given header lines, one\n"
     "      after another, and write the result to OUT (which may be FILE).\n"
-    "      An existing OUT is kept as its backup, OUT with its extension\n"
-    "      replaced by \".dfm.bak.qel\".\n"
+    "      An existing OUT is kept as its backup, OUT followed by \".bak.qel\".\n"
     "  tessel-cli --help\n"
     "      Show this text.\n"
     "Exit status: 0 on success, 1 on an error, 2 on a wrong command line.\n";
@@ -36,19 +37,34 @@ struct LoadedForm {
     LineList lines;
     MemoryOutline outline;
     std::size_t lineCount = 0;
+    FileStamp stamp;
 };
+
+void ReportLoadFailure(const std::string& fileName, const LoadStatus& status, std::ostream& err)
+{
+    err << "tessel-cli: ";
+    // That sentence names no file of its own.
+    if (status.failure == LoadFailure::MissingOrBlank)
+        err << fileName << ": ";
+    err << LoadFailureMessage(fileName, status) << '\n';
+}
 
 std::optional<LoadedForm> LoadForm(const std::string& fileName, std::ostream& err)
 {
     std::string text;
-    if (!ReadFileToStr(fileName, text) || Trim(text).empty()) {
-        err << "tessel-cli: " << fileName << ": File doesn't exist or file empty.\n";
-        return std::nullopt;
-    }
     LoadedForm form;
-    form.lineCount = BuildOutline(text, form.outline);
-    form.lines = LineList(std::move(text));
-    return form;
+    LoadStatus status = ReadFormFile(fileName, text, &form.stamp);
+    if (status.ok()) {
+        try {
+            form.lineCount = BuildOutline(text, form.outline);
+            form.lines = LineList(std::move(text));
+            return form;
+        } catch (const std::bad_alloc&) {
+            status.failure = LoadFailure::TooLarge;
+        }
+    }
+    ReportLoadFailure(fileName, status, err);
+    return std::nullopt;
 }
 
 // The header line a LINE argument names, checked against the outline.
@@ -116,6 +132,15 @@ int ClearAndSave(const std::vector<std::string>& args, std::ostream& err)
     if (args.size() < 2 || lineArgs.empty() || !outName)
         return CliUsage;
 
+    // Held from before the read until the save is done, so that another
+    // save of OUT can not slip in between.
+    std::optional<SaveLock> lock;
+    try {
+        lock.emplace(*outName);
+    } catch (const FileError& e) {
+        err << "tessel-cli: " << *outName << ": " << e.what() << '\n';
+        return CliFailed;
+    }
     std::optional<LoadedForm> form = LoadForm(args[1], err);
     if (!form)
         return CliFailed;
@@ -133,8 +158,13 @@ int ClearAndSave(const std::vector<std::string>& args, std::ostream& err)
             return CliFailed;
         }
     }
+    // Saving over the file that was read: it must still be the file read.
+    std::optional<FileStamp> expected;
+    const std::optional<FileStamp> target = StampOf(*outName);
+    if (target && target->device == form->stamp.device && target->inode == form->stamp.inode)
+        expected = form->stamp;
     try {
-        SaveWithBackup(form->lines.Joined(), *outName);
+        SaveWithBackup(form->lines.Joined(), *outName, expected);
     } catch (const FileError& e) {
         err << "tessel-cli: " << *outName << ": " << e.what() << '\n';
         return CliFailed;
@@ -163,7 +193,13 @@ int Dispatch(const std::vector<std::string>& args, std::ostream& out, std::ostre
 
 int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
 {
-    int status = Dispatch(args, out, err);
+    int status;
+    try {
+        status = Dispatch(args, out, err);
+    } catch (const std::bad_alloc&) {
+        err << "tessel-cli: out of memory; no file was changed.\n";
+        return CliFailed;
+    }
     if (status == CliUsage)
         err << Usage;
     // A listing that did not reach its reader is a failure, not a result.

@@ -16,7 +16,10 @@ LineList::LineList(std::string text)
     // as it is, and only other files pay for a copy.
     bool allCrLf = true;
     std::size_t total = 0;  // the size of the text with CR LF after every line
-    std::string_view rest(text);
+    // A byte-order mark stays in the saved text but is no part of line 1.
+    std::string_view rest = SkipByteOrderMark(text);
+    const std::size_t markSize = text.size() - rest.size();
+    total += markSize;
     std::string_view line;
     while (!rest.empty()) {
         CutFirstLine(rest, line);
@@ -32,6 +35,7 @@ LineList::LineList(std::string text)
     }
     text_.reserve(total);
     PreferHugePages(text_.data(), text_.capacity());
+    text_.append(text, 0, markSize);
     for (std::size_t& start : starts_) {
         rest = std::string_view(text).substr(start);
         CutFirstLine(rest, line);

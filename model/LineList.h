@@ -2,6 +2,8 @@
 // lone LF; a break at the very end makes no empty last line. The lines are
 // kept in one buffer in the form they are saved in, each followed by CR LF,
 // so a byte offset into that buffer is also a position in the text view.
+// A leading UTF-8 byte-order mark stays at the start of that buffer, before
+// line 1, so it is saved again but never read as part of a line.
 #pragma once
 
 #include <cstddef>

@@ -26,6 +26,7 @@ std::size_t BuildOutline(std::string_view text, Outline& outline)
     Outline::Entry parent = Outline::NoEntry;
     std::size_t lineNumber = 0;
     std::string_view line;
+    text = SkipByteOrderMark(text);
     while (!text.empty()) {
         CutFirstLine(text, line);
         ++lineNumber;

@@ -286,18 +286,21 @@ TEST(SaveFaults, SourceThatIsNotAFileIsRefused)
     struct Case {
         const char* name;
         std::function<void(const std::string&)> make;
+        const char* problem;
     };
     const Case cases[] = {
-        {"folder", [](const std::string& s) { ::mkdir(s.c_str(), 0755); }},
-        {"named pipe without a writer", [](const std::string& s) { ::mkfifo(s.c_str(), 0644); }},
-        {"dangling link", [](const std::string& s) { ::symlink("/nonexistent/tessel", s.c_str()); }},
+        {"folder", [](const std::string& s) { ::mkdir(s.c_str(), 0755); }, "is a folder."},
+        {"named pipe without a writer", [](const std::string& s) { ::mkfifo(s.c_str(), 0644); },
+         "is not a regular file."},
+        {"dangling link", [](const std::string& s) { ::symlink("/nonexistent/tessel", s.c_str()); },
+         "File doesn't exist or file empty."},
     };
     for (const Case& c : cases) {
         TempDir dir;
         const std::string source = dir.Path("source.dfm");
         c.make(source);
         const std::string target = dir.Path("target.dfm");
-        ExpectFailure(ClearPanel(source, target), source, "File doesn't exist or file empty.", c.name);
+        ExpectFailure(ClearPanel(source, target), source, c.problem, c.name);
         EXPECT_FALSE(FileExists(target)) << c.name;
     }
 }

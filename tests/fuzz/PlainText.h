@@ -18,12 +18,14 @@ inline std::string_view TrimControls(std::string_view s)
 }
 
 // CR LF, a lone CR and a lone LF each end a line; a break at the very end
-// leaves no empty line after it.
+// leaves no empty line after it. A leading UTF-8 byte-order mark belongs to
+// no line.
 inline std::vector<std::string_view> SplitLines(std::string_view text)
 {
     std::vector<std::string_view> lines;
-    std::size_t start = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
+    const bool marked = text.size() >= 3 && text.compare(0, 3, "\xEF\xBB\xBF") == 0;
+    std::size_t start = marked ? 3 : 0;
+    for (std::size_t i = start; i < text.size(); ++i) {
         if (text[i] != '\r' && text[i] != '\n')
             continue;
         lines.push_back(text.substr(start, i - start));
