@@ -46,24 +46,96 @@ LineList::LineList(std::string text)
 
 void LineList::Blank(std::size_t i)
 {
-    std::memset(text_.data() + starts_[i], ' ', LineEnd(i) - starts_[i]);
+    const auto found = moved_.empty() ? moved_.end() : moved_.find(i);
+    if (found != moved_.end()) {
+        found->second.assign(found->second.size(), ' ');
+        joinedStale_ = true;
+        return;
+    }
+    std::memset(text_.data() + starts_[i], ' ', SlotSize(i));
+    joinedStale_ = true;
 }
 
 std::size_t LineList::LineAt(std::size_t pos) const
 {
-    const auto after = std::upper_bound(starts_.begin(), starts_.end(), pos);
-    return after == starts_.begin() ? 0 : static_cast<std::size_t>(after - starts_.begin()) - 1;
+    if (shifts_.empty()) {
+        const auto after = std::upper_bound(starts_.begin(), starts_.end(), pos);
+        return after == starts_.begin() ? 0 : static_cast<std::size_t>(after - starts_.begin()) - 1;
+    }
+    // The last line starting at or before Pos.
+    std::size_t low = 0;
+    std::size_t high = starts_.size();
+    while (high - low > 1) {
+        const std::size_t middle = low + (high - low) / 2;
+        (Start(middle) <= pos ? low : high) = middle;
+    }
+    return low;
+}
+
+void LineList::ReplaceLine(std::size_t i, std::string_view bytes)
+{
+    if (bytes.find_first_of("\r\n") != std::string_view::npos)
+        throw std::invalid_argument("LineList: a replacement must stay within one line.");
+    const auto found = moved_.find(i);
+    const long long oldSize = static_cast<long long>((*this)[i].size());
+    const std::size_t slot = SlotSize(i);
+    if (bytes.size() == slot) {
+        std::memcpy(text_.data() + starts_[i], bytes.data(), bytes.size());
+        if (found != moved_.end())
+            moved_.erase(found);
+    } else if (found != moved_.end()) {
+        found->second.assign(bytes);
+    } else {
+        moved_.emplace(i, std::string(bytes));
+    }
+    AddShift(i, static_cast<long long>(bytes.size()) - oldSize);
+    joinedStale_ = true;
 }
 
 void LineList::ReplaceInLine(std::size_t i, std::size_t offset, std::size_t length, std::string_view bytes)
 {
-    if (offset + length > LineEnd(i) - starts_[i] || bytes.find_first_of("\r\n") != std::string_view::npos)
+    const std::string_view old = (*this)[i];
+    if (offset + length > old.size() || bytes.find_first_of("\r\n") != std::string_view::npos)
         throw std::invalid_argument("LineList: a replacement must stay within one line.");
-    if (bytes.size() == length) {
-        std::memcpy(text_.data() + starts_[i] + offset, bytes.data(), bytes.size());
+    std::string line;
+    line.reserve(old.size() - length + bytes.size());
+    line.append(old.substr(0, offset)).append(bytes).append(old.substr(offset + length));
+    ReplaceLine(i, line);
+}
+
+std::size_t LineList::ShiftBefore(std::size_t i) const
+{
+    long long sum = 0;
+    for (std::size_t k = shifts_.empty() ? 0 : i; k > 0; k &= k - 1)
+        sum += shifts_[k];
+    return static_cast<std::size_t>(sum);
+}
+
+void LineList::AddShift(std::size_t i, long long delta)
+{
+    if (delta == 0)
         return;
+    if (shifts_.empty())
+        shifts_.assign(starts_.size() + 1, 0);
+    // Line I's change moves every line after it: slot I + 1 of the tree.
+    for (std::size_t k = i + 1; k < shifts_.size(); k += k & (~k + 1))
+        shifts_[k] += delta;
+}
+
+const std::string& LineList::Joined() const
+{
+    if (moved_.empty()) {
+        if (!joined_.empty())
+            std::string().swap(joined_);
+        return text_;
     }
-    text_.replace(starts_[i] + offset, length, bytes);
-    for (std::size_t later = i + 1; later < starts_.size(); ++later)
-        starts_[later] = starts_[later] + bytes.size() - length;
+    if (joinedStale_) {
+        joined_.clear();
+        joined_.reserve(End(size() - 1) + 2);
+        joined_.append(text_, 0, starts_[0]);  // the byte-order mark, if any
+        for (std::size_t i = 0; i < size(); ++i)
+            joined_.append((*this)[i]).append("\r\n");
+        joinedStale_ = false;
+    }
+    return joined_;
 }

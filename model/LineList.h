@@ -1,14 +1,19 @@
 // The lines of a loaded form file. A line ends at CR LF, at a lone CR or at a
 // lone LF; a break at the very end makes no empty last line. The lines are
 // kept in one buffer in the form they are saved in, each followed by CR LF,
-// so a byte offset into that buffer is also a position in the text view.
+// so a byte offset into the joined text is also a position in the text view.
 // A leading UTF-8 byte-order mark stays at the start of that buffer, before
 // line 1, so it is saved again but never read as part of a line.
+//
+// A line may be replaced by one of another length: its new bytes are kept
+// apart and the offsets of the later lines move by a running sum, so an edit
+// costs the length of its line and a logarithm, never a copy of the text.
 #pragma once
 
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 class LineList {
@@ -20,32 +25,49 @@ public:
     bool empty() const { return starts_.empty(); }
     std::string_view operator[](std::size_t i) const
     {
-        return std::string_view(text_).substr(starts_[i], LineEnd(i) - starts_[i]);
+        if (!moved_.empty()) {
+            const auto found = moved_.find(i);
+            if (found != moved_.end())
+                return found->second;
+        }
+        return std::string_view(text_).substr(starts_[i], SlotSize(i));
     }
     // Offset of line I in Joined(); every earlier line counts its length + 2.
-    std::size_t Start(std::size_t i) const { return starts_[i]; }
+    std::size_t Start(std::size_t i) const { return starts_[i] + ShiftBefore(i); }
 
     // Offset of the end of line I, before its CR LF.
-    std::size_t End(std::size_t i) const { return LineEnd(i); }
+    std::size_t End(std::size_t i) const { return Start(i) + (*this)[i].size(); }
     // The line whose bytes or CR LF stand at offset Pos of Joined(); the
     // last line for offsets past the end. Needs at least one line.
     std::size_t LineAt(std::size_t pos) const;
 
     // Overwrites line I with as many spaces as it has bytes.
     void Blank(std::size_t i);
+    // Line I becomes Bytes, which must hold no CR or LF.
+    void ReplaceLine(std::size_t i, std::string_view bytes);
     // Replaces Length bytes at Offset within line I by Bytes, which must hold
     // no CR or LF; the later lines move by the difference in length.
     void ReplaceInLine(std::size_t i, std::size_t offset, std::size_t length, std::string_view bytes);
 
-    // Every line followed by CR LF: the text as it is saved.
-    const std::string& Joined() const { return text_; }
+    // Every line followed by CR LF: the text as it is saved. After a change
+    // of length it is put together anew, once per change.
+    const std::string& Joined() const;
 
 private:
-    std::size_t LineEnd(std::size_t i) const
+    std::size_t SlotSize(std::size_t i) const
     {
-        return (i + 1 < starts_.size() ? starts_[i + 1] : text_.size()) - 2;
+        return (i + 1 < starts_.size() ? starts_[i + 1] : text_.size()) - 2 - starts_[i];
     }
+    std::size_t ShiftBefore(std::size_t i) const;
+    void AddShift(std::size_t i, long long delta);
 
     std::string text_;
     std::vector<std::size_t> starts_;
+    // Lines whose bytes no longer fit their place in text_.
+    std::unordered_map<std::size_t, std::string> moved_;
+    // A Fenwick tree of the moved lines' changes of length; empty until the
+    // first one.
+    std::vector<long long> shifts_;
+    mutable std::string joined_;
+    mutable bool joinedStale_ = false;
 };

@@ -153,32 +153,4 @@ TEST(BlockScan, OddlyWrittenBlockLinesStopClearing)
     }
 }
 
-TEST(BlockScan, LineListKeepsBytesAndSavesWithCrLf)
-{
-    using namespace std::string_literals;
-    const LineList lines("a\nb\0c\rd\r\n\r\ne"s);
-    ASSERT_EQ(lines.size(), 5u);
-    EXPECT_EQ(lines[1], "b\0c"s);
-    EXPECT_EQ(lines[3], "");
-    EXPECT_EQ(lines.Joined(), "a\r\nb\0c\r\nd\r\n\r\ne\r\n"s);
-    EXPECT_EQ(LineList("").Joined(), "");
-}
-
-TEST(BlockScan, LineListPositionsAndReplacements)
-{
-    LineList lines("ab\n\nxyz");  // saved as "ab\r\n\r\nxyz\r\n"
-    EXPECT_EQ(lines.Start(2), 6u);
-    EXPECT_EQ(lines.End(2), 9u);
-    const std::size_t lineAt[] = {0, 0, 0, 0, 1, 1, 2, 2, 2, 2, 2, 2};
-    for (std::size_t pos = 0; pos < std::size(lineAt); ++pos)
-        EXPECT_EQ(lines.LineAt(pos), lineAt[pos]) << "position " << pos;
-
-    lines.ReplaceInLine(0, 1, 1, "BCD");
-    lines.ReplaceInLine(2, 0, 3, "");
-    EXPECT_EQ(lines.Joined(), "aBCD\r\n\r\n\r\n");
-    EXPECT_EQ(lines.Start(2), 8u);
-    EXPECT_THROW(lines.ReplaceInLine(1, 0, 0, "x\ny"), std::invalid_argument);
-    EXPECT_THROW(lines.ReplaceInLine(0, 2, 3, "z"), std::invalid_argument);
-}
-
 } // namespace

@@ -1,0 +1,153 @@
+#include "CliCommands.h"
+#include "FormFile.h"
+#include "FormFixtures.h"
+#include "SafeSave.h"
+#include "TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+using namespace std::string_literals;
+
+struct CliRun {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+CliRun RunTool(std::vector<std::string> args)
+{
+    std::ostringstream out;
+    std::ostringstream err;
+    const int status = RunCli(args, out, err);
+    return {status, out.str(), err.str()};
+}
+
+bool Contains(const std::string& text, std::string_view part)
+{
+    return text.find(part) != std::string::npos;
+}
+
+const std::string Panel = Form({"object Form1: TForm1", "  object Panel1: TPanel", "  end", "end"});
+
+TEST(FormFile, ContentThatIsNoTextFormIsRefusedAndLeftAlone)
+{
+    struct Case {
+        const char* name;
+        std::string bytes;
+        LoadFailure failure;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"binary form as a resource", std::string("\xFF\x0A\x00TFORM1\x00\x30\x10", 11) + "TPF0", LoadFailure::BinaryForm,
+         "is a binary form file; Tessel reads text form files."},
+        {"binary form stream alone", "TPF0\x06TForm1\x05Form1\x00\x00"s, LoadFailure::BinaryForm,
+         "is a binary form file"},
+        {"UTF-16 little-endian", "\xFF\xFEo\0b\0j\0"s, LoadFailure::Utf16Text, "is UTF-16 text;"},
+        {"UTF-16 big-endian", "\xFE\xFF\0o\0b\0j"s, LoadFailure::Utf16Text, "is UTF-16 text;"},
+        {"blanks only", " \r\n\t\r\n", LoadFailure::MissingOrBlank, "File doesn't exist or file empty."},
+        {"a byte-order mark only", "\xEF\xBB\xBF\r\n", LoadFailure::MissingOrBlank, "File doesn't exist or file empty."},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        const std::string name = dir.Write("form.dfm", c.bytes);
+        std::string text;
+        EXPECT_EQ(ReadFormFile(name, text).failure, c.failure) << c.name;
+        EXPECT_EQ(text, "") << c.name;
+
+        const CliRun run = RunTool({"clear", name, "1", "-o", name});
+        EXPECT_EQ(run.status, CliFailed) << c.name;
+        EXPECT_TRUE(Contains(run.err, name) && Contains(run.err, c.message)) << c.name << ": " << run.err;
+        EXPECT_EQ(ReadAll(name), c.bytes) << c.name;
+        EXPECT_FALSE(FileExists(BackupName(name))) << c.name;
+    }
+}
+
+TEST(FormFile, NamesThatAreNoReadableFileSayWhy)
+{
+    TempDir dir;
+    ::mkfifo(dir.Path("pipe").c_str(), 0644);
+    struct Case {
+        const char* name;
+        std::string path;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"missing", dir.Path("missing.dfm"), "File doesn't exist or file empty."},
+        {"folder", dir.Path(""), "is a folder."},
+        {"named pipe", dir.Path("pipe"), "is not a regular file."},
+    };
+    for (const Case& c : cases) {
+        const CliRun run = RunTool({"outline", c.path});
+        EXPECT_EQ(run.status, CliFailed) << c.name;
+        EXPECT_TRUE(Contains(run.err, c.path) && Contains(run.err, c.message)) << c.name << ": " << run.err;
+    }
+}
+
+TEST(FormFile, UnreadableFileNamesTheSystemsReason)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root reads every file";
+    TempDir dir;
+    const std::string name = dir.Write("locked.dfm", Panel);
+    ::chmod(name.c_str(), 0);
+    const CliRun run = RunTool({"outline", name});
+    EXPECT_EQ(run.status, CliFailed);
+    EXPECT_EQ(run.err, "tessel-cli: " + name + " can not be read: Permission denied\n");
+}
+
+// The form designer writes a byte-order mark when a name needs Unicode.
+TEST(FormFile, ByteOrderMarkIsKeptButHidesNoRoot)
+{
+    TempDir dir;
+    const std::string name = dir.Write("form.dfm", "\xEF\xBB\xBF" + Panel);
+    EXPECT_EQ(RunTool({"outline", name}).out, "Form1 : TForm1 : 1\n  Panel1 : TPanel : 2\n");
+    EXPECT_EQ(RunTool({"lines", name, "1"}).out, "1\n4\n");
+
+    const CliRun run = RunTool({"clear", name, "1", "-o", name});
+    EXPECT_EQ(run.status, CliOk) << run.err;
+    EXPECT_EQ(ReadAll(name), "\xEF\xBB\xBF" + Form({"                    ", "  object Panel1: TPanel", "  end", "   "}));
+}
+
+// A real allocation failure: the address space of a child process is
+// limited below what the form needs.
+TEST(FormFile, FormTooLargeForMemoryIsRefusedWithoutAbort)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit allows";
+#else
+    TempDir dir;
+    std::string dense;
+    for (int i = 0; i < 400000; ++i)
+        dense += "object A: T\r\nend\r\n";
+    const std::string name = dir.Write("dense.dfm", dense);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        rlimit limit{};
+        ::getrlimit(RLIMIT_AS, &limit);
+        std::size_t pages = 0;
+        std::ifstream("/proc/self/statm") >> pages;
+        limit.rlim_cur = static_cast<rlim_t>(pages) * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE)) + 24 * 1024 * 1024;
+        ::setrlimit(RLIMIT_AS, &limit);
+        const CliRun run = RunTool({"clear", name, "1", "-o", name});
+        const bool refused = run.status == CliFailed
+                             && (Contains(run.err, "is too large to load in memory.") || Contains(run.err, "out of memory"));
+        ::_exit(refused ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    EXPECT_EQ(ReadAll(name), dense);
+#endif
+}
+
+} // namespace
