@@ -6,24 +6,48 @@
 
 void MemoryOutline::Clear()
 {
+    labels_.clear();
     nodes_.clear();
-    topLevel_.clear();
+    topLevelCount_ = 0;
+    childList_.clear();
+    childStart_.clear();
+    childrenIndexed_ = false;
     expanded_ = false;
 }
 
 Outline::Entry MemoryOutline::AddChild(Entry parent, std::string label)
 {
     const Entry e = static_cast<Entry>(nodes_.size());
-    std::vector<Entry>& siblings = parent == NoEntry ? topLevel_ : nodes_[static_cast<std::size_t>(parent)].children;
-    nodes_.push_back(Node{std::move(label), parent, siblings.size(), {}});
-    // nodes_ may have moved: look the parent's list up again.
-    (parent == NoEntry ? topLevel_ : nodes_[static_cast<std::size_t>(parent)].children).push_back(e);
+    std::uint32_t& siblings = parent == NoEntry ? topLevelCount_ : nodes_[static_cast<std::size_t>(parent)].childCount;
+    const Node node{labels_.size(), static_cast<std::uint32_t>(label.size()), siblings,
+                    static_cast<std::int32_t>(parent), 0};
+    ++siblings;
+    labels_.append(label);
+    nodes_.push_back(node);
+    childrenIndexed_ = false;
     return e;
 }
 
-const std::vector<Outline::Entry>& MemoryOutline::Children(Entry e) const
+void MemoryOutline::IndexChildren() const
 {
-    return e == NoEntry ? topLevel_ : nodes_[static_cast<std::size_t>(e)].children;
+    // Slot 0 holds the top level, slot E + 1 the children of entry E.
+    childStart_.assign(nodes_.size() + 2, 0);
+    childStart_[1] = topLevelCount_;
+    for (std::size_t e = 0; e < nodes_.size(); ++e)
+        childStart_[e + 2] = childStart_[e + 1] + nodes_[e].childCount;
+    childList_.resize(nodes_.size());
+    std::vector<std::uint32_t> next(childStart_.begin(), childStart_.end() - 1);
+    for (std::size_t e = 0; e < nodes_.size(); ++e)
+        childList_[next[static_cast<std::size_t>(nodes_[e].parent + 1)]++] = static_cast<std::uint32_t>(e);
+    childrenIndexed_ = true;
+}
+
+EntryRange MemoryOutline::Children(Entry e) const
+{
+    if (!childrenIndexed_)
+        IndexChildren();
+    const std::size_t slot = static_cast<std::size_t>(e + 1);
+    return EntryRange(childList_.data() + childStart_[slot], childStart_[slot + 1] - childStart_[slot]);
 }
 
 int MemoryOutline::Depth(Entry e) const

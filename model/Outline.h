@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,7 +23,22 @@ public:
     virtual void FullExpand() = 0;
 };
 
-// An outline held in memory; entries are numbered in the order they were added.
+// The entries of one parent, in order.
+class EntryRange {
+public:
+    EntryRange(const std::uint32_t* first, std::size_t count) : first_(first), count_(count) {}
+    std::size_t size() const { return count_; }
+    bool empty() const { return count_ == 0; }
+    Outline::Entry operator[](std::size_t i) const { return static_cast<Outline::Entry>(first_[i]); }
+
+private:
+    const std::uint32_t* first_;
+    std::size_t count_;
+};
+
+// An outline held in memory; entries are numbered in the order they were
+// added. An entry costs its label's bytes and a few numbers, as forms of
+// hundreds of thousands of objects are outlined whole.
 class MemoryOutline : public Outline {
 public:
     void Clear() override;
@@ -30,10 +46,14 @@ public:
     void FullExpand() override { expanded_ = true; }
 
     std::size_t size() const { return nodes_.size(); }
-    const std::string& Label(Entry e) const { return nodes_[static_cast<std::size_t>(e)].label; }
+    std::string_view Label(Entry e) const
+    {
+        const Node& node = nodes_[static_cast<std::size_t>(e)];
+        return std::string_view(labels_).substr(node.labelStart, node.labelSize);
+    }
     Entry Parent(Entry e) const { return nodes_[static_cast<std::size_t>(e)].parent; }
     // Children of E in order; NoEntry gives the top-level entries.
-    const std::vector<Entry>& Children(Entry e) const;
+    EntryRange Children(Entry e) const;
     // Position of E among its parent's children.
     std::size_t Row(Entry e) const { return nodes_[static_cast<std::size_t>(e)].row; }
     int Depth(Entry e) const;
@@ -41,13 +61,22 @@ public:
 
 private:
     struct Node {
-        std::string label;
-        Entry parent;
-        std::size_t row;
-        std::vector<Entry> children;
+        std::size_t labelStart;
+        std::uint32_t labelSize;
+        std::uint32_t row;
+        std::int32_t parent;
+        std::uint32_t childCount;
     };
+    void IndexChildren() const;
+
+    std::string labels_;
     std::vector<Node> nodes_;
-    std::vector<Entry> topLevel_;
+    std::uint32_t topLevelCount_ = 0;
+    // Every parent's children side by side, the top level first: made on the
+    // first question after the outline changed.
+    mutable std::vector<std::uint32_t> childList_;
+    mutable std::vector<std::uint32_t> childStart_;
+    mutable bool childrenIndexed_ = false;
     bool expanded_ = false;
 };
 

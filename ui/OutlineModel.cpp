@@ -32,7 +32,7 @@ Outline::Entry OutlineModel::EntryOf(const QModelIndex& index)
     return index.isValid() ? static_cast<Entry>(index.internalId()) : NoEntry;
 }
 
-const std::string& OutlineModel::Label(const QModelIndex& index) const
+std::string_view OutlineModel::Label(const QModelIndex& index) const
 {
     return entries_.Label(EntryOf(index));
 }

@@ -21,7 +21,7 @@ public:
     void FullExpand() override;
 
     // The label of the entry at Index, as bytes.
-    const std::string& Label(const QModelIndex& index) const;
+    std::string_view Label(const QModelIndex& index) const;
     const MemoryOutline& Entries() const { return entries_; }
     QModelIndex IndexOf(Entry entry) const;
 

@@ -216,7 +216,7 @@ bool TForm1::HasSelectedEntry() const
 
 std::size_t TForm1::SelectedHeaderLine() const
 {
-    const std::string& label = outline->Label(Tree1->selectionModel()->selectedIndexes().constFirst());
+    const std::string_view label = outline->Label(Tree1->selectionModel()->selectedIndexes().constFirst());
     const std::size_t line = LabelLine(label);
     if (line == 0)
         throw std::invalid_argument("'" + std::string(LabelLineField(label)) + "' is not a valid integer value");

@@ -147,7 +147,7 @@ private:
         }
         // Entries come in file order, one per opener, each naming its line.
         for (std::size_t e = 0; e < openers.size(); ++e) {
-            const std::string& label = outline.Label(static_cast<Outline::Entry>(e));
+            const std::string_view label = outline.Label(static_cast<Outline::Entry>(e));
             const std::size_t named = LabelLine(label);
             const std::string suffix = " : " + std::to_string(openers[e] + 1);
             if (named != openers[e] + 1 || label.size() < suffix.size()
