@@ -1,95 +1,693 @@
 #include "SafeSave.h"
 
-#include "FileDiskTools.h"
+#include "FolderFiles.h"
 
 #include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <tuple>
+#include <utility>
+#include <vector>
 
 namespace {
 
-bool Exists(const std::string& name)
+SaveStepHook stepHook = nullptr;
+
+void Reached(SaveStep step)
 {
-    struct stat info {};
-    return ::lstat(name.c_str(), &info) == 0;
+    if (stepHook)
+        stepHook(step);
 }
 
-// A link is not followed: a link in the backup's place is replaced itself.
-bool IsFolder(const std::string& name)
+std::string Quoted(const std::string& name)
 {
-    struct stat info {};
-    return ::lstat(name.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+    return "\"" + name + "\"";
 }
 
 FileError BackupError(const std::string& backup, const std::string& why)
 {
-    return FileError("Save: can not keep the previous file as \"" + backup + "\" (" + why
+    return FileError("Save: can not keep the previous file as " + Quoted(backup) + " (" + why
                      + "); the file was not changed.");
 }
 
-// Moves From to To; true when it worked.
-bool Move(const std::string& from, const std::string& to)
+FileError WriteError(const std::string& file, const std::string& why, bool existed)
 {
-    return std::rename(from.c_str(), to.c_str()) == 0;
+    return FileError("Save: Writing file error! " + Quoted(file) + " can not be written (" + why + "); "
+                     + (existed ? "the file was not changed." : "nothing was written."));
 }
 
-// An older backup set aside while the save runs, so that a failed save can
-// put back every version it touched.
-class SetAside {
-public:
-    explicit SetAside(const std::string& backup) : backup_(backup)
-    {
-        if (!Exists(backup_))
-            return;
-        if (IsFolder(backup_))
-            throw BackupError(backup_, "a folder has that name");
-        aside_ = backup_ + ".saving-" + std::to_string(::getpid());
-        if (!Move(backup_, aside_))
-            throw BackupError(backup_, std::strerror(errno));
-    }
-    ~SetAside()
-    {
-        if (aside_.empty())
-            return;
-        if (keep_)
-            std::remove(aside_.c_str());
-        else
-            Move(aside_, backup_);
-    }
-    SetAside(const SetAside&) = delete;
-    SetAside& operator=(const SetAside&) = delete;
+FileChangedError ChangedError(const std::string& file)
+{
+    return FileChangedError("Save: " + Quoted(file) + " has changed on disk since it was read; nothing was written.");
+}
 
-    // The save went through: the older backup is no longer needed.
-    void Commit() { keep_ = true; }
+FileChangedError ChangedDuringSave(const std::string& file)
+{
+    return FileChangedError("Save: " + Quoted(file)
+                            + " was replaced by another program during the save; nothing was written.");
+}
 
-private:
-    std::string backup_;
-    std::string aside_;
-    bool keep_ = false;
+FileError Unreachable(const std::string& file, int error)
+{
+    return FileError("Save: " + Quoted(file) + " can not be reached (" + ErrorText(error) + "); nothing was written.");
+}
+
+FileError NotRegular(const std::string& file, const std::string& leadsTo, const char* detail = "")
+{
+    if (leadsTo == file)
+        return FileError("Save: " + Quoted(file) + " is not a regular file" + detail + "; nothing was written.");
+    return FileError("Save: " + Quoted(file) + " leads to " + Quoted(leadsTo) + ", which is not a regular file" + detail
+                     + "; nothing was written.");
+}
+
+// ---- Where a name leads ----
+
+// The file a save works on: the folder it is in and its entry there.
+struct Target {
+    std::string given;  // the name as given, for messages
+    std::string path;   // the file it leads to, links followed
+    std::string folder;
+    std::string entry;
 };
 
-// The saved file is new, but it must be no more open to others than the
-// file it replaces: its permissions, made writable by the owner.
-mode_t PermissionsFor(const std::string& previous)
+// The kernel's own limit on links followed for one name.
+constexpr int MaxLinks = 40;
+
+std::string FolderOf(const std::string& path)
 {
-    struct stat info {};
-    if (::stat(previous.c_str(), &info) != 0)
-        return 0600;
-    return (info.st_mode & 0777) | S_IWUSR;
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-// Creates the file with Mode before any byte is in it; a failure here shows
-// in the write that follows.
-void CreateEmpty(const std::string& fileName, mode_t mode)
+std::string EntryOf(const std::string& path)
 {
-    const int fd = ::open(fileName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-    if (fd < 0)
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// A link's target, read as the system reads it: relative to the link's folder.
+std::string LinkTargetPath(const std::string& link, const std::string& target)
+{
+    if (!target.empty() && target[0] == '/')
+        return target;
+    const std::string folder = FolderOf(link);
+    if (folder == ".")
+        return target;
+    return folder == "/" ? "/" + target : folder + "/" + target;
+}
+
+// Follows links one by one, so that the file saved, and its backup, are
+// where the last link points, and anything but a regular file is refused
+// before a byte is written.
+Target ResolveTarget(const std::string& fileName)
+{
+    std::string path = fileName;
+    for (int hops = 0;; ++hops) {
+        EntryInfo info;
+        const int error = PathInfo(path, info);
+        if (error == ENOENT && hops == 0)
+            break;  // a new file
+        if (error == ENOENT)
+            throw NotRegular(fileName, path, " (nothing is there)");
+        if (error != 0)
+            throw Unreachable(fileName, error);
+        if (info.kind == EntryInfo::Kind::RegularFile)
+            break;
+        if (info.kind != EntryInfo::Kind::Link)
+            throw NotRegular(fileName, path);
+        if (hops == MaxLinks)
+            throw Unreachable(fileName, ELOOP);
+        std::string target;
+        if (const int readError = ReadLinkTarget(path, target))
+            throw Unreachable(fileName, readError);
+        path = LinkTargetPath(path, target);
+    }
+    Target target{fileName, path, FolderOf(path), EntryOf(path)};
+    if (target.entry.empty() || target.entry == "." || target.entry == "..")
+        throw NotRegular(fileName, path);
+    return target;
+}
+
+// ---- Locks ----
+
+struct LockKey {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    bool operator<(const LockKey& o) const { return std::tie(device, inode) < std::tie(o.device, o.inode); }
+};
+
+// The locks this process holds. A lock on a file taken through a second
+// handle would wait for the first one, so a thread that holds a lock takes
+// it again here at no cost; other threads wait here as other processes wait
+// for the system's lock.
+class HeldLocks {
+public:
+    static HeldLocks& Get()
+    {
+        static HeldLocks locks;
+        return locks;
+    }
+
+    int Take(const LockKey& key, const Handle& file)
+    {
+        std::unique_lock<std::mutex> guard(mutex_);
+        for (auto it = held_.find(key); it != held_.end(); it = held_.find(key)) {
+            if (it->second.owner == std::this_thread::get_id()) {
+                ++it->second.count;
+                return 0;
+            }
+            released_.wait(guard);
+        }
+        Held& held = held_[key];
+        held.owner = std::this_thread::get_id();
+        held.count = 1;
+        // The lock belongs to a handle of its own, which lives as long as the
+        // lock, whichever of the takers goes first.
+        int error = Duplicate(file, held.handle);
+        guard.unlock();
+        if (error == 0)
+            error = LockExclusive(held.handle);
+        guard.lock();
+        if (error != 0) {
+            held_.erase(key);
+            released_.notify_all();
+        }
+        return error;
+    }
+
+    void Give(const LockKey& key)
+    {
+        std::lock_guard<std::mutex> guard(mutex_);
+        auto it = held_.find(key);
+        if (it == held_.end() || --it->second.count > 0)
+            return;
+        Unlock(it->second.handle);
+        held_.erase(it);
+        released_.notify_all();
+    }
+
+private:
+    struct Held {
+        std::thread::id owner;
+        int count = 0;
+        Handle handle;
+    };
+    std::mutex mutex_;
+    std::condition_variable released_;
+    std::map<LockKey, Held> held_;
+};
+
+LockKey KeyOf(const EntryInfo& info)
+{
+    return LockKey{info.device, info.inode};
+}
+
+} // namespace
+
+// The lock a save holds on its target, and the target as it was when the
+// lock was taken. A save replaces the file, so whoever waited for the lock
+// on the file it replaced finds another file under the name once it gets
+// it: it lets go and tries again.
+class TargetLock {
+public:
+    explicit TargetLock(const std::string& fileName)
+    {
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            if (TryOnce(fileName))
+                return;
+        }
+        throw FileError("Save: " + Quoted(fileName) + " keeps changing while the save waits for it; nothing was written.");
+    }
+    ~TargetLock() { Release(); }
+    TargetLock(const TargetLock&) = delete;
+    TargetLock& operator=(const TargetLock&) = delete;
+
+    const Target& target() const { return target_; }
+    const Handle& folder() const { return folder_; }
+    bool exists() const { return file_.valid(); }
+    const Handle& file() const { return file_; }
+    const EntryInfo& info() const { return info_; }
+
+    // True when the entry is still the file the lock is on (or still
+    // nothing, for a new file).
+    bool EntryUnchanged() const
+    {
+        EntryInfo now;
+        const int error = EntryInfoAt(folder_, target_.entry, now);
+        return exists() ? error == 0 && now.SameObject(info_) : error == ENOENT;
+    }
+
+    // Looks at the locked file again, after the save changed its names.
+    void Refresh()
+    {
+        if (exists())
+            InfoOf(file_, info_);
+    }
+
+private:
+    bool TryOnce(const std::string& fileName)
+    {
+        target_ = ResolveTarget(fileName);
+        if (const int error = OpenFolder(target_.folder, folder_))
+            throw Unreachable(fileName, error);
+        file_ = Handle();
+        const int error = OpenEntry(folder_, target_.entry, file_);
+        if (error == ELOOP || error == ENXIO)
+            return false;  // turned into a link or a socket meanwhile: look again
+        if (error != 0 && error != ENOENT)
+            throw FileError("Save: " + Quoted(fileName) + " can not be opened (" + ErrorText(error)
+                            + "); nothing was written.");
+        const Handle& locked = exists() ? file_ : folder_;
+        if (const int infoError = InfoOf(locked, info_))
+            throw Unreachable(fileName, infoError);
+        if (exists() && info_.kind != EntryInfo::Kind::RegularFile)
+            throw NotRegular(fileName, target_.path);
+        key_ = KeyOf(info_);
+        if (const int lockError = HeldLocks::Get().Take(key_, locked))
+            throw FileError("Save: " + Quoted(fileName) + " can not be locked (" + ErrorText(lockError)
+                            + "); nothing was written.");
+        held_ = true;
+        if (exists())
+            InfoOf(file_, info_);  // as it is now that no other save runs
+        if (EntryUnchanged() && StillLeadsHere(fileName))
+            return true;
+        Release();
+        return false;
+    }
+
+    bool StillLeadsHere(const std::string& fileName) const
+    {
+        try {
+            return ResolveTarget(fileName).path == target_.path;
+        } catch (const FileError&) {
+            return false;
+        }
+    }
+
+    void Release()
+    {
+        if (held_)
+            HeldLocks::Get().Give(key_);
+        held_ = false;
+    }
+
+    Target target_;
+    Handle folder_;
+    Handle file_;  // none for a new file: the lock is on the folder
+    EntryInfo info_;
+    LockKey key_;
+    bool held_ = false;
+};
+
+namespace {
+
+// ---- The save's own files ----
+
+std::string ScratchPrefix(const std::string& entry)
+{
+    // Room for the rest within the usual 255 bytes of a name.
+    return "." + entry.substr(0, 200) + ".tessel-save-";
+}
+
+// A file of the save's own beside the target, removed unless its name was
+// given away.
+class Scratch {
+public:
+    Scratch(const Handle& folder, std::string entry, Handle file)
+        : folder_(&folder), entry_(std::move(entry)), file_(std::move(file))
+    {
+    }
+    Scratch(Scratch&& other) noexcept
+        : folder_(other.folder_), entry_(std::move(other.entry_)), file_(std::move(other.file_))
+    {
+        other.entry_.clear();
+    }
+    ~Scratch()
+    {
+        if (!entry_.empty())
+            RemoveEntry(*folder_, entry_);
+    }
+    Scratch(const Scratch&) = delete;
+    Scratch& operator=(const Scratch&) = delete;
+    Scratch& operator=(Scratch&&) = delete;
+
+    const std::string& entry() const { return entry_; }
+    const Handle& file() const { return file_; }
+    // The name now belongs to the target or the backup.
+    void GiveAway() { entry_.clear(); }
+
+private:
+    const Handle* folder_;
+    std::string entry_;
+    Handle file_;  // none for a second name of the target
+};
+
+// Makes a scratch name that is free: Make(name) returns 0 or an error
+// number, EEXIST sending it on to another name.
+template <typename MakeFn>
+std::optional<Scratch> NewScratch(const Handle& folder, const std::string& entry, int& error, MakeFn make)
+{
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string name = ScratchPrefix(entry) + RandomSuffix();
+        Handle file;
+        error = make(name, file);
+        if (error == 0)
+            return Scratch(folder, std::move(name), std::move(file));
+        if (error != EEXIST)
+            return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+std::optional<Scratch> NewFile(const Handle& folder, const std::string& entry, unsigned permissions, int& error)
+{
+    return NewScratch(folder, entry, error, [&](const std::string& name, Handle& file) {
+        return CreateEntry(folder, name, permissions, file);
+    });
+}
+
+std::optional<Scratch> SecondName(const Handle& folder, const std::string& entry, int& error)
+{
+    return NewScratch(folder, entry, error,
+                      [&](const std::string& name, Handle&) { return LinkEntry(folder, entry, name); });
+}
+
+// Only a save of the same file makes these, and it holds the lock this save
+// holds now: any found were left by a save that was killed.
+void RemoveLeftovers(const Handle& folder, const std::string& entry)
+{
+    std::vector<std::string> names;
+    if (NamesIn(folder, names) != 0)
         return;
-    ::fchmod(fd, mode);  // the umask may have taken bits away
-    ::close(fd);
+    const std::string prefix = ScratchPrefix(entry);
+    for (const std::string& name : names) {
+        EntryInfo info;
+        if (name.size() == prefix.size() + RandomSuffixLength && name.compare(0, prefix.size(), prefix) == 0
+            && EntryInfoAt(folder, name, info) == 0 && info.kind == EntryInfo::Kind::RegularFile)
+            RemoveEntry(folder, name);
+    }
+}
+
+// ---- Steps ----
+
+int WriteWhole(const Handle& file, std::string_view text)
+{
+    int error = WriteAt(file, text, 0);
+    // The sync makes a full disk show here, before the file is in place.
+    return error != 0 ? error : Sync(file);
+}
+
+int CopyBytes(const Handle& from, const Handle& to)
+{
+    std::string buffer(std::size_t(1) << 20, '\0');
+    for (std::uint64_t offset = 0;;) {
+        std::size_t got = 0;
+        if (const int error = ReadAt(from, buffer.data(), buffer.size(), offset, got))
+            return error;
+        if (got == 0)
+            return 0;
+        if (const int error = WriteAt(to, std::string_view(buffer.data(), got), offset))
+            return error;
+        offset += got;
+    }
+}
+
+// Gives To the previous file's owner, group and extended attributes; false
+// when this process may not do all of it, and a new file would then not be
+// the file it replaces.
+bool TakeOwnership(const Handle& from, const EntryInfo& info, const Handle& to)
+{
+    std::string failed;
+    return SetOwner(to, info.owner, info.group) == 0 && CopyExtendedAttributes(from, to, failed) == 0;
+}
+
+// Today's rule for a read-only file: the saved one is writable by its owner.
+unsigned SavedPermissions(const EntryInfo& previous)
+{
+    return (previous.permissions & 0777) | 0200;
+}
+
+void SyncFolder(const TargetLock& lock)
+{
+    const int error = Sync(lock.folder());
+    if (error != 0 && error != EINVAL)
+        throw FileError("Save: " + Quoted(lock.target().given) + " was saved, but its folder can not be synced ("
+                        + ErrorText(error) + "); a power cut may undo the save.");
+}
+
+void CheckBackupPlace(const Handle& folder, const std::string& entry, const std::string& shown)
+{
+    EntryInfo info;
+    if (EntryInfoAt(folder, entry, info) == 0 && info.kind == EntryInfo::Kind::Folder)
+        throw BackupError(shown, "a folder has that name");
+}
+
+// A synced copy of the previous file, with its times, owner and attributes
+// as far as this process may give them; open to nobody new where not.
+Scratch CopyOfPrevious(const TargetLock& lock, const std::string& backupShown)
+{
+    int error = 0;
+    std::optional<Scratch> copy = NewFile(lock.folder(), lock.target().entry, 0600, error);
+    if (!copy)
+        throw BackupError(backupShown, ErrorText(error));
+    const EntryInfo& info = lock.info();
+    const bool owned = TakeOwnership(lock.file(), info, copy->file());
+    error = CopyBytes(lock.file(), copy->file());
+    if (error == 0)
+        error = SetPermissions(copy->file(), owned ? info.permissions & 0777 : info.permissions & 0700);
+    if (error == 0)
+        error = SetTimes(copy->file(), info);
+    if (error == 0)
+        error = Sync(copy->file());
+    if (error != 0)
+        throw BackupError(backupShown, ErrorText(error));
+    return std::move(*copy);
+}
+
+// The previous file under a second name, kept until it can become the
+// backup: a link where the file system has them, otherwise a copy.
+Scratch KeepPrevious(const TargetLock& lock, const std::string& backupShown)
+{
+    int error = 0;
+    std::optional<Scratch> link = SecondName(lock.folder(), lock.target().entry, error);
+    if (link)
+        return std::move(*link);
+    const bool noLinksHere = error == EPERM || error == ENOTSUP || error == ENOSYS || error == EMLINK;
+    if (!noLinksHere || RefusesChanges(lock.file()))
+        throw BackupError(backupShown, ErrorText(error));
+    return CopyOfPrevious(lock, backupShown);
+}
+
+FileStamp StampFrom(const EntryInfo& info)
+{
+    return FileStamp{info.device, info.inode, info.size, info.modifiedSec * 1000000000 + info.modifiedNs};
+}
+
+FileStamp StampOfHandle(const Handle& file)
+{
+    EntryInfo info;
+    InfoOf(file, info);
+    return StampFrom(info);
+}
+
+// An older backup moved aside while the backup name takes the new one, and
+// put back should the save fail.
+class OlderBackup {
+public:
+    OlderBackup(const TargetLock& lock, std::string backupEntry, const std::string& shown)
+        : folder_(lock.folder()), backup_(std::move(backupEntry))
+    {
+        EntryInfo info;
+        if (EntryInfoAt(folder_, backup_, info) != 0)
+            return;
+        int error = 0;
+        std::optional<Scratch> aside = NewScratch(folder_, lock.target().entry, error,
+                                                  [&](const std::string& name, Handle&) {
+                                                      return RenameEntryNoReplace(folder_, backup_, name);
+                                                  });
+        if (!aside)
+            throw BackupError(shown, ErrorText(error));
+        aside_.emplace(std::move(*aside));
+    }
+    ~OlderBackup()
+    {
+        if (kept_)
+            return;  // the scratch goes with the older backup
+        if (aside_) {
+            // Should that fail, the older backup stays where it is rather
+            // than going with the scratch.
+            RenameEntry(folder_, aside_->entry(), backup_);
+            aside_->GiveAway();
+        } else if (newPlaced_) {
+            RemoveEntry(folder_, backup_);
+        }
+    }
+    OlderBackup(const OlderBackup&) = delete;
+    OlderBackup& operator=(const OlderBackup&) = delete;
+
+    void NewPlaced() { newPlaced_ = true; }
+    // The save went through, or the new backup is the only whole previous
+    // text: the older one goes.
+    void Drop() { kept_ = true; }
+
+private:
+    const Handle& folder_;
+    std::string backup_;
+    std::optional<Scratch> aside_;
+    bool newPlaced_ = false;
+    bool kept_ = false;
+};
+
+// Writes the previous text back over a file rewritten in place.
+int PutBack(const Handle& file, const Scratch& copy, const EntryInfo& previous)
+{
+    int error = CopyBytes(copy.file(), file);
+    if (error == 0)
+        error = Truncate(file, previous.size);
+    if (error == 0)
+        error = Sync(file);
+    SetPermissions(file, previous.permissions);
+    SetTimes(file, previous);
+    return error;
+}
+
+int OpenToRewrite(const TargetLock& lock, Handle& out)
+{
+    const EntryInfo& info = lock.info();
+    if ((info.permissions & 0200) == 0)
+        SetPermissions(lock.file(), SavedPermissions(info));
+    int error = OpenEntryForWriting(lock.folder(), lock.target().entry, out);
+    EntryInfo opened;
+    if (error == 0 && (InfoOf(out, opened) != 0 || !opened.SameObject(info)))
+        error = ESTALE;
+    if (error != 0)
+        SetPermissions(lock.file(), info.permissions);
+    return error;
+}
+
+// Every name of the file sees the new text, and the file keeps what it is:
+// its backup is a copy, and a rewrite that fails midway is undone from it.
+FileStamp RewriteInPlace(const TargetLock& lock, std::string_view text)
+{
+    const Target& target = lock.target();
+    const std::string backupEntry = BackupName(target.entry);
+    const std::string backupShown = BackupName(target.path);
+    CheckBackupPlace(lock.folder(), backupEntry, backupShown);
+    Scratch copy = CopyOfPrevious(lock, backupShown);
+    OlderBackup older(lock, backupEntry, backupShown);
+    if (const int error = RenameEntry(lock.folder(), copy.entry(), backupEntry))
+        throw BackupError(backupShown, ErrorText(error));
+    copy.GiveAway();
+    older.NewPlaced();
+    Sync(lock.folder());
+    Reached(SaveStep::BackupCopied);
+
+    Handle out;
+    if (const int error = OpenToRewrite(lock, out)) {
+        if (error == ESTALE)
+            throw ChangedDuringSave(target.given);
+        throw WriteError(target.given, ErrorText(error), true);
+    }
+    int error = WriteAt(out, text, 0);
+    if (error == 0)
+        error = Truncate(out, text.size());
+    if (error == 0)
+        error = Sync(out);
+    if (error != 0) {
+        if (const int putBackError = PutBack(out, copy, lock.info())) {
+            older.Drop();
+            throw FileError("Save: Writing file error! " + Quoted(target.given) + " can not be written ("
+                            + ErrorText(error) + ") nor its previous text put back (" + ErrorText(putBackError)
+                            + "); the previous text is in " + Quoted(backupShown) + ".");
+        }
+        throw WriteError(target.given, ErrorText(error), true);
+    }
+    older.Drop();
+    SyncFolder(lock);
+    return StampOfHandle(out);
+}
+
+// The new text in a file of its own, which then takes the target's name:
+// the target is never partly written.
+FileStamp Replace(const TargetLock& lock, std::string_view text)
+{
+    const Target& target = lock.target();
+    const Handle& folder = lock.folder();
+    const std::string backupEntry = BackupName(target.entry);
+    const std::string backupShown = BackupName(target.path);
+    CheckBackupPlace(folder, backupEntry, backupShown);
+    std::optional<Scratch> previous = KeepPrevious(lock, backupShown);
+    int error = 0;
+    std::optional<Scratch> fresh = NewFile(folder, target.entry, 0600, error);
+    if (!fresh)
+        throw WriteError(target.given, ErrorText(error), true);
+    if (!TakeOwnership(lock.file(), lock.info(), fresh->file())) {
+        fresh.reset();
+        previous.reset();
+        return RewriteInPlace(lock, text);
+    }
+    error = SetPermissions(fresh->file(), SavedPermissions(lock.info()));
+    if (error == 0)
+        error = WriteWhole(fresh->file(), text);
+    if (error != 0)
+        throw WriteError(target.given, ErrorText(error), true);
+    Reached(SaveStep::TextWritten);
+
+    // Another program put something else under the name: its file is not
+    // ours to back up or replace.
+    if (!lock.EntryUnchanged())
+        throw ChangedDuringSave(target.given);
+    if (const int renameError = RenameEntry(folder, fresh->entry(), target.entry))
+        throw FileError("Save: can not replace " + Quoted(target.given) + " (" + ErrorText(renameError)
+                        + "); the file was not changed.");
+    fresh->GiveAway();
+    Reached(SaveStep::Replaced);
+
+    if (const int backupError = RenameEntry(folder, previous->entry(), backupEntry)) {
+        // The older backup is untouched; the previous file takes its name back.
+        if (RenameEntry(folder, previous->entry(), target.entry) != 0) {
+            previous->GiveAway();
+            throw FileError("Save: can not keep the previous file as " + Quoted(backupShown) + " ("
+                            + ErrorText(backupError) + "); " + Quoted(target.given)
+                            + " holds the new text, and the previous file is "
+                            + Quoted(target.folder + "/" + previous->entry()) + ".");
+        }
+        previous->GiveAway();
+        Sync(folder);
+        throw BackupError(backupShown, ErrorText(backupError));
+    }
+    previous->GiveAway();
+    SyncFolder(lock);
+    return StampOfHandle(fresh->file());
+}
+
+// A file that was not there: it appears whole, or not at all.
+FileStamp Create(const TargetLock& lock, std::string_view text)
+{
+    const Target& target = lock.target();
+    int error = 0;
+    // Made as any new file is: the umask and the folder's default access
+    // list decide who may read it.
+    std::optional<Scratch> fresh = NewFile(lock.folder(), target.entry, 0666, error);
+    if (!fresh)
+        throw WriteError(target.given, ErrorText(error), false);
+    if (const int writeError = WriteWhole(fresh->file(), text))
+        throw WriteError(target.given, ErrorText(writeError), false);
+    Reached(SaveStep::TextWritten);
+    error = RenameEntryNoReplace(lock.folder(), fresh->entry(), target.entry);
+    if (error == EEXIST)
+        throw FileChangedError("Save: " + Quoted(target.given)
+                               + " was made by another program during the save; nothing was written.");
+    if (error != 0)
+        throw WriteError(target.given, ErrorText(error), false);
+    fresh->GiveAway();
+    SyncFolder(lock);
+    return StampOfHandle(fresh->file());
 }
 
 } // namespace
@@ -99,38 +697,25 @@ std::string BackupName(const std::string& fileName)
     return fileName + ".bak.qel";
 }
 
-SaveLock::SaveLock(const std::string&) {}
+SaveLock::SaveLock(const std::string& fileName) : lock_(std::make_unique<TargetLock>(fileName)) {}
 SaveLock::~SaveLock() = default;
+
+void SetSaveStepHook(SaveStepHook hook)
+{
+    stepHook = hook;
+}
 
 FileStamp SaveWithBackup(std::string_view text, const std::string& fileName, const std::optional<FileStamp>& expected)
 {
-    if (expected && StampOf(fileName) != expected)
-        throw FileChangedError("Save: \"" + fileName + "\" has changed on disk since it was read; nothing was written.");
-    if (Exists(fileName) && !IsRegularFile(fileName))
-        throw FileError("Save: \"" + fileName + "\" is not a regular file; nothing was written.");
-
-    if (!IsRegularFile(fileName)) {
-        try {
-            WriteStrToFile(text, fileName);
-        } catch (const FileError&) {
-            std::remove(fileName.c_str());  // nothing was there before: leave nothing half-written
-            throw;
-        }
-        return StampOf(fileName).value_or(FileStamp{});
-    }
-
-    const std::string backup = BackupName(fileName);
-    const mode_t mode = PermissionsFor(fileName);
-    SetAside older(backup);
-    if (!Move(fileName, backup))
-        throw BackupError(backup, std::strerror(errno));
-    try {
-        CreateEmpty(fileName, mode);
-        WriteStrToFile(text, fileName);
-    } catch (const FileError&) {
-        Move(backup, fileName);
-        throw;
-    }
-    older.Commit();
-    return StampOf(fileName).value_or(FileStamp{});
+    TargetLock lock(fileName);
+    Reached(SaveStep::Locked);
+    if (expected && (!lock.exists() || StampFrom(lock.info()) != *expected))
+        throw ChangedError(fileName);
+    RemoveLeftovers(lock.folder(), lock.target().entry);
+    if (!lock.exists())
+        return Create(lock, text);
+    lock.Refresh();
+    if (lock.info().links > 1)
+        return RewriteInPlace(lock, text);
+    return Replace(lock, text);
 }

@@ -320,13 +320,13 @@ TEST(SaveFaults, FileChangedBetweenLoadAndSave)
         {"replaced by another file",
          [](const TempDir& dir, const std::string&) { dir.Write("form.dfm", "someone else's\r\n"); }, true,
          "someone else's\r\n"},
-        {"replaced by a link to another file",
+        {"replaced by a link to another file, which is saved",
          [](const TempDir& dir, const std::string& f) {
              dir.Write("other.dfm", "other\r\n");
              ::unlink(f.c_str());
              ::symlink(dir.Path("other.dfm").c_str(), f.c_str());
          },
-         true, "other\r\n"},
+         true, nullptr},
         {"replaced by a folder",
          [](const TempDir& dir, const std::string& f) {
              ::unlink(f.c_str());
@@ -360,7 +360,8 @@ TEST(SaveFaults, FileChangedBetweenLoadAndSave)
         else
             EXPECT_FALSE(FileExists(backup)) << c.name;
         if (FileExists(dir.Path("other.dfm"))) {
-            EXPECT_EQ(ReadAll(dir.Path("other.dfm")), "other\r\n") << c.name << ": the linked file is not written";
+            EXPECT_EQ(ReadAll(dir.Path("other.dfm")), Cleared) << c.name << ": the link is followed";
+            EXPECT_EQ(ReadAll(dir.Path("other.dfm.bak.qel")), "other\r\n") << c.name;
         }
     }
 }

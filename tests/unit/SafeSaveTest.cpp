@@ -15,14 +15,18 @@ struct BackupCase {
     const char* backup;
 };
 
-TEST(SafeSave, BackupNameReplacesTheExtension)
+// Every name has a backup name of its own: Form1.txt, Form1.DFM and Form1
+// must not share one.
+TEST(SafeSave, BackupNameFollowsTheWholeName)
 {
     const BackupCase cases[] = {
         {"dfm", "/forms/Main.dfm", "/forms/Main.dfm.bak.qel"},
-        {"other extension", "/forms/Main.txt", "/forms/Main.dfm.bak.qel"},
-        {"dot in folder only", "/a.b/Main", "/a.b/Main.dfm.bak.qel"},
+        {"other extension", "/forms/Main.txt", "/forms/Main.txt.bak.qel"},
+        {"upper-case extension", "Main.DFM", "Main.DFM.bak.qel"},
+        {"a backup's own name", "Main.bak", "Main.bak.bak.qel"},
+        {"dot in folder only", "/a.b/Main", "/a.b/Main.bak.qel"},
         {"relative, two dots", "Main.x.dfm", "Main.x.dfm.bak.qel"},
-        {"no extension", "Main", "Main.dfm.bak.qel"},
+        {"no extension", "Main", "Main.bak.qel"},
     };
     for (const BackupCase& c : cases)
         EXPECT_EQ(BackupName(c.fileName), c.backup) << c.name;

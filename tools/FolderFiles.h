@@ -1,0 +1,106 @@
+// The file-system calls of a safe save, each behind one small function so
+// that another system's calls can take their place. Entries are named within
+// one folder reached through the folder's handle: a folder renamed while a
+// save runs can not send one of its steps elsewhere. No call here follows a
+// symbolic link in the last part of a name.
+// Every function returns 0 or the system's error number.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// An open file or folder, closed when the object goes.
+class Handle {
+public:
+    Handle() = default;
+    explicit Handle(int fd) : fd_(fd) {}
+    ~Handle();
+    Handle(Handle&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+    Handle& operator=(Handle&& other) noexcept;
+    Handle(const Handle&) = delete;
+    Handle& operator=(const Handle&) = delete;
+
+    bool valid() const { return fd_ >= 0; }
+    int get() const { return fd_; }
+    // Closes now and reports what closing said (a late write error shows here).
+    int Close();
+
+private:
+    int fd_ = -1;
+};
+
+// What an entry is, as a save needs to know it.
+struct EntryInfo {
+    enum class Kind { RegularFile, Folder, Link, Other };
+    Kind kind = Kind::Other;
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::uint64_t size = 0;
+    std::uint64_t links = 0;
+    unsigned permissions = 0;  // the 07777 bits
+    std::uint32_t owner = 0;
+    std::uint32_t group = 0;
+    std::int64_t accessedSec = 0, accessedNs = 0;
+    std::int64_t modifiedSec = 0, modifiedNs = 0;
+
+    bool SameObject(const EntryInfo& o) const { return device == o.device && inode == o.inode; }
+};
+
+// The system's words for an error number.
+std::string ErrorText(int error);
+
+// Names, outside any folder handle: what a name is, without following a
+// last link, and where a link points.
+int PathInfo(const std::string& path, EntryInfo& info);
+int ReadLinkTarget(const std::string& path, std::string& target);
+
+int OpenFolder(const std::string& path, Handle& folder);
+// Read only, never blocking on a pipe, never through a link (ELOOP).
+int OpenEntry(const Handle& folder, const std::string& name, Handle& file);
+// Write only, without truncating, never through a link.
+int OpenEntryForWriting(const Handle& folder, const std::string& name, Handle& file);
+// Creates a new entry for reading and writing; EEXIST when the name is
+// taken, by anything, a link included.
+int CreateEntry(const Handle& folder, const std::string& name, unsigned permissions, Handle& file);
+int EntryInfoAt(const Handle& folder, const std::string& name, EntryInfo& info);
+int InfoOf(const Handle& file, EntryInfo& info);
+// Every name in the folder but "." and "..".
+int NamesIn(const Handle& folder, std::vector<std::string>& names);
+
+// A second name for the same file; EEXIST when To is taken.
+int LinkEntry(const Handle& folder, const std::string& from, const std::string& to);
+// Moves From to To, replacing what To names (a link there is replaced itself).
+int RenameEntry(const Handle& folder, const std::string& from, const std::string& to);
+// Moves From to To; EEXIST when To is taken.
+int RenameEntryNoReplace(const Handle& folder, const std::string& from, const std::string& to);
+int RemoveEntry(const Handle& folder, const std::string& name);
+
+int WriteAt(const Handle& file, std::string_view bytes, std::uint64_t offset);
+// Got receives how many bytes were read; 0 at the end.
+int ReadAt(const Handle& file, char* buffer, std::size_t size, std::uint64_t offset, std::size_t& got);
+int Truncate(const Handle& file, std::uint64_t size);
+// Makes written bytes, and for a folder its entries, survive a power cut.
+int Sync(const Handle& file);
+
+int SetOwner(const Handle& file, std::uint32_t owner, std::uint32_t group);
+int SetPermissions(const Handle& file, unsigned permissions);
+int SetTimes(const Handle& file, const EntryInfo& times);
+// Makes To's extended attributes (an access control list among them) those
+// of From: copies every one of From's and removes To's others. Failed
+// receives the name of an attribute that could not be copied or removed.
+int CopyExtendedAttributes(const Handle& from, const Handle& to, std::string& failed);
+// True when the file is marked immutable or append-only.
+bool RefusesChanges(const Handle& file);
+
+// A second handle on the same open file, not passed on to programs started.
+int Duplicate(const Handle& file, Handle& copy);
+// An exclusive lock on the open file, waiting for any other holder.
+int LockExclusive(const Handle& file);
+int Unlock(const Handle& file);
+
+// A few letters and digits that make a name unlikely to be taken already.
+constexpr std::size_t RandomSuffixLength = 6;
+std::string RandomSuffix();
