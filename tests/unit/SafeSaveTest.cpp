@@ -5,7 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <optional>
 #include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -111,6 +119,201 @@ TEST(SafeSave, FolderAsTargetIsRefused)
     ASSERT_EQ(::mkdir(dir.Path("x.dfm").c_str(), 0700), 0);
     EXPECT_THROW(SaveWithBackup("t", dir.Path("x.dfm")), FileError);
     EXPECT_FALSE(FileExists(dir.Path("x.dfm.bak.qel")));
+}
+
+// The names in a folder, sorted: a save leaves none of its own files behind.
+std::vector<std::string> Entries(const std::string& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+struct stat StatOf(const std::string& name)
+{
+    struct stat info {};
+    ::lstat(name.c_str(), &info);
+    return info;
+}
+
+std::string LinkTarget(const std::string& link)
+{
+    std::error_code error;
+    return std::filesystem::read_symlink(link, error).string();
+}
+
+// A link is followed, through a chain and relative targets, to the file it
+// names; that file is saved and backed up beside itself, the links stay.
+TEST(SafeSave, LinkIsFollowedToTheFileItNames)
+{
+    struct Case {
+        const char* name;
+        const char* out;  // what is saved, in a folder holding real/form.dfm
+        std::vector<std::pair<const char*, const char*>> links;  // link, its target
+    };
+    const Case cases[] = {
+        {"relative link", "out.dfm", {{"out.dfm", "real/form.dfm"}}},
+        {"chain across folders, each relative to its own folder",
+         "links/out.dfm",
+         {{"links/out.dfm", "../hop/second.dfm"}, {"hop/second.dfm", "../real/form.dfm"}}},
+        {"link to a link in the same folder", "real/alias.dfm", {{"real/alias.dfm", "form.dfm"}}},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        for (const char* folder : {"real", "links", "hop"})
+            ASSERT_EQ(::mkdir(dir.Path(folder).c_str(), 0755), 0);
+        dir.Write("real/form.dfm", "previous");
+        for (const auto& [link, target] : c.links)
+            ASSERT_EQ(::symlink(target, dir.Path(link).c_str()), 0) << c.name;
+
+        SaveWithBackup("new", dir.Path(c.out));
+        EXPECT_EQ(ReadAll(dir.Path("real/form.dfm")), "new") << c.name;
+        EXPECT_EQ(ReadAll(dir.Path("real/form.dfm.bak.qel")), "previous") << c.name;
+        for (const auto& [link, target] : c.links)
+            EXPECT_EQ(LinkTarget(dir.Path(link)), target) << c.name << ": " << link;
+        EXPECT_FALSE(FileExists(dir.Path(std::string(c.out) + ".bak.qel")) || std::string(c.out) == "real/form.dfm")
+            << c.name;
+        EXPECT_EQ(Entries(dir.Path("real")).size(), std::string(c.out) == "real/alias.dfm" ? 3u : 2u) << c.name;
+    }
+}
+
+// A file with a second name is rewritten in place, so both names see the new
+// text; its backup is a copy of its own. A rewrite that fails midway puts
+// everything back: text, times, permissions and the older backup.
+TEST(SafeSave, HardLinkedFileIsRewrittenInPlace)
+{
+    struct Case {
+        const char* name;
+        unsigned mode;
+        bool olderBackup;
+        bool fails;
+    };
+    const Case cases[] = {
+        {"saved", 0644, false, false},
+        {"read-only, saved writable by its owner", 0444, true, false},
+        {"write cut short, no older backup", 0644, false, true},
+        {"write cut short, older backup kept", 0444, true, true},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        const std::string name = dir.Write("a.dfm", "previous text");
+        const std::string other = dir.Path("b.dfm");
+        ASSERT_EQ(::link(name.c_str(), other.c_str()), 0);
+        ::chmod(name.c_str(), c.mode);
+        if (c.olderBackup)
+            dir.Write("a.dfm.bak.qel", "older");
+        const struct stat before = StatOf(name);
+        const std::string text(64, 'n');
+
+        if (c.fails) {
+            FileSizeLimit full(20);
+            EXPECT_THROW(SaveWithBackup(text, name), FileError) << c.name;
+        } else {
+            SaveWithBackup(text, name);
+        }
+        const std::string expected = c.fails ? "previous text" : text;
+        EXPECT_EQ(ReadAll(name), expected) << c.name;
+        EXPECT_EQ(ReadAll(other), expected) << c.name;
+        const struct stat after = StatOf(name);
+        EXPECT_EQ(after.st_ino, before.st_ino) << c.name;
+        EXPECT_EQ(after.st_nlink, 2u) << c.name;
+        EXPECT_EQ(after.st_mode & 0777, c.fails ? c.mode : c.mode | 0200) << c.name;
+        const std::string backup = dir.Path("a.dfm.bak.qel");
+        if (c.fails) {
+            EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec) << c.name;
+            EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec) << c.name;
+            EXPECT_EQ(FileExists(backup), c.olderBackup) << c.name;
+            if (c.olderBackup) {
+                EXPECT_EQ(ReadAll(backup), "older") << c.name;
+            }
+        } else {
+            EXPECT_EQ(ReadAll(backup), "previous text") << c.name;
+            EXPECT_EQ(StatOf(backup).st_nlink, 1u) << c.name;
+            EXPECT_EQ(StatOf(backup).st_mode & 0777, c.mode) << c.name;
+        }
+        const std::vector<std::string> left = Entries(dir.Path(""));
+        EXPECT_EQ(left.size(), FileExists(backup) ? 3u : 2u) << c.name << ": " << left.back();
+    }
+}
+
+// The stamp taken when the file was read must still be the file's at the
+// save; anything else is another program's change, which is kept.
+TEST(SafeSave, ChangedFileIsNotOverwritten)
+{
+    struct Case {
+        const char* name;
+        std::function<void(const TempDir&, const std::string&)> change;
+        bool saves;
+    };
+    const Case cases[] = {
+        {"unchanged", [](const TempDir&, const std::string&) {}, true},
+        {"rewritten in place, same size", [](const TempDir& dir, const std::string&) {
+             std::this_thread::sleep_for(std::chrono::milliseconds(20));
+             dir.Write("a.dfm", "theirs  ");
+         }, false},
+        {"replaced by another file", [](const TempDir& dir, const std::string& f) {
+             const std::string other = dir.Write("other", "theirs  ");
+             ::rename(other.c_str(), f.c_str());
+         }, false},
+        {"removed", [](const TempDir&, const std::string& f) { ::unlink(f.c_str()); }, false},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        const std::string name = dir.Write("a.dfm", "previous");
+        std::string text;
+        FileStamp stamp;
+        ASSERT_TRUE(ReadWholeFile(name, text, &stamp).ok());
+        c.change(dir, name);
+        std::optional<std::string> before;
+        if (FileExists(name))
+            before = ReadAll(name);
+
+        if (c.saves) {
+            const FileStamp saved = SaveWithBackup("new", name, stamp);
+            EXPECT_EQ(ReadAll(name), "new") << c.name;
+            EXPECT_EQ(StampOf(name), saved) << c.name << ": the stamp returned is the saved file's";
+            continue;
+        }
+        try {
+            SaveWithBackup("new", name, stamp);
+            ADD_FAILURE() << c.name << ": saved over another program's change";
+        } catch (const FileChangedError& e) {
+            EXPECT_NE(std::string(e.what()).find(name), std::string::npos) << e.what();
+        }
+        EXPECT_EQ(FileExists(name) ? std::optional<std::string>(ReadAll(name)) : std::nullopt, before) << c.name;
+        EXPECT_FALSE(FileExists(dir.Path("a.dfm.bak.qel"))) << c.name;
+    }
+}
+
+// One thread may take the lock again while it holds it; another thread
+// waits for it, as another process does.
+TEST(SafeSave, LockIsTakenAgainByItsHolderAndAwaitedByOthers)
+{
+    for (bool exists : {true, false}) {
+        TempDir dir;
+        const std::string name = dir.Path("a.dfm");
+        if (exists)
+            dir.Write("a.dfm", "previous");
+        std::atomic<bool> otherHasIt{false};
+        std::thread other;
+        {
+            SaveLock held(name);
+            other = std::thread([&] {
+                SaveLock lock(name);
+                otherHasIt = true;
+            });
+            SaveLock again(name);
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            EXPECT_FALSE(otherHasIt) << (exists ? "existing file" : "new file");
+            SaveWithBackup("mine", name);
+            EXPECT_FALSE(otherHasIt) << (exists ? "existing file" : "new file") << ": the waiter found the saved file";
+        }
+        other.join();
+        EXPECT_TRUE(otherHasIt);
+        EXPECT_EQ(ReadAll(name), "mine");
+    }
 }
 
 } // namespace
