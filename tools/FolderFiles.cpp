@@ -131,6 +131,20 @@ int PathInfo(const std::string& path, EntryInfo& info)
     return 0;
 }
 
+int FollowedPathInfo(const std::string& path, EntryInfo& info)
+{
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        return errno;
+    info = InfoFromStat(st);
+    return 0;
+}
+
+std::uint32_t CurrentUser()
+{
+    return ::geteuid();
+}
+
 int ReadLinkTarget(const std::string& path, std::string& target)
 {
     std::string buffer(256, '\0');

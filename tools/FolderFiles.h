@@ -35,6 +35,8 @@ private:
 // What an entry is, as a save needs to know it.
 struct EntryInfo {
     enum class Kind { RegularFile, Folder, Link, Other };
+    static constexpr unsigned Sticky = 01000;
+    static constexpr unsigned OthersWrite = 0002;
     Kind kind = Kind::Other;
     std::uint64_t device = 0;
     std::uint64_t inode = 0;
@@ -55,6 +57,10 @@ std::string ErrorText(int error);
 // Names, outside any folder handle: what a name is, without following a
 // last link, and where a link points.
 int PathInfo(const std::string& path, EntryInfo& info);
+// The same, links followed to the end.
+int FollowedPathInfo(const std::string& path, EntryInfo& info);
+// The user this process acts as, as file owners are numbered.
+std::uint32_t CurrentUser();
 int ReadLinkTarget(const std::string& path, std::string& target);
 
 int OpenFolder(const std::string& path, Handle& folder);

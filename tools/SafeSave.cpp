@@ -101,6 +101,18 @@ std::string LinkTargetPath(const std::string& link, const std::string& target)
     return folder == "/" ? "/" + target : folder + "/" + target;
 }
 
+// The system's own rule for links in shared folders (protected_symlinks):
+// in a folder where everyone may add names but only owners remove them, a
+// link another user made is not followed, as it could point anywhere.
+bool PlantedByAnother(const std::string& link, const EntryInfo& info)
+{
+    EntryInfo folder;
+    if (FollowedPathInfo(FolderOf(link), folder) != 0)
+        return true;
+    const bool shared = (folder.permissions & EntryInfo::Sticky) && (folder.permissions & EntryInfo::OthersWrite);
+    return shared && info.owner != CurrentUser() && info.owner != folder.owner;
+}
+
 // Follows links one by one, so that the file saved, and its backup, are
 // where the last link points, and anything but a regular file is refused
 // before a byte is written.
@@ -122,6 +134,9 @@ Target ResolveTarget(const std::string& fileName)
             throw NotRegular(fileName, path);
         if (hops == MaxLinks)
             throw Unreachable(fileName, ELOOP);
+        if (PlantedByAnother(path, info))
+            throw FileError("Save: " + Quoted(fileName) + " leads to " + Quoted(path)
+                            + ", a link another user made in a shared folder, which is not followed; nothing was written.");
         std::string target;
         if (const int readError = ReadLinkTarget(path, target))
             throw Unreachable(fileName, readError);
@@ -563,7 +578,8 @@ int OpenToRewrite(const TargetLock& lock, Handle& out)
         SetPermissions(lock.file(), SavedPermissions(info));
     int error = OpenEntryForWriting(lock.folder(), lock.target().entry, out);
     EntryInfo opened;
-    if (error == 0 && (InfoOf(out, opened) != 0 || !opened.SameObject(info)))
+    // Gone, a link, or another file: someone else's doing, not to be written.
+    if (error == ELOOP || error == ENOENT || (error == 0 && (InfoOf(out, opened) != 0 || !opened.SameObject(info))))
         error = ESTALE;
     if (error != 0)
         SetPermissions(lock.file(), info.permissions);
