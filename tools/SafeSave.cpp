@@ -455,21 +455,30 @@ void SyncFolder(const TargetLock& lock)
                         + ErrorText(error) + "); a power cut may undo the save.");
 }
 
-void CheckBackupPlace(const Handle& folder, const std::string& entry, const std::string& shown)
+// The backup's entry in the target's folder, and its name for messages.
+struct Backup {
+    std::string entry;
+    std::string shown;
+};
+
+// A folder in the backup's place is someone's data, not an older backup.
+Backup BackupOf(const TargetLock& lock)
 {
+    Backup backup{BackupName(lock.target().entry), BackupName(lock.target().path)};
     EntryInfo info;
-    if (EntryInfoAt(folder, entry, info) == 0 && info.kind == EntryInfo::Kind::Folder)
-        throw BackupError(shown, "a folder has that name");
+    if (EntryInfoAt(lock.folder(), backup.entry, info) == 0 && info.kind == EntryInfo::Kind::Folder)
+        throw BackupError(backup.shown, "a folder has that name");
+    return backup;
 }
 
 // A synced copy of the previous file, with its times, owner and attributes
 // as far as this process may give them; open to nobody new where not.
-Scratch CopyOfPrevious(const TargetLock& lock, const std::string& backupShown)
+Scratch CopyOfPrevious(const TargetLock& lock, const Backup& backup)
 {
     int error = 0;
     std::optional<Scratch> copy = NewFile(lock.folder(), lock.target().entry, 0600, error);
     if (!copy)
-        throw BackupError(backupShown, ErrorText(error));
+        throw BackupError(backup.shown, ErrorText(error));
     const EntryInfo& info = lock.info();
     const bool owned = TakeOwnership(lock.file(), info, copy->file());
     error = CopyBytes(lock.file(), copy->file());
@@ -480,13 +489,15 @@ Scratch CopyOfPrevious(const TargetLock& lock, const std::string& backupShown)
     if (error == 0)
         error = Sync(copy->file());
     if (error != 0)
-        throw BackupError(backupShown, ErrorText(error));
+        throw BackupError(backup.shown, ErrorText(error));
     return std::move(*copy);
 }
 
 // The previous file under a second name, kept until it can become the
-// backup: a link where the file system has them, otherwise a copy.
-Scratch KeepPrevious(const TargetLock& lock, const std::string& backupShown)
+// backup: a link where the file system has them, otherwise a copy. A file
+// marked immutable refuses the link for its own reason, and a copy would
+// only fail later, at the rename.
+Scratch KeepPrevious(const TargetLock& lock, const Backup& backup)
 {
     int error = 0;
     std::optional<Scratch> link = SecondName(lock.folder(), lock.target().entry, error);
@@ -494,8 +505,8 @@ Scratch KeepPrevious(const TargetLock& lock, const std::string& backupShown)
         return std::move(*link);
     const bool noLinksHere = error == EPERM || error == ENOTSUP || error == ENOSYS || error == EMLINK;
     if (!noLinksHere || RefusesChanges(lock.file()))
-        throw BackupError(backupShown, ErrorText(error));
-    return CopyOfPrevious(lock, backupShown);
+        throw BackupError(backup.shown, ErrorText(error));
+    return CopyOfPrevious(lock, backup);
 }
 
 FileStamp StampFrom(const EntryInfo& info)
@@ -510,12 +521,13 @@ FileStamp StampOfHandle(const Handle& file)
     return StampFrom(info);
 }
 
+// ---- Rewriting in place ----
+
 // An older backup moved aside while the backup name takes the new one, and
 // put back should the save fail.
 class OlderBackup {
 public:
-    OlderBackup(const TargetLock& lock, std::string backupEntry, const std::string& shown)
-        : folder_(lock.folder()), backup_(std::move(backupEntry))
+    OlderBackup(const TargetLock& lock, const Backup& backup) : folder_(lock.folder()), backup_(backup.entry)
     {
         EntryInfo info;
         if (EntryInfoAt(folder_, backup_, info) != 0)
@@ -526,12 +538,12 @@ public:
                                                       return RenameEntryNoReplace(folder_, backup_, name);
                                                   });
         if (!aside)
-            throw BackupError(shown, ErrorText(error));
+            throw BackupError(backup.shown, ErrorText(error));
         aside_.emplace(std::move(*aside));
     }
     ~OlderBackup()
     {
-        if (kept_)
+        if (dropped_)
             return;  // the scratch goes with the older backup
         if (aside_) {
             // Should that fail, the older backup stays where it is rather
@@ -548,14 +560,14 @@ public:
     void NewPlaced() { newPlaced_ = true; }
     // The save went through, or the new backup is the only whole previous
     // text: the older one goes.
-    void Drop() { kept_ = true; }
+    void Drop() { dropped_ = true; }
 
 private:
     const Handle& folder_;
     std::string backup_;
     std::optional<Scratch> aside_;
     bool newPlaced_ = false;
-    bool kept_ = false;
+    bool dropped_ = false;
 };
 
 // Writes the previous text back over a file rewritten in place.
@@ -571,118 +583,135 @@ int PutBack(const Handle& file, const Scratch& copy, const EntryInfo& previous)
     return error;
 }
 
-int OpenToRewrite(const TargetLock& lock, Handle& out)
+// The target, opened to be written; it must still be the locked file.
+Handle OpenToRewrite(const TargetLock& lock)
 {
     const EntryInfo& info = lock.info();
     if ((info.permissions & 0200) == 0)
         SetPermissions(lock.file(), SavedPermissions(info));
-    int error = OpenEntryForWriting(lock.folder(), lock.target().entry, out);
+    Handle out;
+    const int error = OpenEntryForWriting(lock.folder(), lock.target().entry, out);
     EntryInfo opened;
+    const bool same = error == 0 && InfoOf(out, opened) == 0 && opened.SameObject(info);
+    if (same)
+        return out;
+    SetPermissions(lock.file(), info.permissions);
     // Gone, a link, or another file: someone else's doing, not to be written.
-    if (error == ELOOP || error == ENOENT || (error == 0 && (InfoOf(out, opened) != 0 || !opened.SameObject(info))))
-        error = ESTALE;
-    if (error != 0)
-        SetPermissions(lock.file(), info.permissions);
-    return error;
+    if (error == 0 || error == ELOOP || error == ENOENT)
+        throw ChangedDuringSave(lock.target().given);
+    throw WriteError(lock.target().given, ErrorText(error), true);
+}
+
+int Overwrite(const Handle& file, std::string_view text)
+{
+    int error = WriteAt(file, text, 0);
+    if (error == 0)
+        error = Truncate(file, text.size());
+    return error != 0 ? error : Sync(file);
 }
 
 // Every name of the file sees the new text, and the file keeps what it is:
 // its backup is a copy, and a rewrite that fails midway is undone from it.
 FileStamp RewriteInPlace(const TargetLock& lock, std::string_view text)
 {
-    const Target& target = lock.target();
-    const std::string backupEntry = BackupName(target.entry);
-    const std::string backupShown = BackupName(target.path);
-    CheckBackupPlace(lock.folder(), backupEntry, backupShown);
-    Scratch copy = CopyOfPrevious(lock, backupShown);
-    OlderBackup older(lock, backupEntry, backupShown);
-    if (const int error = RenameEntry(lock.folder(), copy.entry(), backupEntry))
-        throw BackupError(backupShown, ErrorText(error));
+    const Backup backup = BackupOf(lock);
+    Scratch copy = CopyOfPrevious(lock, backup);
+    OlderBackup older(lock, backup);
+    if (const int error = RenameEntry(lock.folder(), copy.entry(), backup.entry))
+        throw BackupError(backup.shown, ErrorText(error));
     copy.GiveAway();
     older.NewPlaced();
     Sync(lock.folder());
     Reached(SaveStep::BackupCopied);
 
-    Handle out;
-    if (const int error = OpenToRewrite(lock, out)) {
-        if (error == ESTALE)
-            throw ChangedDuringSave(target.given);
-        throw WriteError(target.given, ErrorText(error), true);
-    }
-    int error = WriteAt(out, text, 0);
-    if (error == 0)
-        error = Truncate(out, text.size());
-    if (error == 0)
-        error = Sync(out);
-    if (error != 0) {
+    const Handle out = OpenToRewrite(lock);
+    if (const int error = Overwrite(out, text)) {
+        const std::string& given = lock.target().given;
         if (const int putBackError = PutBack(out, copy, lock.info())) {
             older.Drop();
-            throw FileError("Save: Writing file error! " + Quoted(target.given) + " can not be written ("
-                            + ErrorText(error) + ") nor its previous text put back (" + ErrorText(putBackError)
-                            + "); the previous text is in " + Quoted(backupShown) + ".");
+            throw FileError("Save: Writing file error! " + Quoted(given) + " can not be written (" + ErrorText(error)
+                            + ") nor its previous text put back (" + ErrorText(putBackError)
+                            + "); the previous text is in " + Quoted(backup.shown) + ".");
         }
-        throw WriteError(target.given, ErrorText(error), true);
+        throw WriteError(given, ErrorText(error), true);
     }
     older.Drop();
     SyncFolder(lock);
     return StampOfHandle(out);
 }
 
+// ---- Replacing ----
+
+// A new file for the new text that is what the previous file was: owner,
+// group, attributes, permissions. Nothing when this process may not make it so.
+std::optional<Scratch> NewFileLike(const TargetLock& lock)
+{
+    int error = 0;
+    std::optional<Scratch> fresh = NewFile(lock.folder(), lock.target().entry, 0600, error);
+    if (!fresh)
+        throw WriteError(lock.target().given, ErrorText(error), true);
+    if (!TakeOwnership(lock.file(), lock.info(), fresh->file()))
+        return std::nullopt;
+    if (const int modeError = SetPermissions(fresh->file(), SavedPermissions(lock.info())))
+        throw WriteError(lock.target().given, ErrorText(modeError), true);
+    return fresh;
+}
+
+void PutInPlace(const TargetLock& lock, Scratch& fresh)
+{
+    // Another program put something else under the name: its file is not
+    // ours to back up or replace.
+    if (!lock.EntryUnchanged())
+        throw ChangedDuringSave(lock.target().given);
+    if (const int error = RenameEntry(lock.folder(), fresh.entry(), lock.target().entry))
+        throw FileError("Save: can not replace " + Quoted(lock.target().given) + " (" + ErrorText(error)
+                        + "); the file was not changed.");
+    fresh.GiveAway();
+}
+
+// The last step replaces the older backup. Should it fail, the older backup
+// is untouched, and the previous file takes its name back.
+void PreviousBecomesBackup(const TargetLock& lock, Scratch& previous, const Backup& backup)
+{
+    const int error = RenameEntry(lock.folder(), previous.entry(), backup.entry);
+    if (error == 0) {
+        previous.GiveAway();
+        return;
+    }
+    const bool putBack = RenameEntry(lock.folder(), previous.entry(), lock.target().entry) == 0;
+    previous.GiveAway();
+    Sync(lock.folder());
+    if (putBack)
+        throw BackupError(backup.shown, ErrorText(error));
+    throw FileError("Save: can not keep the previous file as " + Quoted(backup.shown) + " (" + ErrorText(error)
+                    + "); " + Quoted(lock.target().given) + " holds the new text, and the previous file is "
+                    + Quoted(lock.target().folder + "/" + previous.entry()) + ".");
+}
+
 // The new text in a file of its own, which then takes the target's name:
 // the target is never partly written.
 FileStamp Replace(const TargetLock& lock, std::string_view text)
 {
-    const Target& target = lock.target();
-    const Handle& folder = lock.folder();
-    const std::string backupEntry = BackupName(target.entry);
-    const std::string backupShown = BackupName(target.path);
-    CheckBackupPlace(folder, backupEntry, backupShown);
-    std::optional<Scratch> previous = KeepPrevious(lock, backupShown);
-    int error = 0;
-    std::optional<Scratch> fresh = NewFile(folder, target.entry, 0600, error);
-    if (!fresh)
-        throw WriteError(target.given, ErrorText(error), true);
-    if (!TakeOwnership(lock.file(), lock.info(), fresh->file())) {
-        fresh.reset();
+    const Backup backup = BackupOf(lock);
+    std::optional<Scratch> previous = KeepPrevious(lock, backup);
+    std::optional<Scratch> fresh = NewFileLike(lock);
+    if (!fresh) {
         previous.reset();
         return RewriteInPlace(lock, text);
     }
-    error = SetPermissions(fresh->file(), SavedPermissions(lock.info()));
-    if (error == 0)
-        error = WriteWhole(fresh->file(), text);
-    if (error != 0)
-        throw WriteError(target.given, ErrorText(error), true);
+    if (const int error = WriteWhole(fresh->file(), text))
+        throw WriteError(lock.target().given, ErrorText(error), true);
     Reached(SaveStep::TextWritten);
-
-    // Another program put something else under the name: its file is not
-    // ours to back up or replace.
-    if (!lock.EntryUnchanged())
-        throw ChangedDuringSave(target.given);
-    if (const int renameError = RenameEntry(folder, fresh->entry(), target.entry))
-        throw FileError("Save: can not replace " + Quoted(target.given) + " (" + ErrorText(renameError)
-                        + "); the file was not changed.");
-    fresh->GiveAway();
+    PutInPlace(lock, *fresh);
     Reached(SaveStep::Replaced);
-
-    if (const int backupError = RenameEntry(folder, previous->entry(), backupEntry)) {
-        // The older backup is untouched; the previous file takes its name back.
-        if (RenameEntry(folder, previous->entry(), target.entry) != 0) {
-            previous->GiveAway();
-            throw FileError("Save: can not keep the previous file as " + Quoted(backupShown) + " ("
-                            + ErrorText(backupError) + "); " + Quoted(target.given)
-                            + " holds the new text, and the previous file is "
-                            + Quoted(target.folder + "/" + previous->entry()) + ".");
-        }
-        previous->GiveAway();
-        Sync(folder);
-        throw BackupError(backupShown, ErrorText(backupError));
-    }
-    previous->GiveAway();
+    PreviousBecomesBackup(lock, *previous, backup);
     SyncFolder(lock);
     return StampOfHandle(fresh->file());
 }
 
-// A file that was not there: it appears whole, or not at all.
+// ---- A new file ----
+
+// It appears whole, or not at all.
 FileStamp Create(const TargetLock& lock, std::string_view text)
 {
     const Target& target = lock.target();

@@ -263,6 +263,12 @@ TEST(SaveFaults, TargetThatIsNotAFileIsLeftAlone)
          }},
         {"dangling link", [](const TempDir& dir, const std::string& t) { ::symlink(dir.Path("nowhere").c_str(), t.c_str()); }},
         {"named pipe", [](const TempDir&, const std::string& t) { ::mkfifo(t.c_str(), 0644); }},
+        {"link to a device", [](const TempDir&, const std::string& t) { ::symlink("/dev/null", t.c_str()); }},
+        {"chain of links ending nowhere",
+         [](const TempDir& dir, const std::string& t) {
+             ::symlink("nowhere", dir.Path("hop").c_str());
+             ::symlink("hop", t.c_str());
+         }},
     };
     for (const Case& c : cases) {
         TempDir dir;
@@ -278,6 +284,9 @@ TEST(SaveFaults, TargetThatIsNotAFileIsLeftAlone)
         EXPECT_EQ(after.st_ino, before.st_ino) << c.name;
         EXPECT_EQ(after.st_mode, before.st_mode) << c.name;
         EXPECT_FALSE(FileExists(dir.Path("target.dfm.bak.qel"))) << c.name;
+        // TempDir's clean-up makes entries writable through links: not /dev/null.
+        if (S_ISLNK(after.st_mode))
+            ::unlink(target.c_str());
     }
 }
 
