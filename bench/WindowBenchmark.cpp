@@ -41,7 +41,9 @@ public:
     {
         throw std::runtime_error("the window reported: " + text.toStdString());
     }
-    void ShowInFileManager(const std::string&) override {}
+    bool Confirm(QWidget*, const QString&, const QString&) override { return false; }
+    SaveChoice AskToSave(QWidget*, const QString&) override { return SaveChoice::Discard; }
+    bool ShowInFileManager(const std::string&) override { return true; }
 };
 
 double PeakResidentMb()

@@ -12,11 +12,18 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QProcess>
+#include <QPushButton>
 #include <QUrl>
 
 namespace {
 
 const QString FileManagerService = QStringLiteral("org.freedesktop.FileManager1");
+
+// How long the window waits for a file manager to say it shows the file. A
+// later answer still shows it; only the saved message names the path then.
+constexpr int FileManagerReplyMs = 5000;
+// How long xdg-open may take to say whether it found a program for folders.
+constexpr int XdgOpenReplyMs = 3000;
 
 std::optional<std::string> RunFileDialog(QWidget* owner, QFileDialog::AcceptMode mode, const std::string& preset)
 {
@@ -46,6 +53,48 @@ bool FileManagerAvailable(const QDBusConnection& bus)
     return reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()
         && reply.arguments().constFirst().toStringList().contains(FileManagerService);
 }
+
+#ifndef Q_OS_WIN
+enum class BusAnswer { Shown, Late, NoFileManager };
+
+BusAnswer ShowOnBus(QDBusConnection& bus, const QString& path)
+{
+    if (!FileManagerAvailable(bus))
+        return BusAnswer::NoFileManager;
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        FileManagerService, QStringLiteral("/org/freedesktop/FileManager1"), FileManagerService,
+        QStringLiteral("ShowItems"));
+    call << QStringList{QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded)} << QString();
+    const QDBusMessage reply = bus.call(call, QDBus::Block, FileManagerReplyMs);
+    if (reply.type() == QDBusMessage::ReplyMessage)
+        return BusAnswer::Shown;
+    // A file manager still starting may show the file later: asking another
+    // program as well could open it twice.
+    if (reply.errorName() == QStringLiteral("org.freedesktop.DBus.Error.NoReply"))
+        return BusAnswer::Late;
+    return BusAnswer::NoFileManager;
+}
+
+// Xdg-open either hands the folder over and ends, with its exit code saying
+// whether a program took it, or runs that program in the foreground, which
+// shows that one took it. Such a program is left running when the window
+// goes on (and when it closes).
+bool OpenWithXdgOpen(const QString& folder)
+{
+    auto* opener = new QProcess;
+    QObject::connect(opener, &QProcess::finished, opener, &QObject::deleteLater);
+    opener->setProcessChannelMode(QProcess::ForwardedChannels);
+    opener->start(QStringLiteral("xdg-open"), {folder});
+    if (!opener->waitForStarted()) {
+        delete opener;
+        return false;
+    }
+    opener->closeWriteChannel();
+    if (!opener->waitForFinished(XdgOpenReplyMs))
+        return true;
+    return opener->exitStatus() == QProcess::NormalExit && opener->exitCode() == 0;
+}
+#endif
 
 } // namespace
 
@@ -79,24 +128,41 @@ void QtDesktop::ShowError(QWidget* owner, const QString& text)
     box.exec();
 }
 
-void QtDesktop::ShowInFileManager(const std::string& fileName)
+bool QtDesktop::Confirm(QWidget* owner, const QString& question, const QString& action)
+{
+    QMessageBox box(QMessageBox::Warning, QApplication::applicationDisplayName(), question, QMessageBox::NoButton,
+                    owner);
+    const QPushButton* act = box.addButton(action, QMessageBox::AcceptRole);
+    box.setDefaultButton(box.addButton(QMessageBox::Cancel));  // a stray Enter must not overwrite
+    box.exec();
+    return box.clickedButton() == act;
+}
+
+SaveChoice QtDesktop::AskToSave(QWidget* owner, const QString& question)
+{
+    QMessageBox box(QMessageBox::Question, QApplication::applicationDisplayName(), question,
+                    QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, owner);
+    box.setDefaultButton(QMessageBox::Save);
+    switch (box.exec()) {
+    case QMessageBox::Save: return SaveChoice::Save;
+    case QMessageBox::Discard: return SaveChoice::Discard;
+    default: return SaveChoice::Cancel;
+    }
+}
+
+bool QtDesktop::ShowInFileManager(const std::string& fileName)
 {
     const QString path = QFileInfo(QFile::decodeName(QByteArray::fromStdString(fileName))).absoluteFilePath();
 #ifdef Q_OS_WIN
     QProcess explorer;
     explorer.setProgram(QStringLiteral("explorer.exe"));
     explorer.setNativeArguments(QStringLiteral("/n, /select, \"%1\"").arg(QDir::toNativeSeparators(path)));
-    explorer.startDetached();
+    return explorer.startDetached();
 #else
     QDBusConnection bus = QDBusConnection::sessionBus();
-    if (FileManagerAvailable(bus)) {
-        QDBusMessage call = QDBusMessage::createMethodCall(
-            FileManagerService, QStringLiteral("/org/freedesktop/FileManager1"), FileManagerService,
-            QStringLiteral("ShowItems"));
-        call << QStringList{QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded)} << QString();
-        bus.asyncCall(call);
-        return;
-    }
-    QProcess::startDetached(QStringLiteral("xdg-open"), {QFileInfo(path).absolutePath()});
+    const BusAnswer answer = ShowOnBus(bus, path);
+    if (answer != BusAnswer::NoFileManager)
+        return answer == BusAnswer::Shown;
+    return OpenWithXdgOpen(QFileInfo(path).absolutePath());
 #endif
 }

@@ -11,6 +11,9 @@
 
 class QWidget;
 
+// The answers to "Save changes to FILE?".
+enum class SaveChoice { Save, Discard, Cancel };
+
 class Desktop {
 public:
     virtual ~Desktop() = default;
@@ -24,9 +27,15 @@ public:
     // An error: the application's title, the error icon, OK.
     virtual void ShowError(QWidget* owner, const QString& text) = 0;
 
-    // Shows the file's folder with the file selected; whether that worked is
-    // not reported.
-    virtual void ShowInFileManager(const std::string& fileName) = 0;
+    // A question with two buttons: Action (for example "Overwrite") and
+    // Cancel. True when the user chose Action.
+    virtual bool Confirm(QWidget* owner, const QString& question, const QString& action) = 0;
+    // A question answered by Save, Discard or Cancel.
+    virtual SaveChoice AskToSave(QWidget* owner, const QString& question) = 0;
+
+    // Shows the file's folder with the file selected. False when nothing
+    // answered, so that the window can say where the file is instead.
+    virtual bool ShowInFileManager(const std::string& fileName) = 0;
 };
 
 // An error's message as the error display shows it: with a full stop added
@@ -40,5 +49,7 @@ public:
     std::optional<std::string> SaveFileName(QWidget* owner, const std::string& preset) override;
     void ShowMessage(QWidget* owner, const QString& text) override;
     void ShowError(QWidget* owner, const QString& text) override;
-    void ShowInFileManager(const std::string& fileName) override;
+    bool Confirm(QWidget* owner, const QString& question, const QString& action) override;
+    SaveChoice AskToSave(QWidget* owner, const QString& question) override;
+    bool ShowInFileManager(const std::string& fileName) override;
 };

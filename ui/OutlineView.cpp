@@ -1,5 +1,6 @@
 #include "OutlineView.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QStyle>
 #include <QStyleFactory>
@@ -23,9 +24,32 @@ OutlineView::OutlineView(QWidget* parent) : QTreeView(parent)
     }
 }
 
+void OutlineView::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton) {
+        event->ignore();
+        return;
+    }
+    const QModelIndex before = currentIndex();
+    QTreeView::mousePressEvent(event);
+    pressMovedCurrent_ = currentIndex() != before;
+}
+
 void OutlineView::mouseReleaseEvent(QMouseEvent* event)
 {
     QTreeView::mouseReleaseEvent(event);
-    if (event->button() == Qt::LeftButton)
-        emit leftClicked();
+    if (event->button() != Qt::LeftButton)
+        return;
+    // A press that moved the current entry was reported by the move itself.
+    const bool moved = pressMovedCurrent_;
+    pressMovedCurrent_ = false;
+    if (!moved)
+        emit chosenAgain();
+}
+
+void OutlineView::keyPressEvent(QKeyEvent* event)
+{
+    QTreeView::keyPressEvent(event);
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+        emit chosenAgain();
 }

@@ -1,6 +1,7 @@
-// The outline's tree view. It reports a click of the left button once the
-// view has handled it, so the entry selected by that click is the selected
-// one; keyboard moves and other buttons report nothing.
+// The outline's tree view. Only the left button chooses an entry; a press of
+// another button leaves the current entry where it is. The view reports when
+// the current entry is chosen again without moving (a left click on it, or
+// Enter), which the current-changed signal of its selection model does not.
 #pragma once
 
 #include <QTreeView>
@@ -12,8 +13,14 @@ public:
     explicit OutlineView(QWidget* parent = nullptr);
 
 signals:
-    void leftClicked();
+    // After the view's own handling of the click or key.
+    void chosenAgain();
 
 protected:
+    void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    bool pressMovedCurrent_ = false;
 };

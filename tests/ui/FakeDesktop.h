@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <deque>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,11 +17,20 @@ public:
     // The answers the next dialogs give, in order; nothing means "cancel".
     std::deque<std::optional<std::string>> openAnswers;
     std::deque<std::optional<std::string>> saveAnswers;
+    // Answers to Confirm (nothing left means Cancel) and to AskToSave
+    // (nothing left means Cancel); WhileAsked runs while a question is open,
+    // as another program might.
+    std::deque<bool> confirmAnswers;
+    std::deque<SaveChoice> saveChoices;
+    std::function<void()> whileAsked;
+    // Whether a file manager answers.
+    bool fileManagerAnswers = true;
 
     std::vector<std::string> openPresets;
     std::vector<std::string> savePresets;
     QStringList messages;
     QStringList errors;
+    QStringList questions;
     std::vector<std::string> shownInFileManager;
 
     std::optional<std::string> OpenFileName(QWidget*, const std::string& preset) override
@@ -35,14 +45,34 @@ public:
     }
     void ShowMessage(QWidget*, const QString& text) override { messages << text; }
     void ShowError(QWidget*, const QString& text) override { errors << text; }
-    void ShowInFileManager(const std::string& fileName) override { shownInFileManager.push_back(fileName); }
+    bool Confirm(QWidget*, const QString& question, const QString& action) override
+    {
+        Asked(question + QStringLiteral(" [") + action + QStringLiteral("/Cancel]"));
+        return Next(confirmAnswers, false);
+    }
+    SaveChoice AskToSave(QWidget*, const QString& question) override
+    {
+        Asked(question);
+        return Next(saveChoices, SaveChoice::Cancel);
+    }
+    bool ShowInFileManager(const std::string& fileName) override
+    {
+        shownInFileManager.push_back(fileName);
+        return fileManagerAnswers;
+    }
 
 private:
-    static std::optional<std::string> Next(std::deque<std::optional<std::string>>& answers)
+    void Asked(const QString& question)
+    {
+        questions << question;
+        if (whileAsked)
+            whileAsked();
+    }
+    template <class Answer> static Answer Next(std::deque<Answer>& answers, Answer none = Answer())
     {
         if (answers.empty())
-            return std::nullopt;
-        std::optional<std::string> answer = answers.front();
+            return none;
+        Answer answer = answers.front();
         answers.pop_front();
         return answer;
     }

@@ -1,5 +1,6 @@
 // Drives the real window through its buttons, outline and text view, with a
 // fake desktop answering the dialogs.
+#include "DisplayText.h"
 #include "FakeDesktop.h"
 #include "OutlineModel.h"
 #include "OutlineView.h"
@@ -8,13 +9,19 @@
 #include "Unit1.h"
 
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cstdio>
+#include <fcntl.h>
 #include <fstream>
 #include <memory>
 #include <sstream>
 #include <sys/stat.h>
+#include <unistd.h>
+
+Q_DECLARE_METATYPE(SaveChoice)
 
 namespace {
 
@@ -61,6 +68,14 @@ std::vector<std::string> SplitCrLf(const std::string& text)
     return lines;
 }
 
+// The example as another program might have changed it: Left = 0 becomes Left = Value.
+std::string ExampleWithLeft(const std::string& value)
+{
+    std::string text = Example;
+    text.replace(text.find("Left = 0"), 8, "Left = " + value);
+    return text;
+}
+
 // Line numbers (1-based) as a compact text, for readable failures.
 QString Numbers(const std::vector<std::size_t>& lines)
 {
@@ -81,17 +96,21 @@ private slots:
 
     void openShowsTextAndExpandedOutline();
     void openSplitsLoneLineFeedsLikeTheOutline();
-    void openRejectsBlankOrMissingFileAndKeepsThePrevious();
+    void failedOpenKeepsTheFormAndWhereItIsSaved_data();
+    void failedOpenKeepsTheFormAndWhereItIsSaved();
     void cancellingOpenChangesNothing();
     void secondFileReplacesTheFirst();
 
     void markingColoursExactlyTheOwnLines_data();
     void markingColoursExactlyTheOwnLines();
-    void markingFollowsOnlyLeftClicks();
+    void markingFollowsTheCurrentEntryAndClearItClearsIt_data();
+    void markingFollowsTheCurrentEntryAndClearItClearsIt();
     void marksGoOnANewMarkAndOnAPressInTheText();
     void pressInTheTextKeepsTheViewWhereItIs();
     void everyLabelLeadsBackToItsHeader();
     void markingScrollsTheHeaderIntoSight();
+    void markingAndClearingKeepTheViewOnTheHeader_data();
+    void markingAndClearingKeepTheViewOnTheHeader();
 
     void clearItBlanksOwnLinesAndKeepsChildren();
     void clearItTwiceChangesNothing();
@@ -103,9 +122,20 @@ private slots:
     void saveOverReadOnlyFileKeepsItAsBackup();
     void saveFailureLeavesTheFileAndShowsTheError_data();
     void saveFailureLeavesTheFileAndShowsTheError();
-    void saveBeforeOpenWritesAnEmptyFile();
+    void saveIsDisabledUntilAFormIsLoaded();
     void saveTakesOddNamesAsGiven_data();
     void saveTakesOddNamesAsGiven();
+    void saveAsksBeforeOverwritingAFileChangedOnDisk_data();
+    void saveAsksBeforeOverwritingAFileChangedOnDisk();
+    void saveAsksAgainWhenTheFileChangesDuringTheQuestion();
+    void savedMessageSaysWhereWhenNoFileManagerAnswers();
+    void realDesktopTellsWhetherXdgOpenAnswered_data();
+    void realDesktopTellsWhetherXdgOpenAnswered();
+
+    void closingWithUnsavedClearsAsks_data();
+    void closingWithUnsavedClearsAsks();
+    void closingAsksNothingWithoutUnsavedClears_data();
+    void closingAsksNothingWithoutUnsavedClears();
 
     void errorDisplayAddsAFullStop_data();
     void errorDisplayAddsAFullStop();
@@ -120,6 +150,8 @@ private:
     void ClickEntry(const QModelIndex& index, Qt::MouseButton button = Qt::LeftButton);
     void MarkLine(std::size_t headerLine) { ClickEntry(EntryAtLine(headerLine)); }
     void ClearLine(std::size_t headerLine);
+    void ClickClearIt() { form->findChild<QPushButton*>(QStringLiteral("BitBtn1"))->click(); }
+    QPushButton* SaveButton() const { return form->findChild<QPushButton*>(QStringLiteral("BitBtn2")); }
     std::vector<std::size_t> LinesColoured(const QColor& back) const;
     std::vector<std::size_t> LinesColouredAtAll() const;
     std::vector<std::string> ViewLines() const;
@@ -208,7 +240,7 @@ void WindowTest::ClickEntry(const QModelIndex& index, Qt::MouseButton button)
 void WindowTest::ClearLine(std::size_t headerLine)
 {
     tree->setCurrentIndex(EntryAtLine(headerLine));
-    form->findChild<QPushButton*>(QStringLiteral("BitBtn1"))->click();
+    ClickClearIt();
 }
 
 std::vector<std::size_t> WindowTest::LinesColoured(const QColor& back) const
@@ -280,29 +312,70 @@ void WindowTest::openSplitsLoneLineFeedsLikeTheOutline()
     QCOMPARE(OutlineLabels(), (QStringList{"A : TA : 1", "  B : TB : 2"}));
 }
 
-void WindowTest::openRejectsBlankOrMissingFileAndKeepsThePrevious()
+void WindowTest::failedOpenKeepsTheFormAndWhereItIsSaved_data()
 {
+    // What stands at the rejected name, and what the window says about it:
+    // the long-standing message for a missing or blank file, else an error.
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("said");
+    const QString noFile = QStringLiteral("File doesn't exist or file empty.");
+    QTest::newRow("blank") << "file" << QByteArray(" \t\r\n\r\n  \n") << noFile;
+    QTest::newRow("empty") << "file" << QByteArray() << noFile;
+    QTest::newRow("missing") << "missing" << QByteArray() << noFile;
+    QTest::newRow("folder") << "folder" << QByteArray() << "is a folder.";
+    QTest::newRow("unreadable") << "unreadable" << QByteArray(Example) << "can not be read: Permission denied.";
+    QTest::newRow("binary form resource") << "file" << QByteArray::fromHex("FF0A00") + "TFORM1" << "is a binary form file";
+    QTest::newRow("binary form stream") << "file" << QByteArray::fromHex("5450463006") + "TForm1" << "is a binary form file";
+    QTest::newRow("UTF-16 little-endian") << "file" << QByteArray::fromHex("FFFE6F0062006A00") << "is UTF-16 text";
+    QTest::newRow("UTF-16 big-endian") << "file" << QByteArray::fromHex("FEFF006F0062006A") << "is UTF-16 text";
+}
+
+void WindowTest::failedOpenKeepsTheFormAndWhereItIsSaved()
+{
+    QFETCH(QString, kind);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, said);
     const std::string good = WriteFixture("example.dfm", Example);
-    const std::string blank = WriteFixture("blank.dfm", " \t\r\n\r\n  \n");
-    const std::string empty = WriteFixture("empty.dfm", "");
-    const std::string missing = Path("missing.dfm");
     Open(good);
+    ClearLine(5);
+    const std::string shown(rich->Text());
     const QStringList outline = OutlineLabels();
 
-    for (const std::string& rejected : {blank, empty, missing, dir->path().toStdString()}) {
-        desktop->messages.clear();
-        Open(rejected);
-        QCOMPARE(desktop->messages, QStringList{"File doesn't exist or file empty."});
-        QCOMPARE(std::string(rich->Text()), std::string(Example));
-        QCOMPARE(form->Lines().size(), std::size_t{18});
-        QCOMPARE(form->CountedLines(), std::size_t{18});
-        QCOMPARE(OutlineLabels(), outline);
+    const std::string rejected = Path("rejected.dfm");
+    if (kind == QLatin1String("folder"))
+        QVERIFY(QDir().mkpath(QString::fromStdString(rejected)));
+    if (kind == QLatin1String("file") || kind == QLatin1String("unreadable"))
+        WriteAll(rejected, bytes.toStdString());
+    if (kind == QLatin1String("unreadable")) {
+        if (::geteuid() == 0)
+            QSKIP("root reads any file");
+        QVERIFY(::chmod(rejected.c_str(), 0) == 0);
     }
-    QVERIFY(desktop->errors.isEmpty());
+    Open(rejected);
 
-    // Save still proposes the name that was chosen last.
-    Save(Path("out.dfm"));
-    QCOMPARE(desktop->savePresets.back(), dir->path().toStdString());
+    if (said.startsWith(QLatin1String("File doesn't"))) {
+        QCOMPARE(desktop->messages, QStringList{said});
+        QVERIFY(desktop->errors.isEmpty());
+    } else {
+        QCOMPARE(desktop->errors.size(), 1);
+        QVERIFY2(desktop->errors.front().startsWith(DecodeText(rejected + " ")) && desktop->errors.front().contains(said),
+                 qPrintable(desktop->errors.front()));
+        QVERIFY(desktop->messages.isEmpty());
+    }
+    QCOMPARE(std::string(rich->Text()), shown);
+    QCOMPARE(ListLines(), ViewLines());
+    QCOMPARE(form->CountedLines(), std::size_t{18});
+    QCOMPARE(OutlineLabels(), outline);
+    QCOMPARE(Numbers(LinesColoured(Red)), QStringLiteral("5,6,7"));
+
+    // Save still offers the form's own file, and writes the form shown there.
+    Save(good);
+    QCOMPARE(desktop->savePresets.back(), good);
+    QCOMPARE(ReadAll(good), shown);
+    if (kind == QLatin1String("file"))
+        QCOMPARE(ReadAll(rejected), bytes.toStdString());
+    QVERIFY(desktop->questions.isEmpty());
 }
 
 void WindowTest::cancellingOpenChangesNothing()
@@ -359,18 +432,58 @@ void WindowTest::markingColoursExactlyTheOwnLines()
     QCOMPARE(Numbers(LinesColouredAtAll()), ownLines);
 }
 
-void WindowTest::markingFollowsOnlyLeftClicks()
+void WindowTest::markingFollowsTheCurrentEntryAndClearItClearsIt_data()
 {
+    // Starting from the root marked by a click, a choice made another way.
+    QTest::addColumn<QString>("choice");
+    QTest::addColumn<int>("header");
+    QTest::addColumn<QString>("ownLines");
+    QTest::newRow("arrow down") << "down" << 3 << "3,4,8";
+    QTest::newRow("arrow down and up") << "down down up" << 3 << "3,4,8";
+    QTest::newRow("type-ahead") << "type" << 5 << "5,6,7";
+    QTest::newRow("Enter after a press in the text") << "enter" << 1 << "1,2,18";
+    QTest::newRow("right click chooses nothing") << "right" << 1 << "1,2,18";
+}
+
+void WindowTest::markingFollowsTheCurrentEntryAndClearItClearsIt()
+{
+    QFETCH(QString, choice);
+    QFETCH(int, header);
+    QFETCH(QString, ownLines);
     Open(WriteFixture("example.dfm", Example));
-
-    ClickEntry(EntryAtLine(5), Qt::RightButton);
-    QVERIFY(LinesColoured(Navy).empty());
-
-    MarkLine(3);
+    MarkLine(1);
     tree->setFocus();
-    QTest::keyClick(tree, Qt::Key_Down);  // moves the selection to Button1
-    QCOMPARE(tree->currentIndex(), EntryAtLine(5));
-    QCOMPARE(Numbers(LinesColoured(Navy)), QStringLiteral("3,4,8"));
+
+    if (choice == QLatin1String("type")) {
+        QTest::keyClicks(tree, QStringLiteral("Bu"));
+    } else if (choice == QLatin1String("enter")) {
+        QTest::mousePress(rich->viewport(), Qt::LeftButton, {}, QPoint(20, 20));
+        QTest::mouseRelease(rich->viewport(), Qt::LeftButton, {}, QPoint(20, 20));
+        QVERIFY(LinesColouredAtAll().empty());
+        tree->setFocus();
+        QTest::keyClick(tree, Qt::Key_Return);
+    } else if (choice == QLatin1String("right")) {
+        ClickEntry(EntryAtLine(5), Qt::RightButton);
+    } else {
+        for (const QString& key : choice.split(QLatin1Char(' ')))
+            QTest::keyClick(tree, key == QLatin1String("up") ? Qt::Key_Up : Qt::Key_Down);
+    }
+    QCOMPARE(tree->currentIndex(), EntryAtLine(static_cast<std::size_t>(header)));
+    QCOMPARE(Numbers(LinesColoured(Navy)), ownLines);
+    QCOMPARE(Numbers(LinesColouredAtAll()), ownLines);
+
+    // Clear It clears the navy object, and only it.
+    const std::vector<std::string> before = ViewLines();
+    ClickClearIt();
+    const std::vector<std::string> after = ViewLines();
+    std::vector<std::size_t> changed;
+    for (std::size_t i = 0; i < after.size(); ++i) {
+        if (after[i] != before[i])
+            changed.push_back(i + 1);
+    }
+    QCOMPARE(Numbers(changed), ownLines);
+    QCOMPARE(Numbers(LinesColoured(Red)), ownLines);
+    QVERIFY(desktop->errors.isEmpty());
 }
 
 void WindowTest::marksGoOnANewMarkAndOnAPressInTheText()
@@ -380,9 +493,9 @@ void WindowTest::marksGoOnANewMarkAndOnAPressInTheText()
     MarkLine(9);
     QCOMPARE(Numbers(LinesColouredAtAll()), QStringLiteral("9,10,11,12,13,14,15,16,17"));
 
-    ClearLine(5);  // clearing adds its red to the marking
+    ClearLine(5);  // choosing Button1 marks it, and clearing turns its navy red
     QCOMPARE(Numbers(LinesColoured(Red)), QStringLiteral("5,6,7"));
-    QCOMPARE(Numbers(LinesColoured(Navy)), QStringLiteral("9,10,11,12,13,14,15,16,17"));
+    QCOMPARE(Numbers(LinesColouredAtAll()), QStringLiteral("5,6,7"));
     QTest::mousePress(rich->viewport(), Qt::RightButton, {}, QPoint(20, 20));
     QVERIFY(LinesColouredAtAll().empty());
     QCOMPARE(rich->SelLength(), std::size_t{0});
@@ -456,6 +569,39 @@ void WindowTest::markingScrollsTheHeaderIntoSight()
     QCOMPARE(rich->FirstVisibleLine(), std::size_t{0});
 }
 
+void WindowTest::markingAndClearingKeepTheViewOnTheHeader_data()
+{
+    QTest::addColumn<int>("header");
+    QTest::addColumn<int>("top");
+    QTest::newRow("root") << 1 << 0;
+    QTest::newRow("far below") << 297 << 295;  // Label100: the line above its header on top
+}
+
+void WindowTest::markingAndClearingKeepTheViewOnTheHeader()
+{
+    // Every object holds a line far wider than the view, and ends far below.
+    QFETCH(int, header);
+    QFETCH(int, top);
+    const std::string wide = "  Caption = '" + std::string(300, 'x') + "'\r\n";
+    std::string form = "object Form1: TForm1\r\n" + wide;
+    for (int i = 2; i <= 150; ++i)
+        form += "  object Label" + std::to_string(i) + ": TLabel\r\n  " + wide + "  end\r\n";
+    form += "end\r\n";
+    Open(WriteFixture("wide.dfm", form));
+    QScrollBar* sideways = rich->horizontalScrollBar();
+    QVERIFY(sideways->maximum() > 0);
+    sideways->setValue(40);
+
+    MarkLine(static_cast<std::size_t>(header));
+    QCOMPARE(sideways->value(), 0);
+    QCOMPARE(rich->FirstVisibleLine(), std::size_t(top));
+
+    ClickClearIt();
+    QVERIFY(!LinesColoured(Red).empty());
+    QCOMPARE(sideways->value(), 0);
+    QCOMPARE(rich->FirstVisibleLine(), std::size_t(top));
+}
+
 void WindowTest::clearItBlanksOwnLinesAndKeepsChildren()
 {
     Open(WriteFixture("example.dfm", Example));
@@ -522,6 +668,7 @@ void WindowTest::saveKeepsBackupAndWritesCrLfLines()
 
     QCOMPARE(desktop->messages, QStringList{QString::fromUtf8("保存完毕!")});
     QCOMPARE(desktop->shownInFileManager, std::vector<std::string>{fileName});
+    QVERIFY(desktop->questions.isEmpty());
     QCOMPARE(ReadAll(BackupName(fileName)), original);
     const std::string saved = ReadAll(fileName);
     QCOMPARE(saved, std::string(rich->Text()));
@@ -616,14 +763,201 @@ void WindowTest::saveFailureLeavesTheFileAndShowsTheError()
         QCOMPARE(ReadAll(target), std::string("previous\r\n"));
 }
 
-void WindowTest::saveBeforeOpenWritesAnEmptyFile()
+void WindowTest::saveAsksBeforeOverwritingAFileChangedOnDisk_data()
 {
-    const std::string target = Path("new.dfm");
-    Save(target);
-    QCOMPARE(desktop->savePresets, std::vector<std::string>{""});
-    QVERIFY(QFileInfo::exists(QString::fromStdString(target)));
-    QCOMPARE(ReadAll(target), std::string());
-    QCOMPARE(desktop->shownInFileManager, std::vector<std::string>{target});
+    QTest::addColumn<QString>("change");
+    QTest::newRow("written longer") << "longer";
+    QTest::newRow("written, same size, later time") << "later";
+    QTest::newRow("replaced by another file of the same size") << "replaced";
+}
+
+void WindowTest::saveAsksBeforeOverwritingAFileChangedOnDisk()
+{
+    QFETCH(QString, change);
+    const std::string fileName = WriteFixture("example.dfm", Example);
+    Open(fileName);
+    ClearLine(5);
+
+    // Another program writes the file.
+    const std::string theirs = ExampleWithLeft(change == QLatin1String("longer") ? "100" : "7");
+    if (change == QLatin1String("replaced")) {
+        const std::string other = WriteFixture("other.dfm", theirs);
+        QVERIFY(std::rename(other.c_str(), fileName.c_str()) == 0);
+    } else {
+        WriteAll(fileName, theirs);
+    }
+    if (change == QLatin1String("later")) {
+        struct stat info {};
+        QVERIFY(::stat(fileName.c_str(), &info) == 0);
+        const timespec times[2] = {info.st_atim, {info.st_mtim.tv_sec + 2, info.st_mtim.tv_nsec}};
+        QVERIFY(::utimensat(AT_FDCWD, fileName.c_str(), times, 0) == 0);
+    }
+
+    const QString question = DecodeText(fileName)
+                             + " has changed on disk since it was opened. Overwrite it? [Overwrite/Cancel]";
+    Save(fileName);  // answered Cancel
+    QCOMPARE(desktop->questions, QStringList{question});
+    QCOMPARE(ReadAll(fileName), theirs);
+    QVERIFY(!QFileInfo::exists(QString::fromStdString(BackupName(fileName))));
+    QVERIFY(desktop->messages.isEmpty() && desktop->errors.isEmpty());
+
+    desktop->confirmAnswers.push_back(true);
+    Save(fileName);
+    QCOMPARE(desktop->questions, QStringList({question, question}));
+    QCOMPARE(ReadAll(fileName), std::string(rich->Text()));
+    QCOMPARE(ReadAll(BackupName(fileName)), theirs);
+    QCOMPARE(desktop->messages, QStringList{QString::fromUtf8("保存完毕!")});
+
+    // What was saved is now the file as the window knows it.
+    ClearLine(3);
+    Save(fileName);
+    QCOMPARE(desktop->questions.size(), 2);
+    QCOMPARE(ReadAll(fileName), std::string(rich->Text()));
+}
+
+void WindowTest::saveAsksAgainWhenTheFileChangesDuringTheQuestion()
+{
+    const std::string fileName = WriteFixture("example.dfm", Example);
+    Open(fileName);
+    ClearLine(5);
+    WriteAll(fileName, ExampleWithLeft("100"));
+    // While the first question is open, the other program writes again.
+    desktop->whileAsked = [&] {
+        if (desktop->questions.size() == 1)
+            WriteAll(fileName, ExampleWithLeft("1000"));
+    };
+    desktop->confirmAnswers = {true, false};
+    Save(fileName);
+
+    QCOMPARE(desktop->questions.size(), 2);
+    QCOMPARE(ReadAll(fileName), ExampleWithLeft("1000"));
+    QVERIFY(desktop->messages.isEmpty() && desktop->errors.isEmpty());
+}
+
+void WindowTest::savedMessageSaysWhereWhenNoFileManagerAnswers()
+{
+    desktop->fileManagerAnswers = false;
+    Open(WriteFixture("example.dfm", Example));
+    const QString previous = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(dir->path()));
+    Save("relative.dfm");
+    QDir::setCurrent(previous);
+
+    QCOMPARE(desktop->shownInFileManager, std::vector<std::string>{"relative.dfm"});
+    QCOMPARE(desktop->messages, QStringList{QString::fromUtf8("保存完毕!\n") + dir->filePath("relative.dfm")});
+    QCOMPARE(ReadAll(Path("relative.dfm")), std::string(Example));
+}
+
+void WindowTest::realDesktopTellsWhetherXdgOpenAnswered_data()
+{
+    // With no file manager on the bus, xdg-open is asked; a stand-in for it
+    // records the folder it was given.
+    QTest::addColumn<QString>("xdgOpen");
+    QTest::addColumn<bool>("answered");
+    QTest::newRow("no xdg-open") << QString() << false;
+    QTest::newRow("no program for folders") << "exit 3" << false;
+    QTest::newRow("handed over") << "exit 0" << true;
+}
+
+void WindowTest::realDesktopTellsWhetherXdgOpenAnswered()
+{
+    QFETCH(QString, xdgOpen);
+    QFETCH(bool, answered);
+    const QString bin = dir->filePath(QStringLiteral("bin"));
+    QVERIFY(QDir().mkpath(bin));
+    const QString given = dir->filePath(QStringLiteral("given"));
+    if (!xdgOpen.isEmpty()) {
+        WriteAll((bin + "/xdg-open").toStdString(),
+                 "#!/bin/sh\nprintf '%s' \"$1\" > '" + given.toStdString() + "'\n" + xdgOpen.toStdString() + "\n");
+        QVERIFY(::chmod((bin + "/xdg-open").toLocal8Bit().constData(), 0755) == 0);
+    }
+    const QByteArray path = qgetenv("PATH");
+    const QByteArray bus = qgetenv("DBUS_SESSION_BUS_ADDRESS");
+    qputenv("PATH", bin.toLocal8Bit());
+    qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/tessel-test-bus");
+    const bool shown = QtDesktop().ShowInFileManager(Path("saved.dfm"));
+    qputenv("PATH", path);
+    qputenv("DBUS_SESSION_BUS_ADDRESS", bus);
+
+    QCOMPARE(shown, answered);
+    if (!xdgOpen.isEmpty())
+        QCOMPARE(ReadAll(given.toStdString()), dir->path().toStdString());
+}
+
+void WindowTest::closingWithUnsavedClearsAsks_data()
+{
+    QTest::addColumn<SaveChoice>("choice");
+    QTest::addColumn<QString>("saveTo");  // the save dialog's answer: "same", "folder" or none
+    QTest::addColumn<bool>("closes");
+    QTest::addColumn<bool>("saved");
+    QTest::newRow("cancel") << SaveChoice::Cancel << "" << false << false;
+    QTest::newRow("discard") << SaveChoice::Discard << "" << true << false;
+    QTest::newRow("save") << SaveChoice::Save << "same" << true << true;
+    QTest::newRow("save, dialog cancelled") << SaveChoice::Save << "" << false << false;
+    QTest::newRow("save fails") << SaveChoice::Save << "folder" << false << false;
+}
+
+void WindowTest::closingWithUnsavedClearsAsks()
+{
+    QFETCH(SaveChoice, choice);
+    QFETCH(QString, saveTo);
+    QFETCH(bool, closes);
+    QFETCH(bool, saved);
+    const std::string fileName = WriteFixture("example.dfm", Example);
+    Open(fileName);
+    ClearLine(5);
+    desktop->saveChoices.push_back(choice);
+    if (saveTo == QLatin1String("same"))
+        desktop->saveAnswers.push_back(fileName);
+    if (saveTo == QLatin1String("folder")) {
+        desktop->saveAnswers.push_back(Path("folder.dfm"));
+        QVERIFY(QDir().mkpath(QString::fromStdString(Path("folder.dfm"))));
+    }
+
+    QCOMPARE(form->close(), closes);
+    QCOMPARE(desktop->questions, QStringList{"Save changes to " + DecodeText(fileName) + "?"});
+    QCOMPARE(form->isVisible(), !closes);
+    QCOMPARE(ReadAll(fileName), saved ? std::string(rich->Text()) : std::string(Example));
+    QCOMPARE(desktop->errors.size(), saveTo == QLatin1String("folder") ? 1 : 0);
+}
+
+void WindowTest::closingAsksNothingWithoutUnsavedClears_data()
+{
+    QTest::addColumn<QString>("before");
+    QTest::newRow("nothing open") << "";
+    QTest::newRow("marked only") << "mark";
+    QTest::newRow("cleared and saved") << "save";
+    QTest::newRow("cleared, saved elsewhere") << "save as";
+}
+
+void WindowTest::closingAsksNothingWithoutUnsavedClears()
+{
+    QFETCH(QString, before);
+    const std::string fileName = WriteFixture("example.dfm", Example);
+    if (!before.isEmpty()) {
+        Open(fileName);
+        MarkLine(3);
+    }
+    if (before.startsWith(QLatin1String("save"))) {
+        ClearLine(3);
+        Save(before == QLatin1String("save") ? fileName : Path("elsewhere.dfm"));
+    }
+    QVERIFY(form->close());
+    QVERIFY(desktop->questions.isEmpty());
+}
+
+void WindowTest::saveIsDisabledUntilAFormIsLoaded()
+{
+    QVERIFY(!SaveButton()->isEnabled());
+    Save(Path("new.dfm"));
+    QVERIFY(desktop->savePresets.empty());
+    QVERIFY(!QFileInfo::exists(dir->filePath(QStringLiteral("new.dfm"))));
+
+    desktop->saveAnswers.clear();
+    Open(Path("missing.dfm"));
+    QVERIFY(!SaveButton()->isEnabled());
+    Open(WriteFixture("example.dfm", Example));
+    QVERIFY(SaveButton()->isEnabled());
 }
 
 void WindowTest::errorDisplayAddsAFullStop_data()
