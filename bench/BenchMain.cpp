@@ -1,6 +1,7 @@
 // tessel-bench: times the whole work of Tessel on generated form files of
 // the given sizes and prints each figure as a time and as a multiple of a
 // plain line-count pass over the same bytes.
+#include "ColdStart.h"
 #include "CoreBenchmark.h"
 #include "FormGenerator.h"
 #include "WindowBenchmark.h"
@@ -74,7 +75,7 @@ bool ParseOptions(int argc, char* argv[], Options& options)
 const char* const FigureOrder[] = {
     "bytes", "lines", "objects", "read_ms", "linecount_ms", "split_ms", "outline_ms", "mark_root_ms",
     "clear_root_ms", "write_ms", "window_open_ms", "window_mark_root_ms", "window_clear_root_ms",
-    "window_save_ms", "window_peak_rss_mb",
+    "window_save_ms", "window_peak_rss_mb", "cold_wc_ms", "cold_cli_outline_ms", "cold_window_open_ms",
 };
 
 bool IsTime(const std::string& key)
@@ -147,6 +148,8 @@ int main(int argc, char* argv[])
             Figures figures = BenchmarkCore(fileName, options.runs);
             if (options.window)
                 BenchmarkWindow(argv[0], fileName, options.runs, figures);
+            BenchmarkColdStart(fileName, options.runs, TESSEL_CLI_PROGRAM,
+                               "", figures);
             PrintTable(mb, figures);
             results.emplace_back(mb, figures);
             std::filesystem::remove(fileName);

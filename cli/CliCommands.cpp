@@ -88,15 +88,34 @@ int PrintOutline(const std::vector<std::string>& args, std::ostream& out, std::o
 {
     if (args.size() != 2)
         return CliUsage;
-    std::optional<LoadedForm> form = LoadForm(args[1], err);
-    if (!form)
+    // Read a piece at a time: the outline needs no line list.
+    MemoryOutline outline;
+    std::size_t lineCount = 0;
+    LoadStatus status;
+    try {
+        status = OutlineFormFile(args[1], outline, lineCount);
+    } catch (const std::bad_alloc&) {
+        status.failure = LoadFailure::TooLarge;
+    }
+    if (!status.ok()) {
+        ReportLoadFailure(args[1], status, err);
         return CliFailed;
-    std::vector<int> depth(form->outline.size(), 0);
-    for (std::size_t e = 0; e < form->outline.size(); ++e) {
-        const Outline::Entry parent = form->outline.Parent(static_cast<Outline::Entry>(e));
+    }
+    // Written in large pieces: a stream's work per line would cost more
+    // than the outline itself.
+    constexpr std::size_t PieceSize = 1 << 16;
+    std::vector<int> depth(outline.size(), 0);
+    std::string piece;
+    piece.reserve(PieceSize + 4096);
+    for (std::size_t e = 0; e < outline.size(); ++e) {
+        const Outline::Entry parent = outline.Parent(static_cast<Outline::Entry>(e));
         depth[e] = parent == Outline::NoEntry ? 0 : depth[static_cast<std::size_t>(parent)] + 1;
-        out << std::string(static_cast<std::size_t>(depth[e]) * 2, ' ')
-            << form->outline.Label(static_cast<Outline::Entry>(e)) << '\n';
+        piece.append(static_cast<std::size_t>(depth[e]) * 2, ' ');
+        piece.append(outline.Label(static_cast<Outline::Entry>(e))).append(1, '\n');
+        if (piece.size() >= PieceSize || e + 1 == outline.size()) {
+            out.write(piece.data(), static_cast<std::streamsize>(piece.size()));
+            piece.clear();
+        }
     }
     return CliOk;
 }

@@ -1,7 +1,10 @@
 #include "FormFile.h"
 
+#include "FileChunks.h"
+#include "OutlineBuilder.h"
 #include "StrTools.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -24,7 +27,100 @@ LoadFailure FromReadFailure(ReadFailure failure)
     return LoadFailure::Unreadable;
 }
 
+// Cuts the pieces of a file into lines for an outline builder. Whole lines
+// inside a piece go to the builder as they stand; only a line cut by the end
+// of a piece is copied, to be completed by the next one.
+class PieceLines {
+public:
+    explicit PieceLines(OutlineBuilder& builder) : builder_(builder) {}
+
+    void Take(std::string_view piece)
+    {
+        if (afterCr_ && !piece.empty() && piece[0] == '\n')
+            piece.remove_prefix(1);  // the LF of a CR LF cut in two
+        const std::string_view rest = ForEachEndedLine(piece, afterCr_, [this](std::string_view line) {
+            if (open_.empty()) {
+                builder_.AddLine(line);
+            } else {
+                open_.append(line);
+                builder_.AddLine(open_);
+                open_.clear();
+            }
+        });
+        open_.append(rest);  // the line goes on in the next piece
+    }
+
+    void Finish()
+    {
+        if (!open_.empty())
+            builder_.AddLine(open_);
+        open_.clear();
+    }
+
+private:
+    OutlineBuilder& builder_;
+    std::string open_;
+    bool afterCr_ = false;
+};
+
+bool HasText(std::string_view piece)
+{
+    return !Trim(piece).empty();
+}
+
 } // namespace
+
+LoadStatus OutlineFormFile(const std::string& fileName, Outline& outline, std::size_t& lineCount,
+                           std::size_t pieceSize)
+{
+    OutlineBuilder builder(outline);
+    PieceLines lines(builder);
+    LoadStatus status;
+    bool hasText = false;
+    // The first bytes say what the file is; they may come in more than one piece.
+    constexpr std::size_t HeadSize = 4;
+    std::string head;
+    bool headRead = false;
+    const auto takeText = [&](std::string_view text) {
+        hasText = hasText || HasText(text);
+        lines.Take(text);
+    };
+    const auto takeHead = [&] {
+        headRead = true;
+        status.failure = KindOfContent(head);
+        if (status.failure == LoadFailure::MissingOrBlank)
+            status.failure = LoadFailure::None;  // the whole file tells
+        if (status.ok())
+            takeText(SkipByteOrderMark(head));
+        return status.ok();
+    };
+    const ReadStatus read = ReadFileInChunks(fileName, [&](std::string_view piece) {
+        if (!headRead) {
+            const std::size_t taken = std::min(piece.size(), HeadSize - head.size());
+            head.append(piece.substr(0, taken));
+            piece.remove_prefix(taken);
+            if (head.size() < HeadSize)
+                return true;
+            if (!takeHead())
+                return false;
+        }
+        takeText(piece);
+        return true;
+    }, pieceSize);
+    if (read.ok() && !headRead)
+        takeHead();
+    lines.Finish();
+    lineCount = builder.Finish();
+    if (!read.ok())
+        status = {FromReadFailure(read.failure), read.systemError};
+    else if (status.ok() && !hasText)
+        status.failure = LoadFailure::MissingOrBlank;
+    if (!status.ok()) {
+        outline.Clear();
+        lineCount = 0;
+    }
+    return status;
+}
 
 LoadFailure KindOfContent(std::string_view text)
 {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "FileDiskTools.h"
+#include "Outline.h"
 
 #include <string>
 
@@ -26,6 +27,12 @@ struct LoadStatus {
 // Text receives the file's bytes when they are a text form file; Stamp, when
 // given, what the file was as it was read. Never throws.
 LoadStatus ReadFormFile(const std::string& fileName, std::string& text, FileStamp* stamp = nullptr);
+
+// Fills Outline from the file a piece at a time, as BuildOutline would from
+// its whole text, without holding the text; LineCount receives the number
+// of lines. The same checks as ReadFormFile. Never throws but for memory.
+LoadStatus OutlineFormFile(const std::string& fileName, Outline& outline, std::size_t& lineCount,
+                           std::size_t pieceSize = 1 << 20);
 
 // The sentence shown for a failed read. A missing or blank file keeps its
 // long-standing sentence, which names no file; every other names FileName.

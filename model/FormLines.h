@@ -20,6 +20,19 @@ enum class LineKind {
 
 LineKind ClassifyLine(std::string_view line);
 
+// False for most lines of a form, which ClassifyLine would find Other or
+// Empty: a quick look at the first byte that is no blank.
+inline bool MayBeBlockLine(std::string_view line)
+{
+    for (char c : line) {
+        if (static_cast<unsigned char>(c) > 32) {
+            const char lower = static_cast<char>(c | 0x20);
+            return lower == 'e' || lower == 'i' || lower == 'o';
+        }
+    }
+    return false;
+}
+
 // Name and class of an object header, as the outline shows them.
 struct HeaderNames {
     std::string_view name;

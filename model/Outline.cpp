@@ -2,12 +2,17 @@
 
 #include "StrTools.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cstring>
+#include <new>
 
 void MemoryOutline::Clear()
 {
-    labels_.clear();
-    nodes_.clear();
+    nodeBlocks_.clear();
+    size_ = 0;
+    labelBlocks_.clear();
+    labelRoom_ = 0;
     topLevelCount_ = 0;
     childList_.clear();
     childStart_.clear();
@@ -15,15 +20,31 @@ void MemoryOutline::Clear()
     expanded_ = false;
 }
 
+const char* MemoryOutline::StoreLabel(std::string_view label)
+{
+    if (label.size() > labelRoom_) {
+        labelRoom_ = std::max(LabelBlockSize, label.size());
+        labelBlocks_.push_back(AllocateHugePageBlock(labelRoom_));
+        nextLabel_ = labelBlocks_.back().get();
+    }
+    char* stored = nextLabel_;
+    std::memcpy(stored, label.data(), label.size());
+    nextLabel_ += label.size();
+    labelRoom_ -= label.size();
+    return stored;
+}
+
 Outline::Entry MemoryOutline::AddChild(Entry parent, std::string label)
 {
-    const Entry e = static_cast<Entry>(nodes_.size());
-    std::uint32_t& siblings = parent == NoEntry ? topLevelCount_ : nodes_[static_cast<std::size_t>(parent)].childCount;
-    const Node node{labels_.size(), static_cast<std::uint32_t>(label.size()), siblings,
+    const Entry e = static_cast<Entry>(size_);
+    std::uint32_t& siblings = parent == NoEntry ? topLevelCount_ : At(parent).childCount;
+    const Node node{StoreLabel(label), static_cast<std::uint32_t>(label.size()), siblings,
                     static_cast<std::int32_t>(parent), 0};
     ++siblings;
-    labels_.append(label);
-    nodes_.push_back(node);
+    if ((size_ & NodeMask) == 0)
+        nodeBlocks_.push_back(AllocateHugePageBlock((NodeMask + 1) * sizeof(Node)));
+    new (&At(e)) Node(node);
+    ++size_;
     childrenIndexed_ = false;
     return e;
 }
@@ -31,14 +52,14 @@ Outline::Entry MemoryOutline::AddChild(Entry parent, std::string label)
 void MemoryOutline::IndexChildren() const
 {
     // Slot 0 holds the top level, slot E + 1 the children of entry E.
-    childStart_.assign(nodes_.size() + 2, 0);
+    childStart_.assign(size_ + 2, 0);
     childStart_[1] = topLevelCount_;
-    for (std::size_t e = 0; e < nodes_.size(); ++e)
-        childStart_[e + 2] = childStart_[e + 1] + nodes_[e].childCount;
-    childList_.resize(nodes_.size());
+    for (std::size_t e = 0; e < size_; ++e)
+        childStart_[e + 2] = childStart_[e + 1] + At(static_cast<Entry>(e)).childCount;
+    childList_.resize(size_);
     std::vector<std::uint32_t> next(childStart_.begin(), childStart_.end() - 1);
-    for (std::size_t e = 0; e < nodes_.size(); ++e)
-        childList_[next[static_cast<std::size_t>(nodes_[e].parent + 1)]++] = static_cast<std::uint32_t>(e);
+    for (std::size_t e = 0; e < size_; ++e)
+        childList_[next[static_cast<std::size_t>(At(static_cast<Entry>(e)).parent + 1)]++] = static_cast<std::uint32_t>(e);
     childrenIndexed_ = true;
 }
 

@@ -4,8 +4,11 @@
 // command line use MemoryOutline.
 #pragma once
 
+#include "MemoryHints.h"
+
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -45,32 +48,47 @@ public:
     Entry AddChild(Entry parent, std::string label) override;
     void FullExpand() override { expanded_ = true; }
 
-    std::size_t size() const { return nodes_.size(); }
+    std::size_t size() const { return size_; }
     std::string_view Label(Entry e) const
     {
-        const Node& node = nodes_[static_cast<std::size_t>(e)];
-        return std::string_view(labels_).substr(node.labelStart, node.labelSize);
+        const Node& node = At(e);
+        return std::string_view(node.label, node.labelSize);
     }
-    Entry Parent(Entry e) const { return nodes_[static_cast<std::size_t>(e)].parent; }
+    Entry Parent(Entry e) const { return At(e).parent; }
     // Children of E in order; NoEntry gives the top-level entries.
     EntryRange Children(Entry e) const;
     // Position of E among its parent's children.
-    std::size_t Row(Entry e) const { return nodes_[static_cast<std::size_t>(e)].row; }
+    std::size_t Row(Entry e) const { return At(e).row; }
     int Depth(Entry e) const;
     bool expanded() const { return expanded_; }
 
 private:
     struct Node {
-        std::size_t labelStart;
+        const char* label;
         std::uint32_t labelSize;
         std::uint32_t row;
         std::int32_t parent;
         std::uint32_t childCount;
     };
+    // Nodes and labels are kept in blocks that never move: growing the
+    // outline copies nothing.
+    static constexpr int NodeBlockBits = 16;
+    static constexpr std::size_t LabelBlockSize = 2 << 20;
+    Node& At(Entry e)
+    {
+        Node* block = reinterpret_cast<Node*>(nodeBlocks_[static_cast<std::size_t>(e) >> NodeBlockBits].get());
+        return block[static_cast<std::size_t>(e) & NodeMask];
+    }
+    const Node& At(Entry e) const { return const_cast<MemoryOutline*>(this)->At(e); }
+    static constexpr std::size_t NodeMask = (std::size_t(1) << NodeBlockBits) - 1;
+    const char* StoreLabel(std::string_view label);
     void IndexChildren() const;
 
-    std::string labels_;
-    std::vector<Node> nodes_;
+    std::vector<std::unique_ptr<char[], FreeHugePageBlock>> nodeBlocks_;
+    std::size_t size_ = 0;
+    std::vector<std::unique_ptr<char[], FreeHugePageBlock>> labelBlocks_;
+    char* nextLabel_ = nullptr;
+    std::size_t labelRoom_ = 0;  // bytes left after nextLabel_ in the last block
     std::uint32_t topLevelCount_ = 0;
     // Every parent's children side by side, the top level first: made on the
     // first question after the outline changed.

@@ -18,37 +18,49 @@ std::string MakeLabel(std::string_view header, std::size_t lineNumber)
 
 } // namespace
 
-std::size_t BuildOutline(std::string_view text, Outline& outline)
+OutlineBuilder::OutlineBuilder(Outline& outline) : outline_(outline)
 {
-    outline.Clear();
+    outline_.Clear();
     MyStack.Clear();
     MyStack.Push(Outline::NoEntry);
-    Outline::Entry parent = Outline::NoEntry;
-    std::size_t lineNumber = 0;
-    std::string_view line;
+}
+
+void OutlineBuilder::AddBlockLine(std::string_view line)
+{
+    switch (ClassifyLine(line)) {
+    case LineKind::BlockEnd:
+        parent_ = MyStack.Pop();
+        break;
+    case LineKind::Item:
+        MyStack.Push(parent_);
+        break;
+    case LineKind::Opener: {
+        const Outline::Entry entry = outline_.AddChild(parent_, MakeLabel(Trim(line), lineNumber_));
+        MyStack.Push(parent_);
+        parent_ = entry;
+        break;
+    }
+    case LineKind::Empty:
+    case LineKind::Other:
+    case LineKind::LookAlike:
+        break;
+    }
+}
+
+std::size_t OutlineBuilder::Finish()
+{
+    outline_.FullExpand();
+    return lineNumber_;
+}
+
+std::size_t BuildOutline(std::string_view text, Outline& outline)
+{
+    OutlineBuilder builder(outline);
     text = SkipByteOrderMark(text);
+    std::string_view line;
     while (!text.empty()) {
         CutFirstLine(text, line);
-        ++lineNumber;
-        switch (ClassifyLine(line)) {
-        case LineKind::BlockEnd:
-            parent = MyStack.Pop();
-            break;
-        case LineKind::Item:
-            MyStack.Push(parent);
-            break;
-        case LineKind::Opener: {
-            const Outline::Entry entry = outline.AddChild(parent, MakeLabel(Trim(line), lineNumber));
-            MyStack.Push(parent);
-            parent = entry;
-            break;
-        }
-        case LineKind::Empty:
-        case LineKind::Other:
-        case LineKind::LookAlike:
-            break;
-        }
+        builder.AddLine(line);
     }
-    outline.FullExpand();
-    return lineNumber;
+    return builder.Finish();
 }

@@ -1,6 +1,8 @@
 #include "MemoryHints.h"
 
 #include <cstdint>
+#include <cstdlib>
+#include <new>
 
 #ifdef __linux__
 #include <sys/mman.h>
@@ -19,4 +21,20 @@ void PreferHugePages(const void* data, std::size_t size)
     (void)data;
     (void)size;
 #endif
+}
+
+void FreeHugePageBlock::operator()(void* block) const
+{
+    std::free(block);
+}
+
+std::unique_ptr<char[], FreeHugePageBlock> AllocateHugePageBlock(std::size_t size)
+{
+    constexpr std::size_t HugePage = std::size_t(2) << 20;
+    const std::size_t rounded = (size + HugePage - 1) / HugePage * HugePage;
+    void* block = std::aligned_alloc(HugePage, rounded);
+    if (!block)
+        throw std::bad_alloc();
+    PreferHugePages(block, rounded);
+    return std::unique_ptr<char[], FreeHugePageBlock>(static_cast<char*>(block));
 }

@@ -26,6 +26,24 @@ std::string_view Trim(std::string_view s)
     return s.substr(first, last - first);
 }
 
+std::uint64_t LineBreakMask64(const char* p)
+{
+    std::uint64_t mask = 0;
+#ifdef __SSE2__
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i lf = _mm_set1_epi8('\n');
+    for (int i = 0; i < 4; ++i) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
+        const int hits = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, cr), _mm_cmpeq_epi8(bytes, lf)));
+        mask |= std::uint64_t(static_cast<unsigned>(hits)) << (16 * i);
+    }
+#else
+    for (int i = 0; i < 64; ++i)
+        mask |= std::uint64_t(p[i] == '\r' || p[i] == '\n') << i;
+#endif
+    return mask;
+}
+
 std::size_t LineBreakLength(std::string_view s, std::size_t pos)
 {
     if (pos >= s.size())
@@ -37,10 +55,8 @@ std::size_t LineBreakLength(std::string_view s, std::size_t pos)
     return pos + 1 < s.size() && s[pos + 1] == '\n' ? 2 : 1;
 }
 
-namespace {
-
-// The first CR or LF in [P, End), or End. Lines of form files are short, so
-// one pass looking for both bytes beats two memchr calls per line.
+// Lines of form files are short, so one pass looking for both bytes beats
+// two memchr calls per line.
 const char* FindLineBreak(const char* p, const char* end)
 {
 #ifdef __SSE2__
@@ -58,8 +74,6 @@ const char* FindLineBreak(const char* p, const char* end)
         ++p;
     return p;
 }
-
-} // namespace
 
 void CutFirstLine(std::string_view& s, std::string_view& line)
 {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -13,6 +14,48 @@ std::string_view Trim(std::string_view s);
 // Removes the first line from S and returns it in Line. A line ends at CR LF,
 // at a lone CR or at a lone LF; the break itself belongs to neither part.
 void CutFirstLine(std::string_view& s, std::string_view& line);
+
+// The first CR or LF in [P, End), or End.
+const char* FindLineBreak(const char* p, const char* end);
+
+// Bit I is set when P[I] is CR or LF, for the 64 bytes from P.
+std::uint64_t LineBreakMask64(const char* p);
+
+// Calls Take(line) for every line of Text that a break ends, in order, and
+// returns what follows the last break: the start of a line that goes on
+// beyond Text. EndsInCr tells whether Text's last byte is a CR, whose LF, if
+// any, is the first byte of the text that follows. Finding the breaks of 64
+// bytes at once makes this the quickest walk over many short lines.
+template <class Take>
+std::string_view ForEachEndedLine(std::string_view text, bool& endsInCr, Take&& take)
+{
+    const char* const begin = text.data();
+    const char* const end = begin + text.size();
+    const char* lineStart = begin;
+    endsInCr = false;
+    for (const char* block = begin; block < end; block += 64) {
+        std::uint64_t breaks;
+        if (end - block >= 64) {
+            breaks = LineBreakMask64(block);
+        } else {
+            breaks = 0;
+            for (std::ptrdiff_t i = 0; i < end - block; ++i)
+                breaks |= std::uint64_t(block[i] == '\r' || block[i] == '\n') << i;
+        }
+        for (; breaks != 0; breaks &= breaks - 1) {
+            const char* const brk = block + __builtin_ctzll(breaks);
+            if (brk < lineStart)
+                continue;  // the LF of a CR LF
+            take(std::string_view(lineStart, static_cast<std::size_t>(brk - lineStart)));
+            lineStart = brk + 1;
+            if (*brk == '\r' && lineStart < end && *lineStart == '\n')
+                ++lineStart;
+            else if (*brk == '\r' && lineStart == end)
+                endsInCr = true;
+        }
+    }
+    return std::string_view(lineStart, static_cast<std::size_t>(end - lineStart));
+}
 
 // Length of the line break starting at S[Pos]: 2 for CR LF, 1 for a lone CR or
 // LF, 0 when S[Pos] is not a line break.

@@ -1,6 +1,7 @@
 #include "CliCommands.h"
 #include "FormFile.h"
 #include "FormFixtures.h"
+#include "OutlineBuilder.h"
 #include "SafeSave.h"
 #include "TempDir.h"
 
@@ -126,7 +127,8 @@ TEST(FormFile, FormTooLargeForMemoryIsRefusedWithoutAbort)
 #else
     TempDir dir;
     std::string dense;
-    for (int i = 0; i < 400000; ++i)
+    // Its text fits in the limit; its outline and line list do not.
+    for (int i = 0; i < 900000; ++i)
         dense += "object A: T\r\nend\r\n";
     const std::string name = dir.Write("dense.dfm", dense);
     const pid_t child = ::fork();
@@ -148,6 +150,29 @@ TEST(FormFile, FormTooLargeForMemoryIsRefusedWithoutAbort)
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
     EXPECT_EQ(ReadAll(name), dense);
 #endif
+}
+
+} // namespace
+
+namespace {
+
+// A file read a piece at a time gives the outline of its whole text, however
+// the pieces cut its lines and line breaks.
+TEST(FormFile, OutlineReadInPiecesEqualsTheOutlineOfTheWholeText)
+{
+    const std::string text = "\xEF\xBB\xBF" "object F: TF\r\n  object A: TA\rend\r\n\n  item\n"
+                             "  object B: TB\r\n" + std::string(150, 'x') + "\r\n  end\r\r\nend>\nend";
+    TempDir dir;
+    const std::string name = dir.Write("form.dfm", text);
+    MemoryOutline whole;
+    const std::size_t wholeCount = BuildOutline(text, whole);
+    for (std::size_t piece : {1, 2, 3, 7, 63, 64, 65, 4096}) {
+        MemoryOutline pieces;
+        std::size_t count = 0;
+        ASSERT_TRUE(OutlineFormFile(name, pieces, count, piece).ok()) << piece;
+        EXPECT_EQ(count, wholeCount) << piece;
+        EXPECT_EQ(Indented(pieces), Indented(whole)) << piece;
+    }
 }
 
 } // namespace
