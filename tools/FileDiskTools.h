@@ -72,7 +72,10 @@ bool ReadFileToStr(const std::string& fileName, std::string& text,
 int ResetFileAttr(const std::string& fileName);
 
 // Creates or truncates the file, writes Text, and gives an existing file its
-// permission bits back. Returns true when every byte was written. Throws
+// permission bits back. It writes through the name as it stands (a link is
+// followed, the file is partly written while this runs): for files of the
+// program's own, such as the benchmark's; forms are saved with
+// SaveWithBackup (SafeSave.h). Returns true when every byte was written. Throws
 // FileError("Writing file error!") when the file cannot be created, written
 // or closed, and the error of ResetFileAttr before anything is opened.
 bool WriteStrToFile(std::string_view text, const std::string& fileName);

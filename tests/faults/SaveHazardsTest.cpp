@@ -535,28 +535,31 @@ std::string WhoMayRead(const std::string& file)
 
 TEST(SaveHazards, SavedFileKeepsOwnerAccessListAndAttributes)
 {
-    if (!RunningAsRoot())
-        GTEST_SKIP() << "only root can give a file to another user";
     if (!Shell("command -v setfacl getfacl setfattr getfattr >/dev/null"))
         GTEST_SKIP() << "setfacl and setfattr are not installed (packages acl, attr)";
     struct Case {
         const char* name;
         const char* setUp;  // run with F the file, D its folder
         bool hardLinked;
+        bool asRoot;  // gives the file to another user
     };
     const Case cases[] = {
         {"another user's file with an access list and attributes",
          "chown 65534:65534 \"$F\" && chmod 640 \"$F\" && setfacl -m u:daemon:rw \"$F\""
          " && setfattr -n user.tessel -v kept \"$F\" && setfattr -n trusted.tessel -v root-only \"$F\"",
-         false},
+         false, true},
         {"read-only, with an access list",
-         "chmod 440 \"$F\" && setfacl -m g:daemon:r \"$F\"", false},
+         "chmod 440 \"$F\" && setfacl -m g:daemon:r \"$F\"", false, false},
         {"plain file in a folder whose default list new files take",
-         "chmod 600 \"$F\" && setfacl -d -m u:daemon:rwx \"$D\"", false},
+         "chmod 600 \"$F\" && setfacl -d -m u:daemon:rwx \"$D\"", false, false},
         {"hard-linked, another user's, with an attribute",
-         "chown 65534:65534 \"$F\" && setfattr -n user.tessel -v kept \"$F\"", true},
+         "chown 65534:65534 \"$F\" && setfattr -n user.tessel -v kept \"$F\"", true, true},
     };
     for (const Case& c : cases) {
+        if (c.asRoot && !RunningAsRoot()) {
+            std::cout << "[  SKIPPED ] " << c.name << ": only root can give a file to another user\n";
+            continue;
+        }
         TempDir dir;
         const std::string file = dir.Write("form.dfm", "previous\r\n");
         if (c.hardLinked) {
