@@ -187,6 +187,11 @@ public:
         guard.unlock();
         if (error == 0)
             error = LockExclusive(held.handle);
+        // Some network file systems lock only files open for writing, or
+        // not at all: a save there is not refused, and the stamp check still
+        // tells another program's change.
+        if (error == EBADF || error == ENOLCK || error == ENOTSUP || error == EINVAL)
+            error = 0;
         guard.lock();
         if (error != 0) {
             held_.erase(key);
