@@ -2,7 +2,7 @@
 
 #include "BlockScan.h"
 #include "FileDiskTools.h"
-#include "FormFile.h"
+#include "FormMessages.h"
 #include "LineList.h"
 #include "OutlineBuilder.h"
 #include "SafeSave.h"
@@ -173,7 +173,7 @@ int ClearAndSave(const std::vector<std::string>& args, std::ostream& err)
     for (std::size_t line : headers) {
         ClearResult cleared = ClearOwnLines(form->lines, form->lineCount, line - 1);
         if (!cleared.ok()) {
-            err << "tessel-cli: object on line " << line << ": " << cleared.error << '\n';
+            err << "tessel-cli: object on line " << line << ": " << ClearFailureMessage(cleared) << '\n';
             return CliFailed;
         }
     }

@@ -47,14 +47,13 @@ ClearResult ClearOwnLines(LineList& lineList, std::size_t lineCount, std::size_t
     ClearResult result;
     OwnLines own = ScanOwnLines(lineList, lineCount, b);
     if (!own.lines.empty() && !own.closed) {
-        result.error = "Clear It: the object has no closing end; nothing was cleared.";
+        result.failure = ClearFailure::Unclosed;
         result.errorLine = std::min(lineCount, lineList.size());
         return result;
     }
     // Blanking on a misread block would break the form: refuse instead.
     if (own.lookAlike) {
-        result.error = "Clear It: line " + std::to_string(*own.lookAlike + 1)
-                       + " looks like a block line but is not written as one; nothing was cleared.";
+        result.failure = ClearFailure::LookAlike;
         result.errorLine = *own.lookAlike + 1;
         return result;
     }

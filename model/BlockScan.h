@@ -20,12 +20,18 @@ struct OwnLines {
 // than index LineCount - 1. Nothing when line B does not open a block.
 OwnLines ScanOwnLines(const LineList& lineList, std::size_t lineCount, std::size_t b);
 
+enum class ClearFailure {
+    None,
+    Unclosed,   // the object has no closing "end"
+    LookAlike,  // a line in its range only looks like a block line
+};
+
 struct ClearResult {
     std::vector<std::size_t> lines;  // the lines now made of spaces
-    std::string error;               // empty on success
+    ClearFailure failure = ClearFailure::None;
     std::size_t errorLine = 0;       // 1-based line where the scan gave up
 
-    bool ok() const { return error.empty(); }
+    bool ok() const { return failure == ClearFailure::None; }
 };
 
 // Overwrites the own lines of the block at index B with spaces of the same

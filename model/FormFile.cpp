@@ -146,25 +146,3 @@ LoadStatus ReadFormFile(const std::string& fileName, std::string& text, FileStam
     return status;
 }
 
-std::string LoadFailureMessage(const std::string& fileName, const LoadStatus& status)
-{
-    switch (status.failure) {
-    case LoadFailure::None:
-        return std::string();
-    case LoadFailure::MissingOrBlank:
-        return "File doesn't exist or file empty.";
-    case LoadFailure::Folder:
-        return fileName + " is a folder.";
-    case LoadFailure::NotRegularFile:
-        return fileName + " is not a regular file.";
-    case LoadFailure::Unreadable:
-        return fileName + " can not be read: " + std::strerror(status.systemError);
-    case LoadFailure::TooLarge:
-        return fileName + " is too large to load in memory.";
-    case LoadFailure::BinaryForm:
-        return fileName + " is a binary form file; Tessel reads text form files.";
-    case LoadFailure::Utf16Text:
-        return fileName + " is UTF-16 text; Tessel reads text form files in a single-byte or UTF-8 encoding.";
-    }
-    return std::string();
-}

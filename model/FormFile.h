@@ -34,9 +34,5 @@ LoadStatus ReadFormFile(const std::string& fileName, std::string& text, FileStam
 LoadStatus OutlineFormFile(const std::string& fileName, Outline& outline, std::size_t& lineCount,
                            std::size_t pieceSize = 1 << 20);
 
-// The sentence shown for a failed read. A missing or blank file keeps its
-// long-standing sentence, which names no file; every other names FileName.
-std::string LoadFailureMessage(const std::string& fileName, const LoadStatus& status);
-
 // What the first bytes of a file say it is, as far as reading it goes.
 LoadFailure KindOfContent(std::string_view text);

@@ -4,7 +4,7 @@
 #include "Desktop.h"
 #include "DisplayText.h"
 #include "FileDiskTools.h"
-#include "FormFile.h"
+#include "FormMessages.h"
 #include "Marking.h"
 #include "OutlineBuilder.h"
 #include "OutlineModel.h"
@@ -309,7 +309,7 @@ void TForm1::BitBtn1Click()
         const std::size_t header = *MarkedHeader;
         const ClearResult cleared = ClearOwnLines(*LineList, LineCount, header);
         if (!cleared.ok())
-            throw std::runtime_error(cleared.error);
+            throw std::runtime_error(ClearFailureMessage(cleared));
         {
             const ViewKept view(*Rich1);
             for (std::size_t line : cleared.lines) {

@@ -1,6 +1,7 @@
 #include "FormInvariants.h"
 
 #include "BlockScan.h"
+#include "FormMessages.h"
 #include "LineList.h"
 #include "Outline.h"
 #include "OutlineBuilder.h"
@@ -266,7 +267,7 @@ private:
         }
         if (!result.ok()) {
             if (!result.lines.empty() || (marked.closed && !ambiguous)) {
-                Fail() << where << " fails with '" << result.error << "' but "
+                Fail() << where << " fails with '" << ClearFailureMessage(result) << "' but "
                        << (marked.closed ? "the block is closed" : "reports lines");
                 return false;
             }

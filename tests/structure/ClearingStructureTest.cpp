@@ -1,6 +1,7 @@
 // Clearing an object must leave a form that still reads, with that object
 // gone, its children in its place, and every other object as it was.
 #include "BlockScan.h"
+#include "FormMessages.h"
 #include "FormGenerator.h"
 #include "FormReader.h"
 #include "LineList.h"
@@ -173,7 +174,7 @@ LoadedForm Load(const std::string& text)
     for (std::size_t line : headers) {
         const ClearResult result = ClearOwnLines(form.lines, form.lineCount, line - 1);
         if (!result.ok())
-            return ::testing::AssertionFailure() << "clearing line " << line << " failed: " << result.error;
+            return ::testing::AssertionFailure() << "clearing line " << line << " failed: " << ClearFailureMessage(result);
         expected = WithoutObject(expected, line);
     }
     const FormTree actual = ReadForm(form.lines.Joined());

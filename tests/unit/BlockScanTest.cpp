@@ -1,4 +1,5 @@
 #include "BlockScan.h"
+#include "FormMessages.h"
 #include "FormFixtures.h"
 #include "LineList.h"
 #include "OutlineBuilder.h"
@@ -124,7 +125,7 @@ TEST(BlockScan, MissingClosingEndClearsNothing)
     LineList lines(text);
     const ClearResult result = ClearOwnLines(lines, lines.size(), 0);
     EXPECT_FALSE(result.ok());
-    EXPECT_EQ(result.error, "Clear It: the object has no closing end; nothing was cleared.");
+    EXPECT_EQ(ClearFailureMessage(result), "Clear It: the object has no closing end; nothing was cleared.");
     EXPECT_TRUE(result.lines.empty());
     EXPECT_EQ(lines.Joined(), text);
 
