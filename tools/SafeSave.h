@@ -23,7 +23,9 @@
 // A target that is a symbolic link is followed, through any chain of links,
 // to the file it leads to, which is saved, its backup beside it. A link to
 // something that is not a regular file (a folder, a device, nothing) is
-// refused and nothing changes.
+// refused and nothing changes, and so is a link another user made in a
+// shared folder where anyone may add names (the system's own rule for
+// links, protected_symlinks).
 #pragma once
 
 #include "FileDiskTools.h"
