@@ -42,7 +42,7 @@ OwnLines ScanOwnLines(const LineList& lineList, std::size_t lineCount, std::size
     return own;
 }
 
-ClearResult ClearOwnLines(LineList& lineList, std::size_t lineCount, std::size_t b)
+ClearResult ClearableLines(const LineList& lineList, std::size_t lineCount, std::size_t b)
 {
     ClearResult result;
     OwnLines own = ScanOwnLines(lineList, lineCount, b);
@@ -57,8 +57,14 @@ ClearResult ClearOwnLines(LineList& lineList, std::size_t lineCount, std::size_t
         result.errorLine = *own.lookAlike + 1;
         return result;
     }
-    for (std::size_t i : own.lines)
-        lineList.Blank(i);
     result.lines = std::move(own.lines);
+    return result;
+}
+
+ClearResult ClearOwnLines(LineList& lineList, std::size_t lineCount, std::size_t b)
+{
+    ClearResult result = ClearableLines(lineList, lineCount, b);
+    for (std::size_t i : result.lines)
+        lineList.Blank(i);
     return result;
 }

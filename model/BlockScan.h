@@ -34,6 +34,10 @@ struct ClearResult {
     bool ok() const { return failure == ClearFailure::None; }
 };
 
+// The own lines that clearing the block at index B would blank, or why it
+// would be refused; changes nothing.
+ClearResult ClearableLines(const LineList& lineList, std::size_t lineCount, std::size_t b);
+
 // Overwrites the own lines of the block at index B with spaces of the same
 // length. Clears nothing when line B no longer opens a block, and nothing,
 // with an error, when the block has no closing "end".

@@ -1,0 +1,148 @@
+#include "FormDocument.h"
+
+#include "OutlineBuilder.h"
+#include "SafeSave.h"
+
+#include <algorithm>
+#include <limits>
+#include <new>
+
+namespace {
+
+constexpr std::size_t NoPosition = std::numeric_limits<std::size_t>::max();
+
+} // namespace
+
+LoadStatus FormDocument::Load(const std::string& fileName)
+{
+    std::string text;
+    FileStamp stamp;
+    LoadStatus status = ReadFormFile(fileName, text, &stamp);
+    if (!status.ok())
+        return status;
+    // The previous form goes first, so that two large forms never need room
+    // at once.
+    Close();
+    try {
+        BuildOutline(text, outline_);
+        Reset(fileName, LineList(std::move(text)), stamp, true);
+    } catch (const std::bad_alloc&) {
+        Close();
+        status.failure = LoadFailure::TooLarge;
+    }
+    return status;
+}
+
+void FormDocument::Close()
+{
+    outline_.Clear();
+    Reset(std::string(), LineList(), FileStamp{}, false);
+}
+
+void FormDocument::Reset(std::string fileName, LineList lines, FileStamp stamp, bool loaded)
+{
+    fileName_ = std::move(fileName);
+    lines_ = std::move(lines);
+    stamp_ = stamp;
+    steps_.clear();
+    position_ = 0;
+    savedPosition_ = 0;
+    loaded_ = loaded;
+    Tell([](DocumentObserver& o) { o.DocumentReset(); });
+}
+
+OwnLines FormDocument::OwnLinesOf(std::size_t header) const
+{
+    return ScanOwnLines(lines_, lines_.size(), header);
+}
+
+ClearResult FormDocument::Clear(const std::vector<std::size_t>& headers)
+{
+    Step step;
+    ClearResult all;
+    for (std::size_t header : headers) {
+        ClearResult one = ClearableLines(lines_, lines_.size(), header);
+        if (!one.ok()) {
+            Apply(step, false);  // the ones before it come back
+            return one;
+        }
+        for (std::size_t line : one.lines) {
+            LineEdit edit{line, std::string(lines_[line]), std::string()};
+            lines_.Blank(line);
+            edit.after = std::string(lines_[line]);
+            step.push_back(std::move(edit));
+        }
+        all.lines.insert(all.lines.end(), one.lines.begin(), one.lines.end());
+    }
+    if (!step.empty()) {
+        Tell([&](DocumentObserver& o) { o.LinesChanged(all.lines); });
+        Record(std::move(step));
+    }
+    return all;
+}
+
+void FormDocument::Record(Step step)
+{
+    steps_.resize(position_);  // a new edit drops what was undone
+    if (savedPosition_ > position_)
+        savedPosition_ = NoPosition;
+    steps_.push_back(std::move(step));
+    ++position_;
+    Tell([](DocumentObserver& o) { o.DocumentStateChanged(); });
+}
+
+void FormDocument::Apply(const Step& step, bool forward)
+{
+    std::vector<std::size_t> changed;
+    changed.reserve(step.size());
+    // Undone in reverse, as an edit may build on one before it.
+    for (std::size_t k = 0; k < step.size(); ++k) {
+        const LineEdit& edit = forward ? step[k] : step[step.size() - 1 - k];
+        lines_.ReplaceLine(edit.line, forward ? edit.after : edit.before);
+        changed.push_back(edit.line);
+    }
+    if (!changed.empty())
+        Tell([&](DocumentObserver& o) { o.LinesChanged(changed); });
+}
+
+void FormDocument::Undo()
+{
+    if (!CanUndo())
+        return;
+    --position_;
+    Apply(steps_[position_], false);
+    Tell([](DocumentObserver& o) { o.DocumentStateChanged(); });
+}
+
+void FormDocument::Redo()
+{
+    if (!CanRedo())
+        return;
+    Apply(steps_[position_], true);
+    ++position_;
+    Tell([](DocumentObserver& o) { o.DocumentStateChanged(); });
+}
+
+void FormDocument::Save(const std::string& fileName, const std::optional<FileStamp>& expected)
+{
+    stamp_ = SaveWithBackup(lines_.Joined(), fileName, expected);
+    fileName_ = fileName;
+    savedPosition_ = position_;
+    Tell([](DocumentObserver& o) { o.DocumentStateChanged(); });
+}
+
+void FormDocument::AddObserver(DocumentObserver* observer)
+{
+    observers_.push_back(observer);
+}
+
+void FormDocument::RemoveObserver(DocumentObserver* observer)
+{
+    observers_.erase(std::remove(observers_.begin(), observers_.end(), observer), observers_.end());
+}
+
+template <class Call> void FormDocument::Tell(Call call)
+{
+    for (DocumentObserver* observer : observers_)
+        call(*observer);
+}

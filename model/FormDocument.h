@@ -1,0 +1,91 @@
+// One loaded form: its file, its lines and outline, the edits made to it
+// since it was loaded, and saving it. The window and tessel-cli both load,
+// edit and save forms through this type only.
+#pragma once
+
+#include "BlockScan.h"
+#include "FileDiskTools.h"
+#include "FormFile.h"
+#include "LineList.h"
+#include "Outline.h"
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+// What shows a document and follows its changes.
+class DocumentObserver {
+public:
+    virtual ~DocumentObserver() = default;
+    // Another form was loaded, or none: everything may have changed.
+    virtual void DocumentReset() {}
+    // These lines changed; every line keeps its number.
+    virtual void LinesChanged(const std::vector<std::size_t>& lines) { (void)lines; }
+    // The file name or the unsaved state changed.
+    virtual void DocumentStateChanged() {}
+};
+
+class FormDocument {
+public:
+    // Reads FileName and makes it the document. On a failed read the
+    // document stays as it was; when the form does not fit in memory after
+    // the previous one was let go, the document is left empty (and TooLarge
+    // is reported).
+    LoadStatus Load(const std::string& fileName);
+    // Lets the loaded form go: no file, no lines.
+    void Close();
+
+    bool IsLoaded() const { return loaded_; }
+    const std::string& FileName() const { return fileName_; }
+    const LineList& Lines() const { return lines_; }
+    const MemoryOutline& Outline() const { return outline_; }
+    // What the file was when it was read or last saved.
+    const FileStamp& Stamp() const { return stamp_; }
+    // True when the lines differ from the file as read or last saved.
+    bool IsModified() const { return position_ != savedPosition_; }
+
+    // The own lines of the object whose header has index Header.
+    OwnLines OwnLinesOf(std::size_t header) const;
+    // Clears the objects whose headers have these indices, one after
+    // another, as one step: all of them, or nothing when one is refused.
+    ClearResult Clear(const std::vector<std::size_t>& headers);
+
+    bool CanUndo() const { return position_ > 0; }
+    bool CanRedo() const { return position_ < steps_.size(); }
+    void Undo();
+    void Redo();
+
+    // Saves the lines as FileName through the safe save, which keeps the
+    // previous file as its backup; FileName becomes the document's file.
+    // Expected as for SaveWithBackup. Throws FileError.
+    void Save(const std::string& fileName, const std::optional<FileStamp>& expected = std::nullopt);
+
+    void AddObserver(DocumentObserver* observer);
+    void RemoveObserver(DocumentObserver* observer);
+
+private:
+    struct LineEdit {
+        std::size_t line;
+        std::string before;
+        std::string after;
+    };
+    using Step = std::vector<LineEdit>;
+
+    void Apply(const Step& step, bool forward);
+    void Record(Step step);
+    void Reset(std::string fileName, LineList lines, FileStamp stamp, bool loaded);
+    template <class Call> void Tell(Call call);
+
+    bool loaded_ = false;
+    std::string fileName_;
+    LineList lines_;
+    MemoryOutline outline_;
+    FileStamp stamp_;
+    // The edits since the load, and how many of them are in effect.
+    std::vector<Step> steps_;
+    std::size_t position_ = 0;
+    // The position the file on disk holds; none once that step was dropped.
+    std::size_t savedPosition_ = 0;
+    std::vector<DocumentObserver*> observers_;
+};
