@@ -1,9 +1,8 @@
 #include "CliCommands.h"
 
-#include "BlockScan.h"
 #include "FileDiskTools.h"
+#include "FormDocument.h"
 #include "FormMessages.h"
-#include "LineList.h"
 #include "OutlineBuilder.h"
 #include "SafeSave.h"
 #include "StrTools.h"
@@ -12,7 +11,6 @@
 #include <new>
 #include <optional>
 #include <ostream>
-#include <set>
 
 namespace {
 
@@ -32,14 +30,6 @@ const char* const Usage =
     "      Show this text.\n"
     "Exit status: 0 on success, 1 on an error, 2 on a wrong command line.\n";
 
-// A form file loaded and outlined once, as the window does on Open.
-struct LoadedForm {
-    LineList lines;
-    MemoryOutline outline;
-    std::size_t lineCount = 0;
-    FileStamp stamp;
-};
-
 void ReportLoadFailure(const std::string& fileName, const LoadStatus& status, std::ostream& err)
 {
     err << "tessel-cli: ";
@@ -49,26 +39,16 @@ void ReportLoadFailure(const std::string& fileName, const LoadStatus& status, st
     err << LoadFailureMessage(fileName, status) << '\n';
 }
 
-std::optional<LoadedForm> LoadForm(const std::string& fileName, std::ostream& err)
+bool LoadForm(FormDocument& form, const std::string& fileName, std::ostream& err)
 {
-    std::string text;
-    LoadedForm form;
-    LoadStatus status = ReadFormFile(fileName, text, &form.stamp);
-    if (status.ok()) {
-        try {
-            form.lineCount = BuildOutline(text, form.outline);
-            form.lines = LineList(std::move(text));
-            return form;
-        } catch (const std::bad_alloc&) {
-            status.failure = LoadFailure::TooLarge;
-        }
-    }
-    ReportLoadFailure(fileName, status, err);
-    return std::nullopt;
+    const LoadStatus status = form.Load(fileName);
+    if (!status.ok())
+        ReportLoadFailure(fileName, status, err);
+    return status.ok();
 }
 
 // The header line a LINE argument names, checked against the outline.
-std::optional<std::size_t> HeaderLine(const LoadedForm& form, const std::string& arg, std::ostream& err)
+std::optional<std::size_t> HeaderLine(const FormDocument& form, const std::string& arg, std::ostream& err)
 {
     std::size_t line = 0;
     auto [end, error] = std::from_chars(arg.data(), arg.data() + arg.size(), line);
@@ -76,8 +56,8 @@ std::optional<std::size_t> HeaderLine(const LoadedForm& form, const std::string&
         err << "tessel-cli: \"" << arg << "\" is not a line number.\n";
         return std::nullopt;
     }
-    for (std::size_t e = 0; e < form.outline.size(); ++e) {
-        if (LabelLine(form.outline.Label(static_cast<Outline::Entry>(e))) == line)
+    for (std::size_t e = 0; e < form.Outline().size(); ++e) {
+        if (LabelLine(form.Outline().Label(static_cast<Outline::Entry>(e))) == line)
             return line;
     }
     err << "tessel-cli: line " << line << " is not the header of an object in the outline.\n";
@@ -124,13 +104,13 @@ int PrintOwnLines(const std::vector<std::string>& args, std::ostream& out, std::
 {
     if (args.size() != 3)
         return CliUsage;
-    std::optional<LoadedForm> form = LoadForm(args[1], err);
-    if (!form)
+    FormDocument form;
+    if (!LoadForm(form, args[1], err))
         return CliFailed;
-    std::optional<std::size_t> line = HeaderLine(*form, args[2], err);
+    std::optional<std::size_t> line = HeaderLine(form, args[2], err);
     if (!line)
         return CliFailed;
-    for (std::size_t i : ScanOwnLines(form->lines, form->lineCount, *line - 1).lines)
+    for (std::size_t i : form.OwnLinesOf(*line - 1).lines)
         out << i + 1 << '\n';
     return CliOk;
 }
@@ -160,18 +140,18 @@ int ClearAndSave(const std::vector<std::string>& args, std::ostream& err)
         err << "tessel-cli: " << *outName << ": " << e.what() << '\n';
         return CliFailed;
     }
-    std::optional<LoadedForm> form = LoadForm(args[1], err);
-    if (!form)
+    FormDocument form;
+    if (!LoadForm(form, args[1], err))
         return CliFailed;
     std::vector<std::size_t> headers;
     for (const std::string& arg : lineArgs) {
-        std::optional<std::size_t> line = HeaderLine(*form, arg, err);
+        std::optional<std::size_t> line = HeaderLine(form, arg, err);
         if (!line)
             return CliFailed;
         headers.push_back(*line);
     }
     for (std::size_t line : headers) {
-        ClearResult cleared = ClearOwnLines(form->lines, form->lineCount, line - 1);
+        const ClearResult cleared = form.Clear({line - 1});
         if (!cleared.ok()) {
             err << "tessel-cli: object on line " << line << ": " << ClearFailureMessage(cleared) << '\n';
             return CliFailed;
@@ -180,10 +160,10 @@ int ClearAndSave(const std::vector<std::string>& args, std::ostream& err)
     // Saving over the file that was read: it must still be the file read.
     std::optional<FileStamp> expected;
     const std::optional<FileStamp> target = StampOf(*outName);
-    if (target && target->device == form->stamp.device && target->inode == form->stamp.inode)
-        expected = form->stamp;
+    if (target && target->device == form.Stamp().device && target->inode == form.Stamp().inode)
+        expected = form.Stamp();
     try {
-        SaveWithBackup(form->lines.Joined(), *outName, expected);
+        form.Save(*outName, expected);
     } catch (const FileError& e) {
         err << "tessel-cli: " << *outName << ": " << e.what() << '\n';
         return CliFailed;
