@@ -572,30 +572,40 @@ void WindowTest::markingScrollsTheHeaderIntoSight()
 void WindowTest::markingAndClearingKeepTheViewOnTheHeader_data()
 {
     QTest::addColumn<int>("header");
+    QTest::addColumn<int>("topBefore");
     QTest::addColumn<int>("top");
-    QTest::newRow("root") << 1 << 0;
-    QTest::newRow("far below") << 297 << 295;  // Label100: the line above its header on top
+    QTest::newRow("root") << 1 << 0 << 0;
+    QTest::newRow("far below") << 297 << 0 << 295;  // Label100: the line above its header on top
+    QTest::newRow("in sight, ending below the view") << 300 << 290 << 290;
 }
 
 void WindowTest::markingAndClearingKeepTheViewOnTheHeader()
 {
-    // Every object holds a line far wider than the view, and ends far below.
+    // Every object holds a line far wider than the view; the root and Tall
+    // end far below their headers.
     QFETCH(int, header);
+    QFETCH(int, topBefore);
     QFETCH(int, top);
     const std::string wide = "  Caption = '" + std::string(300, 'x') + "'\r\n";
-    std::string form = "object Form1: TForm1\r\n" + wide;
-    for (int i = 2; i <= 150; ++i)
+    std::string form = "object Form1: TForm1\r\n" + wide;                  // 1, 2
+    for (int i = 2; i <= 100; ++i)                                             // 3 to 299
         form += "  object Label" + std::to_string(i) + ": TLabel\r\n  " + wide + "  end\r\n";
-    form += "end\r\n";
+    form += "  object Tall: TPanel\r\n";                                      // 300
+    for (int i = 0; i < 100; ++i)
+        form += "  " + wide;
+    form += "  end\r\nend\r\n";
     Open(WriteFixture("wide.dfm", form));
+    QVERIFY(rich->VisibleLineCount() < 100);
     QScrollBar* sideways = rich->horizontalScrollBar();
     QVERIFY(sideways->maximum() > 0);
-    sideways->setValue(40);
+    rich->ScrollLines(topBefore);
 
+    sideways->setValue(40);
     MarkLine(static_cast<std::size_t>(header));
     QCOMPARE(sideways->value(), 0);
     QCOMPARE(rich->FirstVisibleLine(), std::size_t(top));
 
+    sideways->setValue(40);
     ClickClearIt();
     QVERIFY(!LinesColoured(Red).empty());
     QCOMPARE(sideways->value(), 0);
@@ -821,16 +831,17 @@ void WindowTest::saveAsksAgainWhenTheFileChangesDuringTheQuestion()
     Open(fileName);
     ClearLine(5);
     WriteAll(fileName, ExampleWithLeft("100"));
-    // While the first question is open, the other program writes again.
+    // While each of the first two questions is open, the other program
+    // writes again: Overwrite means the version the question was about.
     desktop->whileAsked = [&] {
-        if (desktop->questions.size() == 1)
-            WriteAll(fileName, ExampleWithLeft("1000"));
+        if (desktop->questions.size() <= 2)
+            WriteAll(fileName, ExampleWithLeft(desktop->questions.size() == 1 ? "1000" : "10000"));
     };
-    desktop->confirmAnswers = {true, false};
+    desktop->confirmAnswers = {true, true};  // and Cancel the third time
     Save(fileName);
 
-    QCOMPARE(desktop->questions.size(), 2);
-    QCOMPARE(ReadAll(fileName), ExampleWithLeft("1000"));
+    QCOMPARE(desktop->questions.size(), 3);
+    QCOMPARE(ReadAll(fileName), ExampleWithLeft("10000"));
     QVERIFY(desktop->messages.isEmpty() && desktop->errors.isEmpty());
 }
 
