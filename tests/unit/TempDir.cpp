@@ -19,9 +19,12 @@ TempDir::~TempDir()
 {
     // Tests may leave read-only entries behind; make them removable first.
     std::error_code ignored;
-    for (auto& entry : std::filesystem::recursive_directory_iterator(path_, ignored))
-        std::filesystem::permissions(entry.path(), std::filesystem::perms::owner_all,
-                                     std::filesystem::perm_options::add, ignored);
+    // Links are skipped: what they lead to lies outside the folder.
+    for (auto& entry : std::filesystem::recursive_directory_iterator(path_, ignored)) {
+        if (!entry.is_symlink(ignored))
+            std::filesystem::permissions(entry.path(), std::filesystem::perms::owner_all,
+                                         std::filesystem::perm_options::add, ignored);
+    }
     std::filesystem::remove_all(path_, ignored);
 }
 
