@@ -56,29 +56,16 @@ OwnLines FormDocument::OwnLinesOf(std::size_t header) const
     return ScanOwnLines(lines_, lines_.size(), header);
 }
 
-ClearResult FormDocument::Clear(const std::vector<std::size_t>& headers)
+RemovalResult FormDocument::Remove(const std::vector<std::size_t>& headers, const RemovalOptions& options)
 {
-    Step step;
-    ClearResult all;
-    for (std::size_t header : headers) {
-        ClearResult one = ClearableLines(lines_, lines_.size(), header);
-        if (!one.ok()) {
-            Apply(step, false);  // the ones before it come back
-            return one;
-        }
-        for (std::size_t line : one.lines) {
-            LineEdit edit{line, std::string(lines_[line]), std::string()};
-            lines_.Blank(line);
-            edit.after = std::string(lines_[line]);
-            step.push_back(std::move(edit));
-        }
-        all.lines.insert(all.lines.end(), one.lines.begin(), one.lines.end());
-    }
-    if (!step.empty()) {
-        Tell([&](DocumentObserver& o) { o.LinesChanged(all.lines); });
-        Record(std::move(step));
-    }
-    return all;
+    RemovalResult result = RemoveObjects(lines_, headers, options);
+    if (result.changes.empty())
+        return result;
+    std::vector<std::size_t> changed = result.cleared.lines;
+    changed.insert(changed.end(), result.changedLines.begin(), result.changedLines.end());
+    Tell([&](DocumentObserver& o) { o.LinesChanged(changed); });
+    Record(result.changes);
+    return result;
 }
 
 void FormDocument::Record(Step step)
@@ -97,7 +84,7 @@ void FormDocument::Apply(const Step& step, bool forward)
     changed.reserve(step.size());
     // Undone in reverse, as an edit may build on one before it.
     for (std::size_t k = 0; k < step.size(); ++k) {
-        const LineEdit& edit = forward ? step[k] : step[step.size() - 1 - k];
+        const LineChange& edit = forward ? step[k] : step[step.size() - 1 - k];
         lines_.ReplaceLine(edit.line, forward ? edit.after : edit.before);
         changed.push_back(edit.line);
     }

@@ -8,6 +8,7 @@
 #include "FormFile.h"
 #include "LineList.h"
 #include "Outline.h"
+#include "Removal.h"
 
 #include <cstddef>
 #include <optional>
@@ -47,9 +48,11 @@ public:
 
     // The own lines of the object whose header has index Header.
     OwnLines OwnLinesOf(std::size_t header) const;
-    // Clears the objects whose headers have these indices, one after
+    // Removes the objects whose headers have these indices, one after
     // another, as one step: all of them, or nothing when one is refused.
-    ClearResult Clear(const std::vector<std::size_t>& headers);
+    RemovalResult Remove(const std::vector<std::size_t>& headers, const RemovalOptions& options = {});
+    // Remove with no options: only the objects' own lines change.
+    ClearResult Clear(const std::vector<std::size_t>& headers) { return Remove(headers).cleared; }
 
     bool CanUndo() const { return position_ > 0; }
     bool CanRedo() const { return position_ < steps_.size(); }
@@ -65,12 +68,7 @@ public:
     void RemoveObserver(DocumentObserver* observer);
 
 private:
-    struct LineEdit {
-        std::size_t line;
-        std::string before;
-        std::string after;
-    };
-    using Step = std::vector<LineEdit>;
+    using Step = std::vector<LineChange>;
 
     void Apply(const Step& step, bool forward);
     void Record(Step step);

@@ -38,3 +38,24 @@ std::string ClearFailureMessage(const ClearResult& result)
     }
     return std::string();
 }
+
+std::string RemovalWarningText(const RemovalWarning& w)
+{
+    switch (w.kind) {
+    case RemovalWarningKind::Reference:
+        return w.object + "." + w.property + " refers to " + w.removed + ", which was removed";
+    case RemovalWarningKind::ReferenceDropped:
+        return w.object + "." + w.property + " referred to " + w.removed + ", which was removed; the reference was removed too";
+    case RemovalWarningKind::NoPosition:
+        return w.removed + " has no Left/Top; its children keep their coordinates";
+    case RemovalWarningKind::Aligned:
+        return w.object + " is aligned (" + w.value + "); its size and place now follow " + w.newParent;
+    case RemovalWarningKind::Anchored:
+        return w.object + " is anchored (" + w.value + "); its size and place now follow " + w.newParent;
+    case RemovalWarningKind::TookFont:
+        return w.object + " took its font from " + w.removed + "; it now takes " + w.newParent + "'s";
+    case RemovalWarningKind::TookColour:
+        return w.object + " took its colour from " + w.removed + "; it now takes " + w.newParent + "'s";
+    }
+    return std::string();
+}

@@ -4,6 +4,7 @@
 
 #include "BlockScan.h"
 #include "FormFile.h"
+#include "Removal.h"
 
 #include <string>
 
@@ -13,3 +14,6 @@ std::string LoadFailureMessage(const std::string& fileName, const LoadStatus& st
 
 // The sentence shown when clearing an object was refused.
 std::string ClearFailureMessage(const ClearResult& result);
+
+// The sentence of a warning after a removal, without its file and line.
+std::string RemovalWarningText(const RemovalWarning& warning);

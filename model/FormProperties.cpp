@@ -1,0 +1,205 @@
+#include "FormProperties.h"
+
+#include "FormLines.h"
+#include "StrTools.h"
+
+#include <cctype>
+
+namespace {
+
+bool IsNameByte(char c)
+{
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '.';
+}
+
+bool IsIdentifier(std::string_view s)
+{
+    if (s.empty() || std::isdigit(static_cast<unsigned char>(s[0])))
+        return false;
+    for (char c : s) {
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_')
+            return false;
+    }
+    return true;
+}
+
+// Reads "Name = value"; nothing for any other line.
+std::optional<PropertyLine> ReadProperty(std::string_view line, std::size_t index)
+{
+    std::size_t p = 0;
+    while (p < line.size() && static_cast<unsigned char>(line[p]) <= 32)
+        ++p;
+    const std::size_t nameStart = p;
+    if (p == line.size() || !(std::isalpha(static_cast<unsigned char>(line[p])) || line[p] == '_'))
+        return std::nullopt;
+    while (p < line.size() && IsNameByte(line[p]))
+        ++p;
+    const std::size_t nameEnd = p;
+    while (p < line.size() && line[p] == ' ')
+        ++p;
+    if (p == line.size() || line[p] != '=')
+        return std::nullopt;
+    ++p;
+    while (p < line.size() && line[p] == ' ')
+        ++p;
+    PropertyLine property;
+    property.line = index;
+    property.name = line.substr(nameStart, nameEnd - nameStart);
+    property.valueOffset = p;
+    property.value = Trim(line.substr(p));
+    return property;
+}
+
+// Lines that belong to a value begun on an earlier line: a list "( … )" or
+// binary data "{ … }". Collections are blocks of their own.
+class LongValues {
+public:
+    // True when Line is inside such a value (and so is no property).
+    bool Inside(std::string_view line)
+    {
+        if (closer_ == 0)
+            return false;
+        const std::string_view t = Trim(line);
+        if (!t.empty() && t.back() == closer_)
+            closer_ = 0;
+        return true;
+    }
+    void After(const PropertyLine& property)
+    {
+        if (property.value == "(")
+            closer_ = ')';
+        else if (property.value == "{")
+            closer_ = '}';
+    }
+
+private:
+    char closer_ = 0;
+};
+
+} // namespace
+
+std::string_view ObjectName(const LineList& lines, std::size_t header)
+{
+    return SplitHeader(Trim(lines[header])).name;
+}
+
+bool SameName(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
+    }
+    return true;
+}
+
+std::optional<long long> IntegerValue(std::string_view value)
+{
+    std::size_t p = value.size() > 1 && value[0] == '-' ? 1 : 0;
+    if (p == value.size() || value.size() - p > 15)
+        return std::nullopt;
+    long long number = 0;
+    for (; p < value.size(); ++p) {
+        if (!std::isdigit(static_cast<unsigned char>(value[p])))
+            return std::nullopt;
+        number = number * 10 + (value[p] - '0');
+    }
+    return value[0] == '-' ? -number : number;
+}
+
+const PropertyLine* FindProperty(const std::vector<PropertyLine>& properties, std::string_view name)
+{
+    for (const PropertyLine& property : properties) {
+        if (SameName(property.name, name))
+            return &property;
+    }
+    return nullptr;
+}
+
+std::vector<PropertyLine> DirectProperties(const LineList& lines, std::size_t header)
+{
+    std::vector<PropertyLine> properties;
+    LongValues longValues;
+    int depth = 0;  // blocks opened since the header: items and nested objects
+    for (std::size_t i = header + 1; i < lines.size(); ++i) {
+        if (longValues.Inside(lines[i]))
+            continue;
+        switch (ClassifyLine(lines[i])) {
+        case LineKind::Opener:
+        case LineKind::Item:
+            ++depth;
+            continue;
+        case LineKind::BlockEnd:
+            if (depth-- == 0)
+                return properties;
+            continue;
+        default:
+            break;
+        }
+        if (depth != 0)
+            continue;
+        if (std::optional<PropertyLine> property = ReadProperty(lines[i], i)) {
+            longValues.After(*property);
+            properties.push_back(*property);
+        }
+    }
+    return properties;
+}
+
+std::vector<std::size_t> DirectChildren(const LineList& lines, std::size_t header)
+{
+    std::vector<std::size_t> children;
+    LongValues longValues;
+    int depth = 0;
+    for (std::size_t i = header + 1; i < lines.size(); ++i) {
+        if (longValues.Inside(lines[i]))
+            continue;
+        const LineKind kind = ClassifyLine(lines[i]);
+        if (kind == LineKind::Opener) {
+            if (depth == 0)
+                children.push_back(i);
+            ++depth;
+        } else if (kind == LineKind::Item) {
+            ++depth;
+        } else if (kind == LineKind::BlockEnd) {
+            if (depth-- == 0)
+                break;
+        } else if (std::optional<PropertyLine> property = ReadProperty(lines[i], i)) {
+            longValues.After(*property);
+        }
+    }
+    return children;
+}
+
+std::vector<IdentifierProperty> IdentifierProperties(const LineList& lines)
+{
+    std::vector<IdentifierProperty> found;
+    std::vector<std::string_view> owners;  // the owner of each open block, innermost last
+    LongValues longValues;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (longValues.Inside(lines[i]))
+            continue;
+        switch (ClassifyLine(lines[i])) {
+        case LineKind::Opener:
+            owners.push_back(ObjectName(lines, i));
+            continue;
+        case LineKind::Item:
+            owners.push_back(owners.empty() ? std::string_view() : owners.back());
+            continue;
+        case LineKind::BlockEnd:
+            if (!owners.empty())
+                owners.pop_back();
+            continue;
+        default:
+            break;
+        }
+        std::optional<PropertyLine> property = ReadProperty(lines[i], i);
+        if (!property)
+            continue;
+        longValues.After(*property);
+        if (IsIdentifier(property->value) && !owners.empty())
+            found.push_back({*property, owners.back()});
+    }
+    return found;
+}

@@ -1,0 +1,50 @@
+// The properties of the objects of a form, as far as removing an object
+// needs them: which lines are an object's own "Name = value" lines, which
+// objects stand directly inside it, and which lines name another object.
+#pragma once
+
+#include "LineList.h"
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// A "Name = value" line that is a property of an object or collection item,
+// not a line of a value that goes on over several lines.
+struct PropertyLine {
+    std::size_t line = 0;        // index into LineList
+    std::string_view name;       // "Left", "Font.Name"
+    std::string_view value;      // trimmed; the first line of a longer value
+    std::size_t valueOffset = 0; // where the value starts in the line
+};
+
+// The property lines of the object whose header has index Header, outside
+// its collection items and nested objects, in the lines as they are now.
+std::vector<PropertyLine> DirectProperties(const LineList& lines, std::size_t header);
+
+// The headers of the objects directly inside the object at Header, as the
+// lines are now: an object cleared before no longer stands between them.
+std::vector<std::size_t> DirectChildren(const LineList& lines, std::size_t header);
+
+// The property with that name (compared ignoring case), if the object has it.
+const PropertyLine* FindProperty(const std::vector<PropertyLine>& properties, std::string_view name);
+
+// The value as a plain decimal integer ("-12", "120"), if it is one.
+std::optional<long long> IntegerValue(std::string_view value);
+
+// A property line anywhere in the form whose whole value is an identifier,
+// with the name of the object it belongs to (the one holding the
+// collection, for a line inside an item).
+struct IdentifierProperty {
+    PropertyLine property;
+    std::string_view object;
+};
+std::vector<IdentifierProperty> IdentifierProperties(const LineList& lines);
+
+// The name of the object whose header has index Header.
+std::string_view ObjectName(const LineList& lines, std::size_t header);
+
+// Equal as the form designer compares names: ignoring the case of ASCII letters.
+bool SameName(std::string_view a, std::string_view b);

@@ -1,0 +1,228 @@
+#include "Removal.h"
+
+#include "FormLines.h"
+#include "FormProperties.h"
+#include "StrTools.h"
+
+#include <algorithm>
+#include <map>
+
+namespace {
+
+constexpr std::size_t TopLevel = static_cast<std::size_t>(-1);
+
+// The parent header of every object as the lines stand; TopLevel for the top.
+std::map<std::size_t, std::size_t> ParentsOfObjects(const LineList& lines)
+{
+    constexpr std::size_t Top = TopLevel;
+    std::map<std::size_t, std::size_t> parents;
+    std::vector<std::size_t> open;  // object headers and items (Top marks an item)
+    std::vector<std::size_t> objects;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        switch (ClassifyLine(lines[i])) {
+        case LineKind::Opener:
+            parents[i] = objects.empty() ? Top : objects.back();
+            objects.push_back(i);
+            open.push_back(i);
+            break;
+        case LineKind::Item:
+            open.push_back(Top);
+            break;
+        case LineKind::BlockEnd:
+            if (!open.empty()) {
+                if (open.back() != Top)
+                    objects.pop_back();
+                open.pop_back();
+            }
+            break;
+        default:
+            break;
+        }
+    }
+    return parents;
+}
+
+class Remover {
+public:
+    Remover(LineList& lines, const std::vector<std::size_t>& headers, const RemovalOptions& options)
+        : lines_(lines), headers_(headers), options_(options), parents_(ParentsOfObjects(lines))
+    {
+        for (std::size_t header : headers)
+            removedNames_.emplace_back(ObjectName(lines, header));
+    }
+
+    RemovalResult Run()
+    {
+        for (std::size_t header : headers_) {
+            if (!RemoveOne(header)) {
+                Revert();
+                return std::move(result_);
+            }
+        }
+        FindReferences();
+        return std::move(result_);
+    }
+
+private:
+    void Change(std::size_t line, std::string after, bool blanked)
+    {
+        result_.changes.push_back({line, std::string(lines_[line]), after});
+        lines_.ReplaceLine(line, after);
+        if (!blanked)
+            result_.changedLines.push_back(line);
+    }
+
+    void Revert()
+    {
+        for (auto change = result_.changes.rbegin(); change != result_.changes.rend(); ++change)
+            lines_.ReplaceLine(change->line, change->before);
+        result_.changes.clear();
+        result_.changedLines.clear();
+        result_.warnings.clear();
+    }
+
+    std::string NewParentName(std::size_t header) const
+    {
+        for (auto p = parents_.find(header); p != parents_.end() && p->second != TopLevel; p = parents_.find(p->second)) {
+            if (std::find(headers_.begin(), headers_.end(), p->second) == headers_.end())
+                return std::string(ObjectName(lines_, p->second));
+        }
+        return "the top level";
+    }
+
+    void Warn(RemovalWarningKind kind, std::size_t line, std::string_view object, std::string_view value = {})
+    {
+        result_.warnings.push_back({kind, line, std::string(object), std::string(), removed_, std::string(value),
+                                    newParent_});
+    }
+
+    bool RemoveOne(std::size_t header)
+    {
+        ClearResult clearable = ClearableLines(lines_, lines_.size(), header);
+        if (!clearable.ok()) {
+            result_.cleared = std::move(clearable);
+            result_.refusedHeader = header;
+            return false;
+        }
+        removed_ = std::string(ObjectName(lines_, header));
+        newParent_ = NewParentName(header);
+        const std::vector<PropertyLine> own = DirectProperties(lines_, header);
+        const std::vector<std::size_t> children = DirectChildren(lines_, header);
+        WarnAboutLooks(header, own, children);
+        // The values are read before the lines are blanked.
+        const std::optional<long long> left = Integer(own, "Left");
+        const std::optional<long long> top = Integer(own, "Top");
+        for (std::size_t line : clearable.lines)
+            Change(line, SpaceStr(static_cast<long long>(lines_[line].size())), true);
+        result_.cleared.lines.insert(result_.cleared.lines.end(), clearable.lines.begin(), clearable.lines.end());
+        if (options_.keepPlace && !children.empty())
+            KeepPlace(header, children, left, top);
+        return true;
+    }
+
+    static std::optional<long long> Integer(const std::vector<PropertyLine>& properties, std::string_view name)
+    {
+        const PropertyLine* property = FindProperty(properties, name);
+        return property ? IntegerValue(property->value) : std::nullopt;
+    }
+
+    void KeepPlace(std::size_t header, const std::vector<std::size_t>& children, std::optional<long long> left,
+                   std::optional<long long> top)
+    {
+        // A value equal to its default is not written: a missing one of the
+        // two is 0. With neither, the object is placed by something else.
+        if (!left && !top) {
+            Warn(RemovalWarningKind::NoPosition, header, removed_);
+            return;
+        }
+        for (std::size_t child : children) {
+            const std::vector<PropertyLine> properties = DirectProperties(lines_, child);
+            for (const PropertyLine& property : properties) {
+                const bool horizontal = SameName(property.name, "Left") || SameName(property.name, "ExplicitLeft");
+                const bool vertical = SameName(property.name, "Top") || SameName(property.name, "ExplicitTop");
+                const long long by = horizontal ? left.value_or(0) : vertical ? top.value_or(0) : 0;
+                const std::optional<long long> value = IntegerValue(property.value);
+                if (by == 0 || !value)
+                    continue;
+                const std::string_view line = lines_[property.line];
+                std::string moved(line.substr(0, property.valueOffset));
+                moved += std::to_string(*value + by);
+                moved += line.substr(property.valueOffset + property.value.size());
+                Change(property.line, moved, false);
+            }
+        }
+    }
+
+    void WarnAboutLooks(std::size_t header, const std::vector<PropertyLine>& own, const std::vector<std::size_t>& children)
+    {
+        if (const PropertyLine* align = FindProperty(own, "Align"); align && !SameName(align->value, "alNone"))
+            Warn(RemovalWarningKind::Aligned, align->line, removed_, align->value);
+        const bool setsFont = std::any_of(own.begin(), own.end(), [](const PropertyLine& p) {
+            return p.name.size() > 5 && SameName(p.name.substr(0, 5), "Font.");
+        });
+        const bool setsColour = FindProperty(own, "Color") != nullptr;
+        for (std::size_t child : children) {
+            const std::vector<PropertyLine> properties = DirectProperties(lines_, child);
+            const std::string_view name = ObjectName(lines_, child);
+            if (const PropertyLine* align = FindProperty(properties, "Align"); align && !SameName(align->value, "alNone"))
+                Warn(RemovalWarningKind::Aligned, align->line, name, align->value);
+            if (const PropertyLine* anchors = FindProperty(properties, "Anchors");
+                anchors && (Contains(anchors->value, "akright") || Contains(anchors->value, "akbottom")))
+                Warn(RemovalWarningKind::Anchored, anchors->line, name, anchors->value);
+            if (setsFont && !IsFalse(properties, "ParentFont"))
+                Warn(RemovalWarningKind::TookFont, child, name);
+            if (setsColour && !IsFalse(properties, "ParentColor"))
+                Warn(RemovalWarningKind::TookColour, child, name);
+        }
+        (void)header;
+    }
+
+    static bool Contains(std::string_view value, std::string_view lowerWord)
+    {
+        std::string lower(value);
+        std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+        return lower.find(lowerWord) != std::string::npos;
+    }
+
+    static bool IsFalse(const std::vector<PropertyLine>& properties, std::string_view name)
+    {
+        const PropertyLine* property = FindProperty(properties, name);
+        return property && SameName(property->value, "False");
+    }
+
+    void FindReferences()
+    {
+        for (const IdentifierProperty& found : IdentifierProperties(lines_)) {
+            const auto removed = std::find_if(removedNames_.begin(), removedNames_.end(), [&](const std::string& name) {
+                return !name.empty() && SameName(name, found.property.value);
+            });
+            if (removed == removedNames_.end())
+                continue;
+            const bool drop = options_.dropReferences;
+            result_.warnings.push_back({drop ? RemovalWarningKind::ReferenceDropped : RemovalWarningKind::Reference,
+                                        found.property.line, std::string(found.object),
+                                        std::string(found.property.name), *removed, std::string(), std::string()});
+            if (drop) {
+                const std::size_t line = found.property.line;
+                Change(line, SpaceStr(static_cast<long long>(lines_[line].size())), true);
+                result_.cleared.lines.push_back(line);
+            }
+        }
+    }
+
+    LineList& lines_;
+    const std::vector<std::size_t>& headers_;
+    RemovalOptions options_;
+    std::map<std::size_t, std::size_t> parents_;
+    std::vector<std::string> removedNames_;
+    std::string removed_;
+    std::string newParent_;
+    RemovalResult result_;
+};
+
+} // namespace
+
+RemovalResult RemoveObjects(LineList& lines, const std::vector<std::size_t>& headers, const RemovalOptions& options)
+{
+    return Remover(lines, headers, options).Run();
+}

@@ -1,0 +1,57 @@
+// Removing objects from a form while the form keeps its looks and workings
+// as far as it can: the children of a removed object may keep their place on
+// the form, and what the removal may have changed is reported line by line.
+#pragma once
+
+#include "BlockScan.h"
+#include "LineList.h"
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+struct RemovalOptions {
+    // Each child gets the removed object's Left and Top added to its own.
+    bool keepPlace = false;
+    // Property lines naming a removed object are blanked too.
+    bool dropReferences = false;
+};
+
+enum class RemovalWarningKind {
+    Reference,         // Object.Property names a removed object
+    ReferenceDropped,  // ... and the line was blanked
+    NoPosition,        // the removed object has no Left/Top to add
+    Aligned,           // a child (or the object) is aligned
+    Anchored,          // a child is anchored to the right or bottom
+    TookFont,          // a child took its font from the removed object
+    TookColour,        // a child took its colour from the removed object
+};
+
+struct RemovalWarning {
+    RemovalWarningKind kind;
+    std::size_t line;        // index into LineList
+    std::string object;      // the object the line belongs to
+    std::string property;    // for references
+    std::string removed;     // the removed object's name
+    std::string value;       // Align's or Anchors' value
+    std::string newParent;   // where the children now stand
+};
+
+// One line's change, to be undone or redone.
+struct LineChange {
+    std::size_t line;
+    std::string before;
+    std::string after;
+};
+
+struct RemovalResult {
+    ClearResult cleared;                    // the lines blanked, or why not
+    std::size_t refusedHeader = 0;          // the header refused, on failure
+    std::vector<std::size_t> changedLines;  // changed without being blanked
+    std::vector<RemovalWarning> warnings;
+    std::vector<LineChange> changes;        // every change, in order
+};
+
+// Removes the objects whose headers have these indices, one after another.
+// All or nothing: on a refusal Lines is as it was.
+RemovalResult RemoveObjects(LineList& lines, const std::vector<std::size_t>& headers, const RemovalOptions& options);

@@ -1,0 +1,158 @@
+#include "FormFixtures.h"
+#include "FormMessages.h"
+#include "FormProperties.h"
+#include "LineList.h"
+#include "Removal.h"
+#include "StrTools.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+namespace {
+
+// A small form: a panel in a panel with a button, a tab sheet holding an
+// edit, a label naming the inner panel, and an action bar item naming it.
+const std::string Layout = Form({
+    "object Form1: TForm1",                 // 1
+    "  object Outer: TPanel",               // 2
+    "    Left = 100",                       // 3
+    "    Top = 50",                         // 4
+    "    Font.Name = 'Arial'",              // 5
+    "    object Inner: TPanel",             // 6
+    "      Left = 10",                      // 7
+    "      Top = 20",                       // 8
+    "      Align = alClient",               // 9
+    "      object Button1: TButton",        // 10
+    "        Left = 8",                     // 11
+    "        Top  =  4 ",                   // 12
+    "        ExplicitLeft = 8",             // 13
+    "        Anchors = [akLeft, akRight]",  // 14
+    "        ParentFont = False",           // 15
+    "      end",                            // 16
+    "    end",                              // 17
+    "  end",                                // 18
+    "  object Pages: TPageControl",         // 19
+    "    ActivePage = Sheet1",              // 20
+    "    object Sheet1: TTabSheet",         // 21
+    "      Caption = 'One'",                // 22
+    "      object Edit1: TEdit",            // 23
+    "        Left = 3",                     // 24
+    "      end",                            // 25
+    "    end",                              // 26
+    "  end",                                // 27
+    "  object Label1: TLabel",              // 28
+    "    FocusControl = inner",             // 29
+    "  end",                                // 30
+    "  object Bar: TActionToolBar",         // 31
+    "    Items = <",                        // 32
+    "      item",                           // 33
+    "        Action = Inner",               // 34
+    "      end>",                           // 35
+    "  end",                                // 36
+    "end",                                  // 37
+});
+
+std::size_t HeaderOf(const LineList& lines, std::string_view name)
+{
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (Trim(lines[i]).substr(0, 7) == "object " && ObjectName(lines, i) == name)
+            return i;
+    }
+    throw std::invalid_argument("no object " + std::string(name));
+}
+
+std::vector<std::string> WarningsOf(const RemovalResult& result)
+{
+    std::vector<std::string> texts;
+    for (const RemovalWarning& w : result.warnings)
+        texts.push_back(std::to_string(w.line + 1) + ": " + RemovalWarningText(w));
+    return texts;
+}
+
+TEST(Removal, KeepingPlaceAddsTheRemovedObjectsPositionToItsChildren)
+{
+    struct Case {
+        const char* name;
+        std::vector<const char*> removed;
+        std::map<std::size_t, std::string> lines;  // 1-based line: text afterwards
+    };
+    const Case cases[] = {
+        {"inner panel", {"Inner"},
+         {{11, "        Left = 18"}, {12, "        Top  =  24 "}, {13, "        ExplicitLeft = 18"}}},
+        {"outer, then inner", {"Outer", "Inner"},
+         {{11, "        Left = 118"}, {12, "        Top  =  74 "}}},
+        {"inner, then outer", {"Inner", "Outer"},
+         {{11, "        Left = 118"}, {12, "        Top  =  74 "}, {13, "        ExplicitLeft = 118"}}},
+        {"tab sheet: nothing to add", {"Sheet1"}, {{24, "        Left = 3"}}},
+    };
+    for (const Case& c : cases) {
+        LineList lines(Layout);
+        std::vector<std::size_t> headers;
+        for (const char* name : c.removed)
+            headers.push_back(HeaderOf(lines, name));
+        const RemovalResult result = RemoveObjects(lines, headers, RemovalOptions{true, false});
+        ASSERT_TRUE(result.cleared.ok()) << c.name;
+        for (const auto& [line, text] : c.lines)
+            EXPECT_EQ(lines[line - 1], text) << c.name << ", line " << line;
+        EXPECT_EQ(lines.size(), 37u) << c.name;
+    }
+}
+
+TEST(Removal, WarningsNameWhatTheRemovalMayHaveChanged)
+{
+    struct Case {
+        const char* name;
+        const char* removed;
+        RemovalOptions options;
+        std::vector<std::string> warnings;
+    };
+    const Case cases[] = {
+        {"references, alignment and anchors", "Inner", {},
+         {"9: Inner is aligned (alClient); its size and place now follow Outer",
+          "14: Button1 is anchored ([akLeft, akRight]); its size and place now follow Outer",
+          "29: Label1.FocusControl refers to Inner, which was removed",
+          "34: Bar.Action refers to Inner, which was removed"}},
+        {"a font given to the children", "Outer", {},
+         {"6: Inner took its font from Outer; it now takes Form1's",
+          "9: Inner is aligned (alClient); its size and place now follow Form1"}},
+        {"no position to keep", "Sheet1", {true, false},
+         {"20: Pages.ActivePage refers to Sheet1, which was removed",
+          "21: Sheet1 has no Left/Top; its children keep their coordinates"}},
+    };
+    for (const Case& c : cases) {
+        LineList lines(Layout);
+        const RemovalResult result = RemoveObjects(lines, {HeaderOf(lines, c.removed)}, c.options);
+        std::vector<std::string> warnings = WarningsOf(result);
+        std::sort(warnings.begin(), warnings.end(), [](const std::string& a, const std::string& b) {
+            return std::stoi(a) < std::stoi(b);
+        });
+        EXPECT_EQ(warnings, c.warnings) << c.name;
+    }
+}
+
+TEST(Removal, DroppedReferencesAreBlankedAndTheFormStillReads)
+{
+    LineList lines(Layout);
+    const RemovalResult result = RemoveObjects(lines, {HeaderOf(lines, "Inner")}, RemovalOptions{false, true});
+    ASSERT_TRUE(result.cleared.ok());
+    EXPECT_EQ(Trim(lines[28]), "");
+    EXPECT_EQ(Trim(lines[33]), "");
+    EXPECT_EQ(lines[33].size(), std::string("        Action = Inner").size());
+    EXPECT_EQ(WarningsOf(result)[2], "29: Label1.FocusControl referred to Inner, which was removed; the reference was removed too");
+    // Every block still closes: the root clears cleanly.
+    EXPECT_TRUE(ClearableLines(lines, lines.size(), 0).ok());
+}
+
+TEST(Removal, ARefusedObjectLeavesEveryLineAsItWas)
+{
+    const std::string text = Form({"object F: TF", "  object A: TA", "    Left = 5", "    object B: TB",
+                                   "      Left = 1", "    end", "  end", "  object C: TC", "end"});
+    LineList lines(text);
+    const RemovalResult result = RemoveObjects(lines, {1, 0}, RemovalOptions{true, true});  // F has no end
+    EXPECT_EQ(result.cleared.failure, ClearFailure::Unclosed);
+    EXPECT_EQ(result.refusedHeader, 0u);
+    EXPECT_EQ(lines.Joined(), text);
+}
+
+} // namespace
