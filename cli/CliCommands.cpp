@@ -22,9 +22,16 @@ const char* const Usage =
     "  tessel-cli lines FILE LINE\n"
     "      Print the numbers of the object's own lines (header, properties,\n"
     "      items, closing end) for the object whose header is on line LINE.\n"
-    "  tessel-cli clear FILE LINE... -o OUT\n"
+    "  tessel-cli clear FILE LINE... [--keep-place] [--drop-references] -o OUT\n"
     "      Blank the own lines of the objects on the given header lines, one\n"
     "      after another, and write the result to OUT (which may be FILE).\n"
+    "      --keep-place       add each removed object's Left and Top to those\n"
+    "                         of the objects inside it, so that they stay where\n"
+    "                         they were on the form\n"
+    "      --drop-references  blank the property lines that name a removed object\n"
+    "      What the removal may have changed (references to a removed object,\n"
+    "      aligned or anchored children, fonts and colours taken from it) is\n"
+    "      reported on standard error as FILE:LINE: warning: TEXT.\n"
     "      An existing OUT is kept as its backup, OUT followed by \".bak.qel\".\n"
     "  tessel-cli --help\n"
     "      Show this text.\n"
@@ -119,11 +126,18 @@ int ClearAndSave(const std::vector<std::string>& args, std::ostream& err)
 {
     std::vector<std::string> lineArgs;
     std::optional<std::string> outName;
+    RemovalOptions options;
     for (std::size_t i = 2; i < args.size(); ++i) {
         if (args[i] == "-o") {
             if (outName || i + 1 == args.size())
                 return CliUsage;
             outName = args[++i];
+        } else if (args[i] == "--keep-place") {
+            options.keepPlace = true;
+        } else if (args[i] == "--drop-references") {
+            options.dropReferences = true;
+        } else if (args[i].size() > 1 && args[i][0] == '-') {
+            return CliUsage;
         } else {
             lineArgs.push_back(args[i]);
         }
@@ -150,12 +164,14 @@ int ClearAndSave(const std::vector<std::string>& args, std::ostream& err)
             return CliFailed;
         headers.push_back(*line);
     }
-    for (std::size_t line : headers) {
-        const ClearResult cleared = form.Clear({line - 1});
-        if (!cleared.ok()) {
-            err << "tessel-cli: object on line " << line << ": " << ClearFailureMessage(cleared) << '\n';
-            return CliFailed;
-        }
+    std::vector<std::size_t> indices;
+    for (std::size_t line : headers)
+        indices.push_back(line - 1);
+    const RemovalResult removal = form.Remove(indices, options);
+    if (!removal.cleared.ok()) {
+        err << "tessel-cli: object on line " << removal.refusedHeader + 1 << ": " << ClearFailureMessage(removal.cleared)
+            << '\n';
+        return CliFailed;
     }
     // Saving over the file that was read: it must still be the file read.
     std::optional<FileStamp> expected;
@@ -168,6 +184,8 @@ int ClearAndSave(const std::vector<std::string>& args, std::ostream& err)
         err << "tessel-cli: " << *outName << ": " << e.what() << '\n';
         return CliFailed;
     }
+    for (const RemovalWarning& warning : removal.warnings)
+        err << args[1] << ':' << warning.line + 1 << ": warning: " << RemovalWarningText(warning) << '\n';
     return CliOk;
 }
 

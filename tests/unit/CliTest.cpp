@@ -97,11 +97,25 @@ TEST_F(Cli, ErrorsNameTheProblemAndWriteNothing)
     EXPECT_EQ(ReadAll(form), WorkedExample());
 }
 
+TEST_F(Cli, ClearKeepsPlacesAndWarnsInTheFormEditorsJumpTo)
+{
+    const std::string text = Form({"object F: TF", "  object P: TPanel", "    Left = 100", "    Top = 7",
+                                   "    object B: TButton", "      Left = 8", "      Top = 1", "    end", "  end",
+                                   "  object L: TLabel", "    FocusControl = P", "  end", "end"});
+    const std::string name = dir.Write("panel.dfm", text);
+    const CliRun run = RunTool({"clear", name, "2", "--keep-place", "-o", name});
+    EXPECT_EQ(run.status, CliOk);
+    EXPECT_EQ(run.err, name + ":11: warning: L.FocusControl refers to P, which was removed\n");
+    const std::string saved = ReadAll(name);
+    EXPECT_NE(saved.find("\r\n      Left = 108\r\n      Top = 8\r\n"), std::string::npos) << saved;
+    EXPECT_EQ(RunTool({"clear", name, "2", "--keep-places", "-o", name}).status, CliUsage);
+}
+
 TEST_F(Cli, HelpExplainsEveryForm)
 {
     const CliRun run = RunTool({"--help"});
     EXPECT_EQ(run.status, CliOk);
-    for (const char* form : {"outline FILE", "lines FILE LINE", "clear FILE LINE... -o OUT"})
+    for (const char* form : {"outline FILE", "lines FILE LINE", "clear FILE LINE... [--keep-place] [--drop-references] -o OUT"})
         EXPECT_NE(run.out.find(form), std::string::npos) << form;
 }
 
