@@ -149,7 +149,7 @@ int main(int argc, char* argv[])
             if (options.window)
                 BenchmarkWindow(argv[0], fileName, options.runs, figures);
             BenchmarkColdStart(fileName, options.runs, TESSEL_CLI_PROGRAM,
-                               "", figures);
+                               options.window ? TESSEL_WINDOW_PROGRAM : "", figures);
             PrintTable(mb, figures);
             results.emplace_back(mb, figures);
             std::filesystem::remove(fileName);

@@ -14,6 +14,8 @@ using TColor = std::uint32_t;
 constexpr TColor clWhite = 0xFFFFFF;
 constexpr TColor clNavy = 0x800000;
 constexpr TColor clRed = 0x0000FF;
+constexpr TColor clBlack = 0x000000;
+constexpr TColor clLightYellow = 0xE0FFFF;
 // "No colour": SetSelColor leaves the background alone.
 constexpr TColor clNone = 0x1FFFFFFF;
 // System colours, resolved against the view's palette when applied.

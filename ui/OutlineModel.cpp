@@ -2,53 +2,61 @@
 
 #include "DisplayText.h"
 
+#include <QBrush>
+#include <QColor>
+#include <QFont>
+
+const MemoryOutline OutlineModel::noEntries_;
+
 OutlineModel::OutlineModel(QObject* parent) : QAbstractItemModel(parent) {}
 
-void OutlineModel::Clear()
+void OutlineModel::Show(const MemoryOutline* entries)
 {
-    if (!rebuilding_) {
-        beginResetModel();
-        rebuilding_ = true;
-    }
-    entries_.Clear();
-}
-
-Outline::Entry OutlineModel::AddChild(Entry parent, std::string label)
-{
-    return entries_.AddChild(parent, std::move(label));
-}
-
-void OutlineModel::FullExpand()
-{
-    if (rebuilding_) {
-        rebuilding_ = false;
-        endResetModel();
-    }
+    beginResetModel();
+    entries_ = entries ? entries : &noEntries_;
+    cleared_.assign(entries_->size(), false);
+    endResetModel();
     emit fullExpandRequested();
 }
 
 Outline::Entry OutlineModel::EntryOf(const QModelIndex& index)
 {
-    return index.isValid() ? static_cast<Entry>(index.internalId()) : NoEntry;
+    return index.isValid() ? static_cast<Outline::Entry>(index.internalId()) : Outline::NoEntry;
 }
 
 std::string_view OutlineModel::Label(const QModelIndex& index) const
 {
-    return entries_.Label(EntryOf(index));
+    return entries_->Label(EntryOf(index));
 }
 
-QModelIndex OutlineModel::IndexOf(Entry entry) const
+QModelIndex OutlineModel::IndexOf(Outline::Entry entry) const
 {
-    if (entry == NoEntry)
+    if (entry == Outline::NoEntry)
         return QModelIndex();
-    return createIndex(static_cast<int>(entries_.Row(entry)), 0, static_cast<quintptr>(entry));
+    return createIndex(static_cast<int>(entries_->Row(entry)), 0, static_cast<quintptr>(entry));
+}
+
+void OutlineModel::SetCleared(Outline::Entry entry, bool cleared)
+{
+    const auto slot = static_cast<std::size_t>(entry);
+    if (slot >= cleared_.size() || cleared_[slot] == cleared)
+        return;
+    cleared_[slot] = cleared;
+    const QModelIndex index = IndexOf(entry);
+    emit dataChanged(index, index, {Qt::FontRole, Qt::ForegroundRole});
+}
+
+bool OutlineModel::IsCleared(Outline::Entry entry) const
+{
+    const auto slot = static_cast<std::size_t>(entry);
+    return slot < cleared_.size() && cleared_[slot];
 }
 
 QModelIndex OutlineModel::index(int row, int column, const QModelIndex& parent) const
 {
-    if (rebuilding_ || row < 0 || column != 0)
+    if (row < 0 || column != 0)
         return QModelIndex();
-    const auto& children = entries_.Children(EntryOf(parent));
+    const EntryRange children = entries_->Children(EntryOf(parent));
     if (static_cast<std::size_t>(row) >= children.size())
         return QModelIndex();
     return createIndex(row, 0, static_cast<quintptr>(children[static_cast<std::size_t>(row)]));
@@ -56,16 +64,16 @@ QModelIndex OutlineModel::index(int row, int column, const QModelIndex& parent) 
 
 QModelIndex OutlineModel::parent(const QModelIndex& child) const
 {
-    if (rebuilding_ || !child.isValid())
+    if (!child.isValid())
         return QModelIndex();
-    return IndexOf(entries_.Parent(EntryOf(child)));
+    return IndexOf(entries_->Parent(EntryOf(child)));
 }
 
 int OutlineModel::rowCount(const QModelIndex& parent) const
 {
-    if (rebuilding_ || parent.column() > 0)
+    if (parent.column() > 0)
         return 0;
-    return static_cast<int>(entries_.Children(EntryOf(parent)).size());
+    return static_cast<int>(entries_->Children(EntryOf(parent)).size());
 }
 
 int OutlineModel::columnCount(const QModelIndex&) const
@@ -75,9 +83,23 @@ int OutlineModel::columnCount(const QModelIndex&) const
 
 QVariant OutlineModel::data(const QModelIndex& index, int role) const
 {
-    if (!index.isValid() || role != Qt::DisplayRole)
+    if (!index.isValid())
         return QVariant();
-    return DecodeText(Label(index));
+    switch (role) {
+    case Qt::DisplayRole:
+        return DecodeText(Label(index));
+    case Qt::FontRole:
+        if (IsCleared(EntryOf(index))) {
+            QFont font;
+            font.setStrikeOut(true);
+            return font;
+        }
+        return QVariant();
+    case Qt::ForegroundRole:
+        return IsCleared(EntryOf(index)) ? QVariant(QBrush(QColor(Qt::gray))) : QVariant();
+    default:
+        return QVariant();
+    }
 }
 
 Qt::ItemFlags OutlineModel::flags(const QModelIndex& index) const
@@ -85,7 +107,7 @@ Qt::ItemFlags OutlineModel::flags(const QModelIndex& index) const
     if (!index.isValid())
         return Qt::NoItemFlags;
     Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
-    if (entries_.Children(EntryOf(index)).empty())
+    if (entries_->Children(EntryOf(index)).empty())
         flags |= Qt::ItemNeverHasChildren;  // spares the view a question per leaf
     return flags;
 }

@@ -1,5 +1,5 @@
-// The outline of the loaded form as a Qt item model. The outline builder
-// fills it through the Outline operations; the tree view reads it lazily, so
+// The outline of the loaded form as a Qt item model. It presents the
+// document's outline without copying it; the tree view reads it lazily, so
 // an outline of a hundred thousand entries costs no widget per entry.
 #pragma once
 
@@ -7,23 +7,28 @@
 
 #include <QAbstractItemModel>
 
-#include <string>
+#include <string_view>
+#include <vector>
 
-class OutlineModel : public QAbstractItemModel, public Outline {
+class OutlineModel : public QAbstractItemModel {
     Q_OBJECT
 
 public:
     explicit OutlineModel(QObject* parent = nullptr);
 
-    // Outline: Clear begins a rebuild that FullExpand ends.
-    void Clear() override;
-    Entry AddChild(Entry parent, std::string label) override;
-    void FullExpand() override;
+    // Presents Entries from now on (nothing for none): the one reset of the
+    // model. Every entry is then shown expanded.
+    void Show(const MemoryOutline* entries);
 
     // The label of the entry at Index, as bytes.
     std::string_view Label(const QModelIndex& index) const;
-    const MemoryOutline& Entries() const { return entries_; }
-    QModelIndex IndexOf(Entry entry) const;
+    const MemoryOutline& Entries() const { return *entries_; }
+    QModelIndex IndexOf(Outline::Entry entry) const;
+    static Outline::Entry EntryOf(const QModelIndex& index);
+
+    // A cleared entry is shown struck out and grey; its label stays.
+    void SetCleared(Outline::Entry entry, bool cleared);
+    bool IsCleared(Outline::Entry entry) const;
 
     QModelIndex index(int row, int column, const QModelIndex& parent = QModelIndex()) const override;
     QModelIndex parent(const QModelIndex& child) const override;
@@ -37,8 +42,7 @@ signals:
     void fullExpandRequested();
 
 private:
-    static Entry EntryOf(const QModelIndex& index);
-
-    MemoryOutline entries_;
-    bool rebuilding_ = false;
+    static const MemoryOutline noEntries_;
+    const MemoryOutline* entries_ = &noEntries_;
+    std::vector<bool> cleared_;
 };

@@ -28,18 +28,35 @@ TextView::TextView(QWidget* parent) : QAbstractScrollArea(parent)
     palette_.push_back(Colours{0, 0});  // slot 0 stands for the view's own colours
 }
 
-void TextView::SetLines(std::shared_ptr<LineList> lines)
+const LineList TextView::noLines_;
+
+void TextView::ShowLines(const LineList* lines)
 {
-    lines_ = lines ? std::move(lines) : std::make_shared<LineList>();
+    if (!ownLines_ || lines != ownLines_.get())
+        ownLines_.reset();
+    lines_ = lines ? lines : &noLines_;
     longestLine_ = 0;
     for (std::size_t i = 0; i < lines_->size(); ++i)
         longestLine_ = std::max(longestLine_, (*lines_)[i].size());
     TextChanged();
 }
 
+void TextView::LinesChanged(const std::vector<std::size_t>& lines)
+{
+    const std::size_t longest = longestLine_;
+    for (std::size_t line : lines)
+        longestLine_ = std::max(longestLine_, (*lines_)[line].size());
+    if (longestLine_ != longest)
+        UpdateScrollBars();
+    viewport()->update();
+}
+
 void TextView::SetText(std::string_view text)
 {
-    SetLines(std::make_shared<LineList>(std::string(text)));
+    auto own = std::make_unique<LineList>(std::string(text));
+    const LineList* shown = own.get();
+    ownLines_ = std::move(own);
+    ShowLines(shown);
 }
 
 void TextView::TextChanged()
@@ -160,9 +177,11 @@ void TextView::ColourSelection(const QColor& text, const QColor& back)
 void TextView::ReplaceSelection(std::string_view bytes)
 {
     const std::size_t line = LineOfPosition(selStart_);
+    if (!ownLines_)
+        throw std::logic_error("TextView: the lines shown belong to another.");
     if (LineCount() == 0 || selStart_ + selLength_ > lines_->End(line))
         throw std::invalid_argument("TextView: a replacement must stay within one line.");
-    lines_->ReplaceInLine(line, selStart_ - LineStart(line), selLength_, bytes);
+    ownLines_->ReplaceInLine(line, selStart_ - LineStart(line), selLength_, bytes);
     if (bytes.size() != selLength_) {
         longestLine_ = std::max(longestLine_, Line(line).size());
         UpdateScrollBars();

@@ -23,11 +23,14 @@ class TextView : public QAbstractScrollArea {
 public:
     explicit TextView(QWidget* parent = nullptr);
 
-    // Shows the lines, each followed by CR LF. The view does not copy them:
-    // whoever shares the list edits what the view shows, and the view's own
-    // replacements go into the list. Call again after the list was replaced.
-    void SetLines(std::shared_ptr<LineList> lines);
-    // Shows Text split into lines as LineList splits it.
+    // Shows the lines, each followed by CR LF, without copying or owning
+    // them: their owner tells the view of changes, and calls again when the
+    // list was replaced. Nothing shows an empty text.
+    void ShowLines(const LineList* lines);
+    // These lines changed in place; every line kept its number.
+    void LinesChanged(const std::vector<std::size_t>& lines);
+    // Shows Text split into lines as LineList splits it, in a list of the
+    // view's own, which ReplaceSelection may then edit.
     void SetText(std::string_view text);
     std::string_view Text() const { return lines_->Joined(); }
     std::size_t TextLength() const { return lines_->Joined().size(); }
@@ -53,6 +56,7 @@ public:
 
     // Replaces the selected bytes, which must lie within one line, by Bytes,
     // which must hold no line break. The bytes are kept exactly as given.
+    // Only a text of the view's own (SetText) can be edited.
     void ReplaceSelection(std::string_view bytes);
 
     std::size_t FirstVisibleLine() const;
@@ -95,7 +99,9 @@ private:
     void PaintLine(QPainter& painter, std::size_t line, int y) const;
     void PaintSelection(QPainter& painter, std::size_t line, const DisplayLine& shown, int y) const;
 
-    std::shared_ptr<LineList> lines_ = std::make_shared<LineList>();
+    const LineList* lines_ = &noLines_;
+    std::unique_ptr<LineList> ownLines_;
+    static const LineList noLines_;
     std::size_t longestLine_ = 0;
     TextEncoding encoding_ = TextEncoding::Utf8;
 

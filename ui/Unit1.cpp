@@ -6,14 +6,17 @@
 #include "FileDiskTools.h"
 #include "FormMessages.h"
 #include "Marking.h"
-#include "OutlineBuilder.h"
 #include "OutlineModel.h"
 #include "OutlineView.h"
 #include "SafeSave.h"
+#include "Settings.h"
 #include "StrTools.h"
 #include "TextView.h"
 
+#include <QCheckBox>
 #include <QCloseEvent>
+#include <QFileInfo>
+#include <QListWidget>
 #include <QDir>
 #include <QFile>
 #include <QFrame>
@@ -96,31 +99,21 @@ TForm1::TForm1(std::shared_ptr<Desktop> desktop_, QWidget* parent)
     : QWidget(parent), desktop(desktop_ ? std::move(desktop_) : std::make_shared<QtDesktop>())
 {
     setObjectName(QStringLiteral("Form1"));
-    setWindowTitle(QStringLiteral("Tessel v0.1 - objects out, children stay; written by the Tessel team"));
     setFont(CourierNew());
     setBackgroundRole(QPalette::Button);
     setAutoFillBackground(true);
     CreateComponents();
     LayOut();
     Connect();
-    FormCreate();
+    document.AddObserver(this);
+    DocumentReset();
 }
 
 TForm1::~TForm1()
 {
-    FormDestroy();
-}
-
-void TForm1::FormCreate()
-{
-    LineList = std::make_shared<::LineList>();
-    Rich1->SetLines(LineList);
-}
-
-void TForm1::FormDestroy()
-{
-    Rich1->SetLines(nullptr);
-    LineList.reset();
+    document.RemoveObserver(this);
+    Rich1->ShowLines(nullptr);
+    outline->Show(nullptr);
 }
 
 void TForm1::CreateComponents()
@@ -139,11 +132,18 @@ void TForm1::CreateComponents()
     Rich1 = new TextView(Panel3);
     Rich1->setObjectName(QStringLiteral("Rich1"));
     Rich1->setFont(CourierNew());
+    lstWarnings = new QListWidget(Panel3);
+    lstWarnings->setObjectName(QStringLiteral("lstWarnings"));
+    lstWarnings->setFixedHeight(96);
+    lstWarnings->hide();  // until a Clear It has something to say
 
     btOpen = MakeButton(QStringLiteral("btOpen"), QStringLiteral("Open"), QRect(16, 8, 75, 25), Panel2);
+    chkKeepPlace = new QCheckBox(QStringLiteral("Keep children in place"), Panel2);
+    chkKeepPlace->setObjectName(QStringLiteral("chkKeepPlace"));
+    chkKeepPlace->setGeometry(QRect(216, 8, 200, 25));
+    chkKeepPlace->setChecked(LoadKeepPlace());
     BitBtn1 = MakeButton(QStringLiteral("BitBtn1"), QStringLiteral("Clear It"), QRect(424, 8, 97, 25), Panel2);
     BitBtn2 = MakeButton(QStringLiteral("BitBtn2"), QStringLiteral("Save"), QRect(536, 8, 75, 25), Panel2);
-    BitBtn2->setEnabled(false);  // until a form is loaded
 }
 
 void TForm1::LayOut()
@@ -151,9 +151,11 @@ void TForm1::LayOut()
     for (QFrame* pane : {Panel1, Panel3}) {
         auto* fill = new QVBoxLayout(pane);
         fill->setContentsMargins(0, 0, 0, 0);
+        fill->setSpacing(0);
     }
     Panel1->layout()->addWidget(Tree1);
     Panel3->layout()->addWidget(Rich1);
+    Panel3->layout()->addWidget(lstWarnings);
     Panel1->setFixedWidth(409);
     Panel2->setFixedHeight(41);
 
@@ -169,7 +171,8 @@ void TForm1::LayOut()
     window->addWidget(Panel2);
 
     setTabOrder(Tree1, btOpen);
-    setTabOrder(btOpen, BitBtn1);
+    setTabOrder(btOpen, chkKeepPlace);
+    setTabOrder(chkKeepPlace, BitBtn1);
     setTabOrder(BitBtn1, BitBtn2);
     setTabOrder(BitBtn2, Rich1);
 
@@ -187,6 +190,8 @@ void TForm1::Connect()
     connect(BitBtn2, &QPushButton::clicked, this, &TForm1::BitBtn2Click);
     connect(Rich1, &TextView::mousePressed, this, &TForm1::Rich1MouseDown);
     connect(outline, &OutlineModel::fullExpandRequested, Tree1, &QTreeView::expandAll);
+    connect(lstWarnings, &QListWidget::itemClicked, this, &TForm1::lstWarningsClick);
+    connect(chkKeepPlace, &QCheckBox::toggled, this, &TForm1::chkKeepPlaceClick);
 }
 
 template <class Command> void TForm1::Handle(Command&& command)
@@ -203,6 +208,36 @@ void TForm1::ShowException(const char* message)
     desktop->ShowError(this, ErrorDisplayText(message));
 }
 
+void TForm1::DocumentReset()
+{
+    MarkedHeader.reset();
+    Rich1->ShowLines(&document.Lines());
+    outline->Show(&document.Outline());
+    ShowWarnings({});
+    DocumentStateChanged();
+}
+
+void TForm1::LinesChanged(const std::vector<std::size_t>& lines)
+{
+    Rich1->LinesChanged(lines);
+}
+
+void TForm1::DocumentStateChanged()
+{
+    BitBtn2->setEnabled(document.IsLoaded());
+    UpdateTitle();
+}
+
+void TForm1::UpdateTitle()
+{
+    QString title = QStringLiteral("Tessel v0.1 - objects out, children stay; written by the Tessel team");
+    if (document.IsLoaded()) {
+        const QString name = QFileInfo(QFile::decodeName(QByteArray::fromStdString(document.FileName()))).fileName();
+        title = name + (document.IsModified() ? QStringLiteral("* — ") : QStringLiteral(" — ")) + title;
+    }
+    setWindowTitle(title);
+}
+
 void TForm1::btOpenClick()
 {
     Handle([this] {
@@ -212,34 +247,18 @@ void TForm1::btOpenClick()
     });
 }
 
+void TForm1::OpenFile(const std::string& fileName)
+{
+    Handle([&] { LoadDfm(fileName); });
+}
+
 void TForm1::LoadDfm(const std::string& fileName)
 {
-    std::string text;
-    FileStamp stamp;
-    const LoadStatus status = ReadFormFile(fileName, text, &stamp);
-    if (!status.ok()) {
-        ShowLoadFailure(fileName, status);  // the form shown stays, and so does where it is saved
-        return;
-    }
-    // The previous file goes first, so that two large files never need room
-    // at once; should the new one not fit, the window is left empty. The view
-    // shows the line list itself, so the two never differ.
-    Unload();
-    try {
-        *LineList = ::LineList(std::move(text));
-        Rich1->SetLines(LineList);
-        LineCount = BuildOutline(Rich1->Text(), *outline);
-    } catch (const std::bad_alloc&) {
-        Unload();
-        ShowLoadFailure(fileName, LoadStatus{LoadFailure::TooLarge});
-        return;
-    } catch (...) {
-        Unload();
-        throw;
-    }
-    SaveDialog1FileName = fileName;  // Save proposes the file that was opened
-    DiskStamp = stamp;
-    BitBtn2->setEnabled(true);
+    // A failed read leaves the form shown, and where it is saved. Should the
+    // new form not fit after the previous one was let go, the window is empty.
+    const LoadStatus status = document.Load(fileName);
+    if (!status.ok())
+        ShowLoadFailure(fileName, status);
 }
 
 void TForm1::ShowLoadFailure(const std::string& fileName, const LoadStatus& status)
@@ -249,21 +268,6 @@ void TForm1::ShowLoadFailure(const std::string& fileName, const LoadStatus& stat
         desktop->ShowMessage(this, QString::fromUtf8(message.c_str()));
     else
         desktop->ShowError(this, ErrorDisplayText(message));
-}
-
-// Leaves the window with no form: nothing to mark, clear or save.
-void TForm1::Unload()
-{
-    *LineList = ::LineList();
-    Rich1->SetLines(LineList);
-    outline->Clear();
-    outline->FullExpand();
-    LineCount = 0;
-    MarkedHeader.reset();
-    SaveDialog1FileName.clear();
-    DiskStamp.reset();
-    Modified = false;
-    BitBtn2->setEnabled(false);
 }
 
 void TForm1::Tree1Change(const QModelIndex& current)
@@ -288,8 +292,8 @@ void TForm1::MarkEntry(const QModelIndex& entry)
     {
         const ViewKept view(*Rich1);
         ResetMarks(*Rich1);
-        for (std::size_t own : ScanOwnLines(*LineList, LineCount, header).lines)
-            HighlightLine(*Rich1, *LineList, own, clWhite, clNavy);
+        for (std::size_t own : document.OwnLinesOf(header).lines)
+            HighlightLine(*Rich1, document.Lines(), own, clWhite, clNavy);
     }
     MarkedHeader = header;
     PlaceViewAt(header);
@@ -297,7 +301,7 @@ void TForm1::MarkEntry(const QModelIndex& entry)
 
 void TForm1::PlaceViewAt(std::size_t header)
 {
-    ScrollToLine(*Rich1, LineCount, header);
+    ScrollToLine(*Rich1, document.Lines().size(), header);
     Rich1->horizontalScrollBar()->setValue(0);  // where the header line starts
 }
 
@@ -307,19 +311,54 @@ void TForm1::BitBtn1Click()
         if (!MarkedHeader)
             return;
         const std::size_t header = *MarkedHeader;
-        const ClearResult cleared = ClearOwnLines(*LineList, LineCount, header);
-        if (!cleared.ok())
-            throw std::runtime_error(ClearFailureMessage(cleared));
-        {
-            const ViewKept view(*Rich1);
-            for (std::size_t line : cleared.lines) {
-                HighlightLine(*Rich1, *LineList, line, clWhite, clRed);
-                Rich1->ReplaceSelection(SpaceStr(static_cast<long long>((*LineList)[line].size())));
-            }
-        }
-        Modified = Modified || !cleared.lines.empty();
-        PlaceViewAt(header);
+        RemovalOptions options;
+        options.keepPlace = chkKeepPlace->isChecked();
+        const RemovalResult removal = document.Remove({header}, options);
+        if (!removal.cleared.ok())
+            throw std::runtime_error(ClearFailureMessage(removal.cleared));
+        ShowRemoval(removal, header);
     });
+}
+
+void TForm1::ShowRemoval(const RemovalResult& removal, std::size_t header)
+{
+    {
+        const ViewKept view(*Rich1);
+        for (std::size_t line : removal.cleared.lines)
+            HighlightLine(*Rich1, document.Lines(), line, clWhite, clRed);
+        for (std::size_t line : removal.changedLines)
+            HighlightLine(*Rich1, document.Lines(), line, clBlack, clLightYellow);
+    }
+    ShowWarnings(removal.warnings);
+    PlaceViewAt(header);
+}
+
+void TForm1::ShowWarnings(const std::vector<RemovalWarning>& warnings)
+{
+    lstWarnings->clear();
+    for (const RemovalWarning& warning : warnings) {
+        auto* item = new QListWidgetItem(DecodeText("line " + std::to_string(warning.line + 1) + ": "
+                                                    + RemovalWarningText(warning)),
+                                         lstWarnings);
+        item->setData(Qt::UserRole, QVariant::fromValue<qulonglong>(warning.line));
+    }
+    lstWarnings->setVisible(!warnings.empty());
+}
+
+void TForm1::lstWarningsClick(QListWidgetItem* item)
+{
+    const auto line = static_cast<std::size_t>(item->data(Qt::UserRole).toULongLong());
+    if (line >= document.Lines().size())
+        return;
+    ScrollToLine(*Rich1, document.Lines().size(), line);
+    Rich1->SetSelStart(Rich1->LineStart(line));
+    Rich1->SetSelLength(document.Lines()[line].size());
+    Rich1->horizontalScrollBar()->setValue(0);
+}
+
+void TForm1::chkKeepPlaceClick(bool checked)
+{
+    SaveKeepPlace(checked);
 }
 
 void TForm1::BitBtn2Click()
@@ -329,46 +368,42 @@ void TForm1::BitBtn2Click()
 
 bool TForm1::SaveForm()
 {
+    if (!document.IsLoaded())
+        return false;
     bool saved = false;
     Handle([this, &saved] {
-        const std::optional<std::string> fileName = desktop->SaveFileName(this, SaveDialog1FileName);
-        if (!fileName)
+        const std::optional<std::string> fileName = desktop->SaveFileName(this, document.FileName());
+        if (!fileName || !SaveOver(*fileName))
             return;
-        const std::optional<FileStamp> stamp = SaveOver(*fileName);
-        if (!stamp)
-            return;
-        SaveDialog1FileName = *fileName;
-        DiskStamp = stamp;
-        Modified = false;
         saved = true;
         ReportSaved(*fileName);
     });
     return saved;
 }
 
-// The stamp of the saved file; nothing when the user chose to keep the file
-// another program changed.
-std::optional<FileStamp> TForm1::SaveOver(const std::string& fileName)
+// False when the user chose to keep the file another program changed.
+bool TForm1::SaveOver(const std::string& fileName)
 {
     // Only the file the form came from has a version to compare with.
     std::optional<FileStamp> onDisk = StampOf(fileName);
     std::optional<FileStamp> expected;
     if (IsFileShown(fileName, onDisk)) {
-        expected = DiskStamp;
-        if (onDisk != DiskStamp) {
+        expected = document.Stamp();
+        if (onDisk != document.Stamp()) {
             if (!ConfirmOverwrite(fileName))
-                return std::nullopt;
+                return false;
             expected = onDisk;  // the version the user agreed to overwrite, and no later one
         }
     }
     for (;;) {
         try {
-            return SaveWithBackup(Rich1->Text(), fileName, expected);
+            document.Save(fileName, expected);
+            return true;
         } catch (const FileChangedError&) {
             // Changed between the look above and the save, or during the question.
             expected = StampOf(fileName);
             if (!ConfirmOverwrite(fileName))
-                return std::nullopt;
+                return false;
         }
     }
 }
@@ -376,11 +411,10 @@ std::optional<FileStamp> TForm1::SaveOver(const std::string& fileName)
 // The file the form came from, under the name it was opened by or another.
 bool TForm1::IsFileShown(const std::string& fileName, const std::optional<FileStamp>& onDisk) const
 {
-    if (!DiskStamp)
-        return false;
-    if (fileName == SaveDialog1FileName)
+    if (fileName == document.FileName())
         return true;
-    return onDisk && onDisk->device == DiskStamp->device && onDisk->inode == DiskStamp->inode;
+    const FileStamp& read = document.Stamp();
+    return onDisk && onDisk->device == read.device && onDisk->inode == read.inode;
 }
 
 bool TForm1::ConfirmOverwrite(const std::string& fileName)
@@ -407,9 +441,9 @@ void TForm1::closeEvent(QCloseEvent* event)
 
 bool TForm1::FormCloseQuery()
 {
-    if (!Modified)
+    if (!document.IsModified())
         return true;
-    switch (desktop->AskToSave(this, DecodeText("Save changes to " + SaveDialog1FileName + "?"))) {
+    switch (desktop->AskToSave(this, DecodeText("Save changes to " + document.FileName() + "?"))) {
     case SaveChoice::Save: return SaveForm();
     case SaveChoice::Discard: return true;
     case SaveChoice::Cancel: return false;

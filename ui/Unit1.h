@@ -1,9 +1,10 @@
 // The main window: the outline on the left, the form file's text on the
-// right, and the Open, Clear It and Save buttons below.
+// right, the warnings of the last Clear It under it, and the Open, Clear It
+// and Save buttons below. The form itself is a FormDocument, which the
+// window observes.
 #pragma once
 
-#include "FileDiskTools.h"
-#include "LineList.h"
+#include "FormDocument.h"
 
 #include <QWidget>
 
@@ -11,17 +12,20 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 class Desktop;
 class OutlineModel;
 class OutlineView;
+class QCheckBox;
 class QFrame;
+class QListWidget;
+class QListWidgetItem;
 class QModelIndex;
 class QPushButton;
 class TextView;
-struct LoadStatus;
 
-class TForm1 : public QWidget {
+class TForm1 : public QWidget, private DocumentObserver {
     Q_OBJECT
 
 public:
@@ -30,8 +34,12 @@ public:
     explicit TForm1(std::shared_ptr<Desktop> desktop = nullptr, QWidget* parent = nullptr);
     ~TForm1() override;
 
-    const ::LineList& Lines() const { return *LineList; }
-    std::size_t CountedLines() const { return LineCount; }
+    // Opens FileName as the Open button would once its dialog answered.
+    void OpenFile(const std::string& fileName);
+
+    const FormDocument& Document() const { return document; }
+    const ::LineList& Lines() const { return document.Lines(); }
+    std::size_t CountedLines() const { return document.Lines().size(); }
 
 protected:
     // Unsaved clears are not dropped without asking.
@@ -44,25 +52,31 @@ private slots:
     void BitBtn1Click();
     void BitBtn2Click();
     void Rich1MouseDown();
+    void lstWarningsClick(QListWidgetItem* item);
+    void chkKeepPlaceClick(bool checked);
 
 private:
-    void FormCreate();
-    void FormDestroy();
+    void DocumentReset() override;
+    void LinesChanged(const std::vector<std::size_t>& lines) override;
+    void DocumentStateChanged() override;
+
     void CreateComponents();
     void LayOut();
     void Connect();
     void LoadDfm(const std::string& fileName);
     void ShowLoadFailure(const std::string& fileName, const LoadStatus& status);
-    void Unload();
     void MarkEntry(const QModelIndex& entry);
     void PlaceViewAt(std::size_t header);
+    void ShowRemoval(const RemovalResult& removal, std::size_t header);
+    void ShowWarnings(const std::vector<RemovalWarning>& warnings);
     // True when the form was saved; false when the user cancelled or it failed.
     bool SaveForm();
-    std::optional<FileStamp> SaveOver(const std::string& fileName);
+    bool SaveOver(const std::string& fileName);
     bool IsFileShown(const std::string& fileName, const std::optional<FileStamp>& onDisk) const;
     bool ConfirmOverwrite(const std::string& fileName);
     void ReportSaved(const std::string& fileName);
     bool FormCloseQuery();
+    void UpdateTitle();
     // Runs a command; an error that leaves it is shown, and the window goes on.
     template <class Command> void Handle(Command&& command);
     void ShowException(const char* message);
@@ -72,25 +86,18 @@ private:
     QFrame* Panel3 = nullptr;
     TextView* Rich1 = nullptr;
     OutlineView* Tree1 = nullptr;
+    QListWidget* lstWarnings = nullptr;
     QPushButton* btOpen = nullptr;
+    QCheckBox* chkKeepPlace = nullptr;
     QPushButton* BitBtn1 = nullptr;
     QPushButton* BitBtn2 = nullptr;
     OutlineModel* outline = nullptr;
 
-    // The file of the form shown, as read or last saved: where Save goes
-    // unless the user names another, and what the file was then.
-    std::string SaveDialog1FileName;
-    std::optional<FileStamp> DiskStamp;
-    // Clears made since then.
-    bool Modified = false;
+    FormDocument document;
     // The header index of the object marked (navy), which Clear It clears.
     // A press in the text takes the colours off but keeps the choice, as the
     // outline keeps its entry.
     std::optional<std::size_t> MarkedHeader;
-
-    std::size_t LineCount = 0;
-    // Shared with the text view, which shows these very lines.
-    std::shared_ptr<::LineList> LineList;
 
     std::shared_ptr<Desktop> desktop;
 };
