@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <future>
 #include <optional>
 #include <string>
 
@@ -56,6 +57,17 @@ StartRequest ReadArguments(int argc, char* argv[])
     return request;
 }
 
+// The file named on the command line as it stands before the toolkit reads
+// it: the only argument that is no option.
+std::optional<std::string> FileArgument(int argc, char* argv[])
+{
+    if (argc == 2 && argv[1][0] != '-')
+        return std::string(argv[1]);
+    if (argc == 3 && std::strcmp(argv[1], "--") == 0)
+        return std::string(argv[2]);
+    return std::nullopt;
+}
+
 // Options of the form --word are Tessel's; Qt takes those with one dash.
 std::optional<int> AnswerWithoutWindow(int argc, char* argv[])
 {
@@ -76,6 +88,11 @@ int main(int argc, char* argv[])
     // Help and errors need no display.
     if (const std::optional<int> status = AnswerWithoutWindow(argc, argv))
         return *status;
+    // The form is read and outlined on a second thread while the toolkit
+    // starts on this one: a user waits for the slower of the two, not both.
+    std::future<PreparedForm> prepared;
+    if (const std::optional<std::string> early = FileArgument(argc, argv))
+        prepared = std::async(std::launch::async, PrepareForm, *early);
     QApplication application(argc, argv);  // takes Qt's own options out of argv
     QApplication::setApplicationName(QStringLiteral("Tessel"));
     QApplication::setApplicationDisplayName(QStringLiteral("Tessel"));
@@ -85,7 +102,9 @@ int main(int argc, char* argv[])
     TForm1 window;
     Form1 = &window;
     window.show();
-    if (request.fileName)
+    if (request.fileName && prepared.valid() && FileArgument(argc, argv) == request.fileName)
+        window.OpenPrepared(prepared.get());
+    else if (request.fileName)
         window.OpenFile(*request.fileName);
     // For the benchmark: the moment the form has been painted once, then quit.
     if (const char* quit = std::getenv("TESSEL_QUIT_WHEN_SHOWN"); quit && std::strcmp(quit, "1") == 0) {

@@ -11,6 +11,15 @@ namespace {
 
 constexpr std::size_t NoPosition = std::numeric_limits<std::size_t>::max();
 
+// One pass over the text gives both the lines and the outline.
+LineList SplitAndOutline(std::string text, MemoryOutline& outline)
+{
+    OutlineBuilder builder(outline);
+    LineList lines(std::move(text), [&builder](std::string_view line) { builder.AddLine(line); });
+    builder.Finish();
+    return lines;
+}
+
 } // namespace
 
 LoadStatus FormDocument::Load(const std::string& fileName)
@@ -24,13 +33,40 @@ LoadStatus FormDocument::Load(const std::string& fileName)
     // at once.
     Close();
     try {
-        BuildOutline(text, outline_);
-        Reset(fileName, LineList(std::move(text)), stamp, true);
+        LineList lines = SplitAndOutline(std::move(text), outline_);
+        Reset(fileName, std::move(lines), stamp, true);
     } catch (const std::bad_alloc&) {
         Close();
         status.failure = LoadFailure::TooLarge;
     }
     return status;
+}
+
+PreparedForm PrepareForm(const std::string& fileName)
+{
+    PreparedForm form;
+    form.fileName = fileName;
+    std::string text;
+    form.status = ReadFormFile(fileName, text, &form.stamp);
+    if (!form.status.ok())
+        return form;
+    try {
+        form.lines = SplitAndOutline(std::move(text), form.outline);
+    } catch (const std::bad_alloc&) {
+        form.outline.Clear();
+        form.lines = LineList();
+        form.status.failure = LoadFailure::TooLarge;
+    }
+    return form;
+}
+
+LoadStatus FormDocument::Adopt(PreparedForm&& form)
+{
+    if (!form.status.ok())
+        return form.status;
+    outline_ = std::move(form.outline);
+    Reset(std::move(form.fileName), std::move(form.lines), form.stamp, true);
+    return form.status;
 }
 
 void FormDocument::Close()

@@ -15,6 +15,20 @@
 #include <string>
 #include <vector>
 
+// A form read and outlined apart from any document, so that a program can do
+// that work while it starts up, and a document adopt it afterwards.
+struct PreparedForm {
+    LoadStatus status;
+    std::string fileName;
+    LineList lines;
+    MemoryOutline outline;
+    FileStamp stamp;
+};
+
+// Reads and outlines FileName as Load would. Touches no document: it may
+// run on a thread of its own. Never throws.
+PreparedForm PrepareForm(const std::string& fileName);
+
 // What shows a document and follows its changes.
 class DocumentObserver {
 public:
@@ -34,6 +48,9 @@ public:
     // the previous one was let go, the document is left empty (and TooLarge
     // is reported).
     LoadStatus Load(const std::string& fileName);
+    // Makes a prepared form the document, as Load would have; a failed one
+    // leaves the document as it was.
+    LoadStatus Adopt(PreparedForm&& form);
     // Lets the loaded form go: no file, no lines.
     void Close();
 

@@ -7,35 +7,29 @@
 #include <cstring>
 #include <stdexcept>
 
-LineList::LineList(std::string text)
+LineList::LineList(std::string text) : LineList(std::move(text), [](std::string_view) {}) {}
+
+void LineList::Begin(const std::string& text)
 {
     // A close guess of the line count, so the starts are allocated once.
     starts_.reserve(CountLineFeeds(text) + 1);
     PreferHugePages(starts_.data(), starts_.capacity() * sizeof(std::size_t));
+}
+
+void LineList::Finish(std::string text, bool allCrLf, std::size_t savedSize)
+{
     // Most files already end every line with CR LF: then the buffer is kept
     // as it is, and only other files pay for a copy.
-    bool allCrLf = true;
-    std::size_t total = 0;  // the size of the text with CR LF after every line
-    // A byte-order mark stays in the saved text but is no part of line 1.
-    std::string_view rest = SkipByteOrderMark(text);
-    const std::size_t markSize = text.size() - rest.size();
-    total += markSize;
-    std::string_view line;
-    while (!rest.empty()) {
-        CutFirstLine(rest, line);
-        const std::size_t start = static_cast<std::size_t>(line.data() - text.data());
-        const std::size_t next = static_cast<std::size_t>(rest.data() - text.data());
-        allCrLf = allCrLf && next == start + line.size() + 2 && text[next - 2] == '\r';
-        starts_.push_back(start);
-        total += line.size() + 2;
-    }
     if (allCrLf) {
         text_ = std::move(text);
         return;
     }
-    text_.reserve(total);
+    const std::size_t markSize = text.size() - SkipByteOrderMark(text).size();
+    text_.reserve(savedSize);
     PreferHugePages(text_.data(), text_.capacity());
     text_.append(text, 0, markSize);
+    std::string_view rest;
+    std::string_view line;
     for (std::size_t& start : starts_) {
         rest = std::string_view(text).substr(start);
         CutFirstLine(rest, line);

@@ -10,6 +10,8 @@
 // costs the length of its line and a logarithm, never a copy of the text.
 #pragma once
 
+#include "StrTools.h"
+
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -20,6 +22,9 @@ class LineList {
 public:
     LineList() = default;
     explicit LineList(std::string text);
+    // Also hands each line to EachLine as it is found, so that a reader of
+    // the lines (the outline builder) needs no pass of its own.
+    template <class EachLine> LineList(std::string text, EachLine&& eachLine);
 
     std::size_t size() const { return starts_.size(); }
     bool empty() const { return starts_.empty(); }
@@ -54,6 +59,8 @@ public:
     const std::string& Joined() const;
 
 private:
+    void Begin(const std::string& text);
+    void Finish(std::string text, bool allCrLf, std::size_t savedSize);
     std::size_t SlotSize(std::size_t i) const
     {
         return (i + 1 < starts_.size() ? starts_[i + 1] : text_.size()) - 2 - starts_[i];
@@ -71,3 +78,27 @@ private:
     mutable std::string joined_;
     mutable bool joinedStale_ = false;
 };
+
+template <class EachLine> LineList::LineList(std::string text, EachLine&& eachLine)
+{
+    Begin(text);
+    // A byte-order mark stays in the saved text but is no part of line 1.
+    const std::string_view body = SkipByteOrderMark(text);
+    const char* const base = text.data();
+    const std::size_t size = text.size();
+    bool allCrLf = true;
+    std::size_t savedSize = size - body.size();  // the text with CR LF after every line
+    const auto take = [&](std::string_view line) {
+        const auto start = static_cast<std::size_t>(line.data() - base);
+        const std::size_t after = start + line.size();
+        allCrLf = allCrLf && after + 1 < size && base[after] == '\r' && base[after + 1] == '\n';
+        starts_.push_back(start);
+        savedSize += line.size() + 2;
+        eachLine(line);
+    };
+    bool endsInCr = false;
+    const std::string_view last = ForEachEndedLine(body, endsInCr, take);
+    if (!last.empty())
+        take(last);
+    Finish(std::move(text), allCrLf, savedSize);
+}

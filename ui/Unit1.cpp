@@ -252,6 +252,16 @@ void TForm1::OpenFile(const std::string& fileName)
     Handle([&] { LoadDfm(fileName); });
 }
 
+void TForm1::OpenPrepared(PreparedForm&& form)
+{
+    Handle([&] {
+        const std::string fileName = form.fileName;
+        const LoadStatus status = document.Adopt(std::move(form));
+        if (!status.ok())
+            ShowLoadFailure(fileName, status);
+    });
+}
+
 void TForm1::LoadDfm(const std::string& fileName)
 {
     // A failed read leaves the form shown, and where it is saved. Should the

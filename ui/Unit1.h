@@ -36,6 +36,8 @@ public:
 
     // Opens FileName as the Open button would once its dialog answered.
     void OpenFile(const std::string& fileName);
+    // The same for a form read and outlined before the window was made.
+    void OpenPrepared(PreparedForm&& form);
 
     const FormDocument& Document() const { return document; }
     const ::LineList& Lines() const { return document.Lines(); }
