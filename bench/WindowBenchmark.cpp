@@ -43,6 +43,10 @@ public:
     }
     bool Confirm(QWidget*, const QString&, const QString&) override { return false; }
     SaveChoice AskToSave(QWidget*, const QString&) override { return SaveChoice::Discard; }
+    std::optional<QString> AskText(QWidget*, const QString&, const QString&, const QString&) override
+    {
+        return std::nullopt;
+    }
     bool ShowInFileManager(const std::string&) override { return true; }
 };
 

@@ -85,6 +85,20 @@ std::string_view LabelLineField(std::string_view label)
     return Trim(label.substr(colon == std::string_view::npos ? 0 : colon + 1));
 }
 
+std::string_view LabelName(std::string_view label)
+{
+    return label.substr(0, label.find(" : "));
+}
+
+std::string_view LabelClass(std::string_view label)
+{
+    const std::size_t nameEnd = label.find(" : ");
+    const std::size_t lineStart = label.rfind(" : ");
+    if (nameEnd == std::string_view::npos || lineStart == nameEnd)
+        return std::string_view();
+    return label.substr(nameEnd + 3, lineStart - nameEnd - 3);
+}
+
 std::size_t LabelLine(std::string_view label)
 {
     const std::string_view field = LabelLineField(label);

@@ -102,6 +102,10 @@ private:
 // its last ":", trimmed.
 std::string_view LabelLineField(std::string_view label);
 
+// The object's name and class in an entry's label ("Name : Class : Line").
+std::string_view LabelName(std::string_view label);
+std::string_view LabelClass(std::string_view label);
+
 // The header line number an entry's label names, or 0 when its line field is
 // not a decimal number.
 std::size_t LabelLine(std::string_view label);

@@ -10,6 +10,8 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
@@ -114,6 +116,16 @@ std::optional<std::string> QtDesktop::OpenFileName(QWidget* owner, const std::st
 std::optional<std::string> QtDesktop::SaveFileName(QWidget* owner, const std::string& preset)
 {
     return RunFileDialog(owner, QFileDialog::AcceptSave, preset);
+}
+
+std::optional<QString> QtDesktop::AskText(QWidget* owner, const QString& title, const QString& label,
+                                          const QString& preset)
+{
+    bool accepted = false;
+    const QString text = QInputDialog::getText(owner, title, label, QLineEdit::Normal, preset, &accepted);
+    if (!accepted)
+        return std::nullopt;
+    return text;
 }
 
 void QtDesktop::ShowMessage(QWidget* owner, const QString& text)

@@ -33,6 +33,10 @@ public:
     // A question answered by Save, Discard or Cancel.
     virtual SaveChoice AskToSave(QWidget* owner, const QString& question) = 0;
 
+    // A line of text the user types (Find, Go to line); nothing on Cancel.
+    virtual std::optional<QString> AskText(QWidget* owner, const QString& title, const QString& label,
+                                           const QString& preset) = 0;
+
     // Shows the file's folder with the file selected. False when nothing
     // answered, so that the window can say where the file is instead.
     virtual bool ShowInFileManager(const std::string& fileName) = 0;
@@ -51,5 +55,7 @@ public:
     void ShowError(QWidget* owner, const QString& text) override;
     bool Confirm(QWidget* owner, const QString& question, const QString& action) override;
     SaveChoice AskToSave(QWidget* owner, const QString& question) override;
+    std::optional<QString> AskText(QWidget* owner, const QString& title, const QString& label,
+                                   const QString& preset) override;
     bool ShowInFileManager(const std::string& fileName) override;
 };

@@ -7,14 +7,23 @@ namespace {
 const QString Organisation = QStringLiteral("Tessel");
 const QString Program = QStringLiteral("Tessel");
 
+QVariant Load(const QString& key, const QVariant& none)
+{
+    return QSettings(Organisation, Program).value(key, none);
+}
+
+void Keep(const QString& key, const QVariant& value)
+{
+    QSettings(Organisation, Program).setValue(key, value);
+}
+
 } // namespace
 
-bool LoadKeepPlace()
-{
-    return QSettings(Organisation, Program).value(QStringLiteral("keepPlace"), false).toBool();
-}
+bool LoadKeepPlace() { return Load(QStringLiteral("keepPlace"), false).toBool(); }
+void SaveKeepPlace(bool keepPlace) { Keep(QStringLiteral("keepPlace"), keepPlace); }
 
-void SaveKeepPlace(bool keepPlace)
-{
-    QSettings(Organisation, Program).setValue(QStringLiteral("keepPlace"), keepPlace);
-}
+QByteArray LoadWindowGeometry() { return Load(QStringLiteral("windowGeometry"), QByteArray()).toByteArray(); }
+void SaveWindowGeometry(const QByteArray& geometry) { Keep(QStringLiteral("windowGeometry"), geometry); }
+
+QString LoadLastFolder() { return Load(QStringLiteral("lastFolder"), QString()).toString(); }
+void SaveLastFolder(const QString& folder) { Keep(QStringLiteral("lastFolder"), folder); }

@@ -2,5 +2,16 @@
 // settings on each system.
 #pragma once
 
+#include <QByteArray>
+#include <QString>
+
 bool LoadKeepPlace();
 void SaveKeepPlace(bool keepPlace);
+
+// The window's size and place, as QWidget::saveGeometry gives them.
+QByteArray LoadWindowGeometry();
+void SaveWindowGeometry(const QByteArray& geometry);
+
+// The folder of the last form opened.
+QString LoadLastFolder();
+void SaveLastFolder(const QString& folder);

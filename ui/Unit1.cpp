@@ -11,9 +11,22 @@
 #include "SafeSave.h"
 #include "Settings.h"
 #include "StrTools.h"
+#include "OutlineFilter.h"
+#include "TextSearch.h"
 #include "TextView.h"
 
+#include <QAction>
 #include <QCheckBox>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QKeySequence>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
+#include <QShortcut>
+#include <QStatusBar>
+#include <QStringEncoder>
+#include <QUrl>
 #include <QCloseEvent>
 #include <QFileInfo>
 #include <QListWidget>
@@ -29,6 +42,7 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <exception>
 #include <new>
 #include <stdexcept>
@@ -105,6 +119,10 @@ TForm1::TForm1(std::shared_ptr<Desktop> desktop_, QWidget* parent)
     CreateComponents();
     LayOut();
     Connect();
+    CreateShortcuts();
+    setAcceptDrops(true);
+    if (const QByteArray geometry = LoadWindowGeometry(); !geometry.isEmpty())
+        restoreGeometry(geometry);
     document.AddObserver(this);
     DocumentReset();
 }
@@ -122,8 +140,20 @@ void TForm1::CreateComponents()
     Panel2 = MakePanel(QStringLiteral("Panel2"), this);
     Panel3 = MakePanel(QStringLiteral("Panel3"), this);
 
+    edFilter = new QLineEdit(Panel1);
+    edFilter->setObjectName(QStringLiteral("edFilter"));
+    edFilter->setPlaceholderText(QStringLiteral("Find in the outline"));
+    edFilter->setClearButtonEnabled(true);
     Tree1 = new OutlineView(Panel1);
     Tree1->setObjectName(QStringLiteral("Tree1"));
+    Tree1->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    Tree1->setContextMenuPolicy(Qt::CustomContextMenu);
+    outlineMenu = new QMenu(this);
+    outlineMenu->setObjectName(QStringLiteral("outlineMenu"));
+    actSelectClass = outlineMenu->addAction(QString());
+    actSelectClass->setObjectName(QStringLiteral("actSelectClass"));
+    actSelectChildren = outlineMenu->addAction(QStringLiteral("Select children"));
+    actSelectChildren->setObjectName(QStringLiteral("actSelectChildren"));
     outline = new OutlineModel(this);
     Tree1->setModel(outline);
     Tree1->header()->setStretchLastSection(false);
@@ -144,6 +174,9 @@ void TForm1::CreateComponents()
     chkKeepPlace->setChecked(LoadKeepPlace());
     BitBtn1 = MakeButton(QStringLiteral("BitBtn1"), QStringLiteral("Clear It"), QRect(424, 8, 97, 25), Panel2);
     BitBtn2 = MakeButton(QStringLiteral("BitBtn2"), QStringLiteral("Save"), QRect(536, 8, 75, 25), Panel2);
+    StatusBar1 = new QStatusBar(this);
+    StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
+    StatusBar1->setSizeGripEnabled(false);
 }
 
 void TForm1::LayOut()
@@ -153,6 +186,7 @@ void TForm1::LayOut()
         fill->setContentsMargins(0, 0, 0, 0);
         fill->setSpacing(0);
     }
+    Panel1->layout()->addWidget(edFilter);
     Panel1->layout()->addWidget(Tree1);
     Panel3->layout()->addWidget(Rich1);
     Panel3->layout()->addWidget(lstWarnings);
@@ -169,7 +203,9 @@ void TForm1::LayOut()
     window->setSpacing(0);
     window->addLayout(panes, 1);
     window->addWidget(Panel2);
+    window->addWidget(StatusBar1);
 
+    setTabOrder(edFilter, Tree1);
     setTabOrder(Tree1, btOpen);
     setTabOrder(btOpen, chkKeepPlace);
     setTabOrder(chkKeepPlace, BitBtn1);
@@ -185,13 +221,43 @@ void TForm1::Connect()
 {
     connect(btOpen, &QPushButton::clicked, this, &TForm1::btOpenClick);
     connect(Tree1->selectionModel(), &QItemSelectionModel::currentChanged, this, &TForm1::Tree1Change);
+    connect(Tree1->selectionModel(), &QItemSelectionModel::selectionChanged, this, &TForm1::Tree1SelectionChange);
     connect(Tree1, &OutlineView::chosenAgain, this, &TForm1::Tree1Click);
+    connect(Tree1, &QWidget::customContextMenuRequested, this, &TForm1::Tree1ContextMenu);
+    connect(actSelectClass, &QAction::triggered, this, &TForm1::SelectClassClick);
+    connect(actSelectChildren, &QAction::triggered, this, &TForm1::SelectChildrenClick);
+    connect(edFilter, &QLineEdit::textChanged, this, &TForm1::edFilterChange);
     connect(BitBtn1, &QPushButton::clicked, this, &TForm1::BitBtn1Click);
     connect(BitBtn2, &QPushButton::clicked, this, &TForm1::BitBtn2Click);
     connect(Rich1, &TextView::mousePressed, this, &TForm1::Rich1MouseDown);
     connect(outline, &OutlineModel::fullExpandRequested, Tree1, &QTreeView::expandAll);
     connect(lstWarnings, &QListWidget::itemClicked, this, &TForm1::lstWarningsClick);
     connect(chkKeepPlace, &QCheckBox::toggled, this, &TForm1::chkKeepPlaceClick);
+}
+
+void TForm1::CreateShortcuts()
+{
+    const auto add = [this](const QKeySequence& keys, QWidget* scope, Qt::ShortcutContext context, auto slot) {
+        auto* shortcut = new QShortcut(keys, scope);
+        shortcut->setContext(context);
+        connect(shortcut, &QShortcut::activated, this, slot);
+    };
+    add(QKeySequence::Open, this, Qt::WindowShortcut, &TForm1::btOpenClick);
+    add(QKeySequence::Save, this, Qt::WindowShortcut, &TForm1::BitBtn2Click);
+    add(QKeySequence(Qt::CTRL | Qt::Key_Z), this, Qt::WindowShortcut, &TForm1::UndoClick);
+    add(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), this, Qt::WindowShortcut, &TForm1::RedoClick);
+    add(QKeySequence(Qt::CTRL | Qt::Key_Y), this, Qt::WindowShortcut, &TForm1::RedoClick);
+    add(QKeySequence(Qt::CTRL | Qt::Key_G), this, Qt::WindowShortcut, &TForm1::GoToLineClick);
+    add(QKeySequence(Qt::Key_F3), this, Qt::WindowShortcut, &TForm1::FindNextClick);
+    add(QKeySequence(Qt::CTRL | Qt::Key_F), Rich1, Qt::WidgetWithChildrenShortcut, &TForm1::FindClick);
+    add(QKeySequence(Qt::Key_Delete), Tree1, Qt::WidgetShortcut, &TForm1::BitBtn1Click);
+    add(QKeySequence(Qt::Key_Space), Tree1, Qt::WidgetShortcut, &TForm1::Tree1Click);
+    auto* findInOutline = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_F), Tree1);
+    findInOutline->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(findInOutline, &QShortcut::activated, edFilter, [this] { edFilter->setFocus(); edFilter->selectAll(); });
+    auto* clearFilter = new QShortcut(QKeySequence(Qt::Key_Escape), edFilter);
+    clearFilter->setContext(Qt::WidgetShortcut);
+    connect(clearFilter, &QShortcut::activated, edFilter, &QLineEdit::clear);
 }
 
 template <class Command> void TForm1::Handle(Command&& command)
@@ -210,22 +276,64 @@ void TForm1::ShowException(const char* message)
 
 void TForm1::DocumentReset()
 {
-    MarkedHeader.reset();
+    MarkedHeaders.clear();
+    MarksShown = false;
     Rich1->ShowLines(&document.Lines());
     outline->Show(&document.Outline());
+    EntryHeaders.assign(document.Outline().size(), 0);
+    for (std::size_t e = 0; e < EntryHeaders.size(); ++e)
+        EntryHeaders[e] = LabelLine(document.Outline().Label(static_cast<Outline::Entry>(e))) - 1;
+    ClearedObjects = 0;
     ShowWarnings({});
+    if (!edFilter->text().isEmpty())
+        edFilterChange(edFilter->text());
     DocumentStateChanged();
 }
 
 void TForm1::LinesChanged(const std::vector<std::size_t>& lines)
 {
     Rich1->LinesChanged(lines);
+    UpdateClearedEntries(lines);
+    if (undoing_)
+        Recolour(lines);
 }
 
 void TForm1::DocumentStateChanged()
 {
     BitBtn2->setEnabled(document.IsLoaded());
     UpdateTitle();
+    UpdateStatus();
+}
+
+// An entry whose header line is blank now was cleared; an undo brings it back.
+void TForm1::UpdateClearedEntries(const std::vector<std::size_t>& lines)
+{
+    std::vector<std::size_t> changed(lines);
+    std::sort(changed.begin(), changed.end());
+    for (std::size_t e = 0; e < EntryHeaders.size(); ++e) {
+        if (!std::binary_search(changed.begin(), changed.end(), EntryHeaders[e]))
+            continue;
+        const auto entry = static_cast<Outline::Entry>(e);
+        const bool cleared = Trim(document.Lines()[EntryHeaders[e]]).empty();
+        if (cleared != outline->IsCleared(entry))
+            ClearedObjects += cleared ? 1 : static_cast<std::size_t>(-1);
+        outline->SetCleared(entry, cleared);
+    }
+    UpdateStatus();
+}
+
+void TForm1::UpdateStatus()
+{
+    if (!document.IsLoaded()) {
+        StatusBar1->clearMessage();
+        return;
+    }
+    const QString encoding = Rich1->Encoding() == TextEncoding::Utf8 ? QStringLiteral("UTF-8") : QStringLiteral("GB18030");
+    StatusBar1->showMessage(DecodeText(document.FileName()) + QStringLiteral("   %1 lines, %2 objects, %3 cleared   %4")
+                                                                  .arg(document.Lines().size())
+                                                                  .arg(document.Outline().size())
+                                                                  .arg(ClearedObjects)
+                                                                  .arg(encoding));
 }
 
 void TForm1::UpdateTitle()
@@ -241,15 +349,43 @@ void TForm1::UpdateTitle()
 void TForm1::btOpenClick()
 {
     Handle([this] {
-        const std::optional<std::string> fileName = desktop->OpenFileName(this, "*.dfm");
-        if (fileName)
-            LoadDfm(*fileName);
+        const QString folder = LoadLastFolder();
+        const std::string preset = folder.isEmpty() ? "*.dfm" : QFile::encodeName(folder).toStdString() + "/*.dfm";
+        if (const std::optional<std::string> fileName = desktop->OpenFileName(this, preset))
+            OpenChosen(*fileName);
     });
 }
 
 void TForm1::OpenFile(const std::string& fileName)
 {
     Handle([&] { LoadDfm(fileName); });
+}
+
+bool TForm1::OpenChosen(const std::string& fileName)
+{
+    if (!FormCloseQuery())
+        return false;
+    LoadDfm(fileName);
+    if (document.IsLoaded() && document.FileName() == fileName)
+        SaveLastFolder(QFileInfo(QFile::decodeName(QByteArray::fromStdString(fileName))).absolutePath());
+    return true;
+}
+
+void TForm1::dragEnterEvent(QDragEnterEvent* event)
+{
+    const QList<QUrl> urls = event->mimeData()->urls();
+    if (!urls.isEmpty() && urls.constFirst().isLocalFile())
+        event->acceptProposedAction();
+}
+
+void TForm1::dropEvent(QDropEvent* event)
+{
+    const QList<QUrl> urls = event->mimeData()->urls();
+    if (urls.isEmpty() || !urls.constFirst().isLocalFile())
+        return;
+    event->acceptProposedAction();
+    const std::string fileName = QFile::encodeName(urls.constFirst().toLocalFile()).toStdString();
+    Handle([&] { OpenChosen(fileName); });
 }
 
 void TForm1::OpenPrepared(PreparedForm&& form)
@@ -280,33 +416,111 @@ void TForm1::ShowLoadFailure(const std::string& fileName, const LoadStatus& stat
         desktop->ShowError(this, ErrorDisplayText(message));
 }
 
-void TForm1::Tree1Change(const QModelIndex& current)
+void TForm1::Tree1Change(const QModelIndex&)
 {
-    Handle([&] { MarkEntry(current); });
+    Handle([this] { MarkChosen(false); });
+}
+
+void TForm1::Tree1SelectionChange()
+{
+    Handle([this] { MarkChosen(false); });
 }
 
 void TForm1::Tree1Click()
 {
-    Handle([this] { MarkEntry(Tree1->currentIndex()); });
+    Handle([this] { MarkChosen(true); });
 }
 
-void TForm1::MarkEntry(const QModelIndex& entry)
+std::size_t TForm1::HeaderOf(const QModelIndex& entry) const
 {
-    if (!entry.isValid())
-        return;
     const std::string_view label = outline->Label(entry);
     const std::size_t line = LabelLine(label);
     if (line == 0)
         throw std::invalid_argument("'" + std::string(LabelLineField(label)) + "' is not a valid integer value");
-    const std::size_t header = line - 1;
+    return line - 1;
+}
+
+std::vector<QModelIndex> TForm1::ChosenEntries() const
+{
+    QModelIndexList selected = Tree1->selectionModel()->selectedRows();
+    std::vector<QModelIndex> chosen(selected.begin(), selected.end());
+    if (chosen.size() < 2 && Tree1->currentIndex().isValid())
+        chosen = {Tree1->currentIndex()};
+    return chosen;
+}
+
+void TForm1::MarkChosen(bool force)
+{
+    const std::vector<QModelIndex> chosen = ChosenEntries();
+    if (chosen.empty())
+        return;
+    std::vector<std::size_t> headers;
+    for (const QModelIndex& entry : chosen)
+        headers.push_back(HeaderOf(entry));
+    std::sort(headers.begin(), headers.end());
+    if (!force && MarksShown && headers == MarkedHeaders)
+        return;
     {
         const ViewKept view(*Rich1);
         ResetMarks(*Rich1);
-        for (std::size_t own : document.OwnLinesOf(header).lines)
-            HighlightLine(*Rich1, document.Lines(), own, clWhite, clNavy);
+        for (std::size_t header : headers) {
+            for (std::size_t own : document.OwnLinesOf(header).lines)
+                HighlightLine(*Rich1, document.Lines(), own, clWhite, clNavy);
+        }
     }
-    MarkedHeader = header;
-    PlaceViewAt(header);
+    MarkedHeaders = headers;
+    MarksShown = true;
+    const QModelIndex current = Tree1->currentIndex();
+    PlaceViewAt(current.isValid() ? HeaderOf(current) : headers.front());
+}
+
+void TForm1::Tree1ContextMenu(const QPoint& position)
+{
+    MenuEntry = Tree1->indexAt(position);
+    if (!MenuEntry.isValid())
+        return;
+    const QString type = DecodeText(LabelClass(outline->Label(MenuEntry)));
+    actSelectClass->setText(QStringLiteral("Select all of class ") + type);
+    actSelectClass->setData(type);
+    actSelectChildren->setEnabled(outline->rowCount(MenuEntry) > 0);
+    outlineMenu->popup(Tree1->viewport()->mapToGlobal(position));
+}
+
+void TForm1::SelectClassClick()
+{
+    const QString type = actSelectClass->data().toString();
+    QItemSelection selection;
+    const MemoryOutline& entries = document.Outline();
+    for (std::size_t e = 0; e < entries.size(); ++e) {
+        const auto entry = static_cast<Outline::Entry>(e);
+        const QString entryType = DecodeText(LabelClass(entries.Label(entry)));
+        if (!outline->IsCleared(entry) && entryType.compare(type, Qt::CaseInsensitive) == 0)
+            selection.select(outline->IndexOf(entry), outline->IndexOf(entry));
+    }
+    Tree1->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+}
+
+void TForm1::SelectChildrenClick()
+{
+    if (!MenuEntry.isValid())
+        return;
+    QItemSelection selection;
+    for (int row = 0; row < outline->rowCount(MenuEntry); ++row) {
+        const QModelIndex child = outline->index(row, 0, MenuEntry);
+        selection.select(child, child);
+    }
+    Tree1->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+}
+
+void TForm1::edFilterChange(const QString& text)
+{
+    const std::vector<bool> inSight = EntriesInSight(document.Outline(), text.trimmed());
+    Tree1->setUpdatesEnabled(false);
+    for (std::size_t e = 0; e < inSight.size(); ++e) {
+        const QModelIndex index = outline->IndexOf(static_cast<Outline::Entry>(e));
+        Tree1->setRowHidden(index.row(), index.parent(), !inSight[e]);
+    }
+    Tree1->setUpdatesEnabled(true);
 }
 
 void TForm1::PlaceViewAt(std::size_t header)
@@ -318,15 +532,16 @@ void TForm1::PlaceViewAt(std::size_t header)
 void TForm1::BitBtn1Click()
 {
     Handle([this] {
-        if (!MarkedHeader)
+        if (MarkedHeaders.empty())
             return;
-        const std::size_t header = *MarkedHeader;
         RemovalOptions options;
         options.keepPlace = chkKeepPlace->isChecked();
-        const RemovalResult removal = document.Remove({header}, options);
+        // Outer objects first: each one's children end up in the nearest
+        // surviving ancestor, and with their places added up.
+        const RemovalResult removal = document.Remove(MarkedHeaders, options);
         if (!removal.cleared.ok())
             throw std::runtime_error(ClearFailureMessage(removal.cleared));
-        ShowRemoval(removal, header);
+        ShowRemoval(removal, MarkedHeaders.front());
     });
 }
 
@@ -341,6 +556,95 @@ void TForm1::ShowRemoval(const RemovalResult& removal, std::size_t header)
     }
     ShowWarnings(removal.warnings);
     PlaceViewAt(header);
+}
+
+void TForm1::UndoClick()
+{
+    Handle([this] {
+        const UndoScope scope(*this, ChangeColours::AsBefore);
+        document.Undo();
+    });
+}
+
+void TForm1::RedoClick()
+{
+    Handle([this] {
+        const UndoScope scope(*this, ChangeColours::AsCleared);
+        document.Redo();
+    });
+}
+
+// The colours of lines an undo or redo changed: back to none, or red for a
+// line cleared again and yellow for one changed again.
+void TForm1::Recolour(const std::vector<std::size_t>& lines)
+{
+    const ViewKept view(*Rich1);
+    for (std::size_t line : lines) {
+        if (changeColours == ChangeColours::AsBefore)
+            HighlightLine(*Rich1, document.Lines(), line, clWindowText, clWindow);
+        else if (Trim(document.Lines()[line]).empty())
+            HighlightLine(*Rich1, document.Lines(), line, clWhite, clRed);
+        else
+            HighlightLine(*Rich1, document.Lines(), line, clBlack, clLightYellow);
+    }
+    Rich1->SetSelStart(Rich1->SelStart());
+}
+
+void TForm1::FindClick()
+{
+    const std::optional<QString> text = desktop->AskText(this, QStringLiteral("Find"), QStringLiteral("Text to find:"), LastSearch);
+    if (!text || text->isEmpty())
+        return;
+    LastSearch = *text;
+    FindFrom(Rich1->SelStart());
+}
+
+void TForm1::FindNextClick()
+{
+    if (LastSearch.isEmpty())
+        return FindClick();
+    FindFrom(Rich1->SelStart() + Rich1->SelLength());
+}
+
+void TForm1::FindFrom(std::size_t position)
+{
+    // The text is searched as bytes, in the encoding it is shown in.
+    const QByteArray needle = Rich1->Encoding() == TextEncoding::Utf8
+                                  ? LastSearch.toUtf8()
+                                  : QByteArray(QStringEncoder("GB18030").encode(LastSearch));
+    const std::optional<std::size_t> found
+        = FindInLines(document.Lines(), std::string_view(needle.constData(), static_cast<std::size_t>(needle.size())),
+                      position);
+    if (!found) {
+        desktop->ShowMessage(this, QStringLiteral("Cannot find \"%1\".").arg(LastSearch));
+        return;
+    }
+    const std::size_t line = document.Lines().LineAt(*found);
+    ScrollToLine(*Rich1, document.Lines().size(), line);
+    Rich1->SetSelStart(*found);
+    Rich1->SetSelLength(static_cast<std::size_t>(needle.size()));
+    Rich1->setFocus();
+}
+
+void TForm1::GoToLineClick()
+{
+    if (!document.IsLoaded())
+        return;
+    const std::optional<QString> text = desktop->AskText(
+        this, QStringLiteral("Go to line"), QStringLiteral("Line (1 to %1):").arg(document.Lines().size()), QString());
+    if (!text)
+        return;
+    bool number = false;
+    const qulonglong line = text->trimmed().toULongLong(&number);
+    if (!number || line == 0 || line > document.Lines().size()) {
+        desktop->ShowError(this, QStringLiteral("'%1' is not a line of this form.").arg(text->trimmed()));
+        return;
+    }
+    const std::size_t index = static_cast<std::size_t>(line - 1);
+    ScrollToLine(*Rich1, document.Lines().size(), index);
+    Rich1->SetSelStart(Rich1->LineStart(index));
+    Rich1->horizontalScrollBar()->setValue(0);
+    Rich1->setFocus();
 }
 
 void TForm1::ShowWarnings(const std::vector<RemovalWarning>& warnings)
@@ -443,10 +747,12 @@ void TForm1::ReportSaved(const std::string& fileName)
 
 void TForm1::closeEvent(QCloseEvent* event)
 {
-    if (FormCloseQuery())
-        event->accept();
-    else
+    if (!FormCloseQuery()) {
         event->ignore();
+        return;
+    }
+    SaveWindowGeometry(saveGeometry());
+    event->accept();
 }
 
 bool TForm1::FormCloseQuery()

@@ -6,6 +6,7 @@
 
 #include "FormDocument.h"
 
+#include <QModelIndex>
 #include <QWidget>
 
 #include <cstddef>
@@ -17,12 +18,18 @@
 class Desktop;
 class OutlineModel;
 class OutlineView;
+class QAction;
 class QCheckBox;
+class QDragEnterEvent;
+class QDropEvent;
+class QPoint;
 class QFrame;
+class QLineEdit;
 class QListWidget;
 class QListWidgetItem;
-class QModelIndex;
+class QMenu;
 class QPushButton;
+class QStatusBar;
 class TextView;
 
 class TForm1 : public QWidget, private DocumentObserver {
@@ -46,13 +53,26 @@ public:
 protected:
     // Unsaved clears are not dropped without asking.
     void closeEvent(QCloseEvent* event) override;
+    // A form file dropped on the window opens as Open would open it.
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private slots:
     void btOpenClick();
     void Tree1Change(const QModelIndex& current);
+    void Tree1SelectionChange();
     void Tree1Click();
+    void Tree1ContextMenu(const QPoint& position);
+    void SelectClassClick();
+    void SelectChildrenClick();
+    void edFilterChange(const QString& text);
     void BitBtn1Click();
     void BitBtn2Click();
+    void UndoClick();
+    void RedoClick();
+    void FindClick();
+    void FindNextClick();
+    void GoToLineClick();
     void Rich1MouseDown();
     void lstWarningsClick(QListWidgetItem* item);
     void chkKeepPlaceClick(bool checked);
@@ -65,9 +85,20 @@ private:
     void CreateComponents();
     void LayOut();
     void Connect();
+    void CreateShortcuts();
+    // Asks about unsaved changes first; false when the user cancelled.
+    bool OpenChosen(const std::string& fileName);
     void LoadDfm(const std::string& fileName);
     void ShowLoadFailure(const std::string& fileName, const LoadStatus& status);
-    void MarkEntry(const QModelIndex& entry);
+    // Marks the own lines of the chosen entries: the selected ones, or the
+    // current one. Force marks again what is marked already.
+    void MarkChosen(bool force);
+    std::vector<QModelIndex> ChosenEntries() const;
+    std::size_t HeaderOf(const QModelIndex& entry) const;
+    void Recolour(const std::vector<std::size_t>& lines);
+    void UpdateClearedEntries(const std::vector<std::size_t>& lines);
+    void UpdateStatus();
+    void FindFrom(std::size_t position);
     void PlaceViewAt(std::size_t header);
     void ShowRemoval(const RemovalResult& removal, std::size_t header);
     void ShowWarnings(const std::vector<RemovalWarning>& warnings);
@@ -83,6 +114,11 @@ private:
     template <class Command> void Handle(Command&& command);
     void ShowException(const char* message);
 
+    QLineEdit* edFilter = nullptr;
+    QStatusBar* StatusBar1 = nullptr;
+    QMenu* outlineMenu = nullptr;
+    QAction* actSelectClass = nullptr;
+    QAction* actSelectChildren = nullptr;
     QFrame* Panel1 = nullptr;
     QFrame* Panel2 = nullptr;
     QFrame* Panel3 = nullptr;
@@ -96,10 +132,29 @@ private:
     OutlineModel* outline = nullptr;
 
     FormDocument document;
-    // The header index of the object marked (navy), which Clear It clears.
-    // A press in the text takes the colours off but keeps the choice, as the
-    // outline keeps its entry.
-    std::optional<std::size_t> MarkedHeader;
+    // The header indices of the objects marked (navy), which Clear It
+    // clears. A press in the text takes the colours off but keeps the
+    // choice, as the outline keeps its entries.
+    std::vector<std::size_t> MarkedHeaders;
+    bool MarksShown = false;
+    // The entry a context menu was opened on.
+    QModelIndex MenuEntry;
+    // How the lines an undo or redo changes are to be coloured, while one runs.
+    enum class ChangeColours { AsCleared, AsBefore } changeColours = ChangeColours::AsCleared;
+    bool undoing_ = false;
+    struct UndoScope {
+        UndoScope(TForm1& form, ChangeColours colours) : form_(form)
+        {
+            form_.undoing_ = true;
+            form_.changeColours = colours;
+        }
+        ~UndoScope() { form_.undoing_ = false; }
+        TForm1& form_;
+    };
+    // The header line of each outline entry, to follow clears in the outline.
+    std::vector<std::size_t> EntryHeaders;
+    std::size_t ClearedObjects = 0;
+    QString LastSearch;
 
     std::shared_ptr<Desktop> desktop;
 };

@@ -23,6 +23,8 @@ public:
     std::deque<bool> confirmAnswers;
     std::deque<SaveChoice> saveChoices;
     std::function<void()> whileAsked;
+    // Answers to AskText; nothing left means Cancel.
+    std::deque<std::optional<QString>> textAnswers;
     // Whether a file manager answers.
     bool fileManagerAnswers = true;
 
@@ -54,6 +56,11 @@ public:
     {
         Asked(question);
         return Next(saveChoices, SaveChoice::Cancel);
+    }
+    std::optional<QString> AskText(QWidget*, const QString& title, const QString&, const QString&) override
+    {
+        Asked(title);
+        return Next(textAnswers);
     }
     bool ShowInFileManager(const std::string& fileName) override
     {

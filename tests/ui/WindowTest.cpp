@@ -10,6 +10,8 @@
 
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSettings>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -91,6 +93,7 @@ class WindowTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void init();
     void cleanup();
 
@@ -169,8 +172,15 @@ const QColor Navy(0, 0, 128);
 const QColor Red(255, 0, 0);
 const QColor White(255, 255, 255);
 
+void WindowTest::initTestCase()
+{
+    // What the window remembers goes to a folder of the tests' own.
+    QStandardPaths::setTestModeEnabled(true);
+}
+
 void WindowTest::init()
 {
+    QSettings(QStringLiteral("Tessel"), QStringLiteral("Tessel")).clear();
     dir = std::make_unique<QTemporaryDir>();
     QVERIFY(dir->isValid());
     desktop = std::make_shared<FakeDesktop>();
@@ -352,6 +362,7 @@ void WindowTest::failedOpenKeepsTheFormAndWhereItIsSaved()
             QSKIP("root reads any file");
         QVERIFY(::chmod(rejected.c_str(), 0) == 0);
     }
+    desktop->saveChoices.push_back(SaveChoice::Discard);  // the clear above is not saved
     Open(rejected);
 
     if (said.startsWith(QLatin1String("File doesn't"))) {
@@ -375,7 +386,8 @@ void WindowTest::failedOpenKeepsTheFormAndWhereItIsSaved()
     QCOMPARE(ReadAll(good), shown);
     if (kind == QLatin1String("file"))
         QCOMPARE(ReadAll(rejected), bytes.toStdString());
-    QVERIFY(desktop->questions.isEmpty());
+    // Only Open asked, about the unsaved clear; Save asked nothing.
+    QCOMPARE(desktop->questions, QStringList{DecodeText("Save changes to " + good + "?")});
 }
 
 void WindowTest::cancellingOpenChangesNothing()

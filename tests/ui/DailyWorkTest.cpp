@@ -1,0 +1,337 @@
+// The window for an hour's work on a form: undo and redo, unsaved changes,
+// finding in the outline and the text, many objects at once, the keyboard.
+#include "DisplayText.h"
+#include "FakeDesktop.h"
+#include "OutlineModel.h"
+#include "OutlineView.h"
+#include "TextView.h"
+#include "Unit1.h"
+
+#include <QAction>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
+#include <QPushButton>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+Q_DECLARE_METATYPE(SaveChoice)
+
+namespace {
+
+// Two panels, one inside the other, each holding a button.
+const char* const Panels =
+    "object Form1: TForm1\r\n"           // 1
+    "  object Outer: TPanel\r\n"         // 2
+    "    Left = 100\r\n"                 // 3
+    "    object OuterOk: TButton\r\n"    // 4
+    "      Left = 8\r\n"                 // 5
+    "    end\r\n"                        // 6
+    "    object Inner: TPanel\r\n"       // 7
+    "      Left = 10\r\n"                // 8
+    "      object InnerOk: TButton\r\n"  // 9
+    "        Left = 2\r\n"               // 10
+    "      end\r\n"                      // 11
+    "    end\r\n"                        // 12
+    "  end\r\n"                          // 13
+    "end\r\n";                           // 14
+
+std::string ReadAll(const std::string& fileName)
+{
+    std::ifstream in(fileName, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+const QColor Red(255, 0, 0);
+const QColor White(255, 255, 255);
+
+} // namespace
+
+class DailyWorkTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+    void init();
+    void cleanup();
+
+    void undoAndRedoFollowClearsAndSaves();
+    void unsavedChangesAreAskedAboutBeforeAnotherFileReplacesThem_data();
+    void unsavedChangesAreAskedAboutBeforeAnotherFileReplacesThem();
+    void filterNarrowsTheOutlineAndKeepsTheNesting();
+    void objectsOfAClassAreClearedAsOneStep();
+    void findAndGoToLine();
+    void keyboardOpensSavesMarksAndClears();
+    void statusBarCountsLinesObjectsAndClears();
+
+private:
+    std::string Write(const char* name, const std::string& bytes);
+    void Open(const std::string& fileName);
+    QModelIndex EntryAtLine(std::size_t line) const;
+    void Key(QWidget* target, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+    bool IsRed(std::size_t line) const;
+    std::string Text() const { return std::string(rich->Text()); }
+
+    std::unique_ptr<QTemporaryDir> dir;
+    std::shared_ptr<FakeDesktop> desktop;
+    std::unique_ptr<TForm1> form;
+    TextView* rich = nullptr;
+    OutlineView* tree = nullptr;
+    OutlineModel* model = nullptr;
+};
+
+void DailyWorkTest::init()
+{
+    QSettings(QStringLiteral("Tessel"), QStringLiteral("Tessel")).clear();
+    dir = std::make_unique<QTemporaryDir>();
+    desktop = std::make_shared<FakeDesktop>();
+    form = std::make_unique<TForm1>(desktop);
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    rich = form->findChild<TextView*>(QStringLiteral("Rich1"));
+    tree = form->findChild<OutlineView*>(QStringLiteral("Tree1"));
+    model = form->findChild<OutlineModel*>();
+    QVERIFY(rich && tree && model);
+}
+
+void DailyWorkTest::cleanup()
+{
+    form.reset();
+    dir.reset();
+}
+
+std::string DailyWorkTest::Write(const char* name, const std::string& bytes)
+{
+    const std::string fileName = dir->filePath(QString::fromUtf8(name)).toStdString();
+    std::ofstream(fileName, std::ios::binary) << bytes;
+    return fileName;
+}
+
+void DailyWorkTest::Open(const std::string& fileName)
+{
+    desktop->openAnswers.push_back(fileName);
+    form->findChild<QPushButton*>(QStringLiteral("btOpen"))->click();
+}
+
+QModelIndex DailyWorkTest::EntryAtLine(std::size_t line) const
+{
+    for (std::size_t e = 0; e < model->Entries().size(); ++e) {
+        const auto entry = static_cast<Outline::Entry>(e);
+        if (LabelLine(model->Entries().Label(entry)) == line)
+            return model->IndexOf(entry);
+    }
+    return QModelIndex();
+}
+
+void DailyWorkTest::Key(QWidget* target, int key, Qt::KeyboardModifiers modifiers)
+{
+    target->setFocus();
+    QTest::keyClick(target, static_cast<Qt::Key>(key), modifiers);
+}
+
+bool DailyWorkTest::IsRed(std::size_t line) const
+{
+    return rich->LineBackColour(line - 1) == Red && rich->LineTextColour(line - 1) == White;
+}
+
+void DailyWorkTest::undoAndRedoFollowClearsAndSaves()
+{
+    const std::string name = Write("panels.dfm", Panels);
+    Open(name);
+    QVERIFY(form->windowTitle().startsWith(QStringLiteral("panels.dfm — Tessel v0.1 - ")));
+    tree->setCurrentIndex(EntryAtLine(9));
+    form->findChild<QPushButton*>(QStringLiteral("BitBtn1"))->click();
+    tree->setCurrentIndex(EntryAtLine(7));
+    form->findChild<QPushButton*>(QStringLiteral("BitBtn1"))->click();
+    const std::string bothCleared = Text();
+    QVERIFY(form->windowTitle().startsWith(QStringLiteral("panels.dfm* — ")));
+
+    Key(tree, Qt::Key_Z, Qt::ControlModifier);  // the inner panel comes back, and is no longer red
+    QVERIFY(!IsRed(7) && !IsRed(12));
+    QVERIFY(model->IsCleared(Outline::Entry(4)) && !model->IsCleared(Outline::Entry(3)));
+    Key(tree, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(Text(), std::string(Panels));
+    QVERIFY(form->windowTitle().startsWith(QStringLiteral("panels.dfm — ")));
+    Key(tree, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    Key(tree, Qt::Key_Y, Qt::ControlModifier);
+    QCOMPARE(Text(), bothCleared);
+    QVERIFY(IsRed(7) && IsRed(9));
+
+    // After a save, undo goes on, and the next save writes what is shown.
+    desktop->saveAnswers.push_back(name);
+    Key(tree, Qt::Key_S, Qt::ControlModifier);
+    QCOMPARE(ReadAll(name), bothCleared);
+    QVERIFY(form->windowTitle().startsWith(QStringLiteral("panels.dfm — ")));
+    Key(tree, Qt::Key_Z, Qt::ControlModifier);
+    Key(tree, Qt::Key_Z, Qt::ControlModifier);
+    QVERIFY(form->windowTitle().startsWith(QStringLiteral("panels.dfm* — ")));
+    desktop->saveAnswers.push_back(name);
+    Key(tree, Qt::Key_S, Qt::ControlModifier);
+    QCOMPARE(ReadAll(name), std::string(Panels));
+}
+
+void DailyWorkTest::unsavedChangesAreAskedAboutBeforeAnotherFileReplacesThem_data()
+{
+    QTest::addColumn<bool>("byDrop");
+    QTest::addColumn<SaveChoice>("answer");
+    QTest::addColumn<bool>("replaced");
+    QTest::addColumn<bool>("saved");
+    QTest::newRow("Open, Save") << false << SaveChoice::Save << true << true;
+    QTest::newRow("Open, Discard") << false << SaveChoice::Discard << true << false;
+    QTest::newRow("Open, Cancel") << false << SaveChoice::Cancel << false << false;
+    QTest::newRow("drop, Discard") << true << SaveChoice::Discard << true << false;
+    QTest::newRow("drop, Cancel") << true << SaveChoice::Cancel << false << false;
+}
+
+void DailyWorkTest::unsavedChangesAreAskedAboutBeforeAnotherFileReplacesThem()
+{
+    QFETCH(bool, byDrop);
+    QFETCH(SaveChoice, answer);
+    QFETCH(bool, replaced);
+    QFETCH(bool, saved);
+    const std::string first = Write("first.dfm", Panels);
+    const std::string second = Write("second.dfm", "object Other: TForm\r\nend\r\n");
+    Open(first);
+    tree->setCurrentIndex(EntryAtLine(4));
+    form->findChild<QPushButton*>(QStringLiteral("BitBtn1"))->click();
+    const std::string cleared = Text();
+
+    desktop->saveChoices.push_back(answer);
+    desktop->saveAnswers.push_back(first);
+    if (byDrop) {
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(QString::fromStdString(second))});
+        QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        // Straight to the window: without a drag in progress, the
+        // application would not deliver a drop.
+        static_cast<QObject*>(form.get())->event(&drop);
+    } else {
+        Open(second);
+    }
+    QCOMPARE(desktop->questions, QStringList{DecodeText("Save changes to " + first + "?")});
+    QCOMPARE(form->Document().FileName(), replaced ? second : first);
+    QCOMPARE(Text(), replaced ? std::string("object Other: TForm\r\nend\r\n") : cleared);
+    QCOMPARE(ReadAll(first), saved ? cleared : std::string(Panels));
+}
+
+void DailyWorkTest::filterNarrowsTheOutlineAndKeepsTheNesting()
+{
+    Open(Write("panels.dfm", Panels));
+    auto* filter = form->findChild<QLineEdit*>(QStringLiteral("edFilter"));
+    QVERIFY(filter);
+    Key(tree, Qt::Key_F, Qt::ControlModifier);
+    QVERIFY(filter->hasFocus());
+    QTest::keyClicks(filter, QStringLiteral("innerok"));
+    const auto hidden = [this](std::size_t line) {
+        const QModelIndex index = EntryAtLine(line);
+        return tree->isRowHidden(index.row(), index.parent());
+    };
+    // InnerOk, and the panels and form it stands in, stay; the others go.
+    QVERIFY(!hidden(1) && !hidden(2) && !hidden(7) && !hidden(9));
+    QVERIFY(hidden(4));
+    filter->clear();
+    QTest::keyClicks(filter, QStringLiteral("TBUTTON"));  // classes match too
+    QVERIFY(!hidden(4) && !hidden(9) && !hidden(7));
+    QTest::keyClick(filter, Qt::Key_Escape);
+    QCOMPARE(filter->text(), QString());
+    QVERIFY(!hidden(4) && !hidden(9));
+}
+
+void DailyWorkTest::objectsOfAClassAreClearedAsOneStep()
+{
+    Open(Write("panels.dfm", Panels));
+    // The menu of an entry offers its class; both panels are chosen.
+    const QPoint onInner = tree->visualRect(EntryAtLine(7)).center();
+    emit tree->customContextMenuRequested(onInner);
+    auto* selectClass = form->findChild<QAction*>(QStringLiteral("actSelectClass"));
+    QCOMPARE(selectClass->text(), QStringLiteral("Select all of class TPanel"));
+    selectClass->trigger();
+    form->findChild<QMenu*>(QStringLiteral("outlineMenu"))->hide();
+    QCOMPARE(tree->selectionModel()->selectedRows().size(), 2);
+    QVERIFY(rich->LineBackColour(1) == QColor(0, 0, 128) && rich->LineBackColour(6) == QColor(0, 0, 128));
+
+    form->findChild<QPushButton*>(QStringLiteral("BitBtn1"))->click();
+    for (std::size_t line : {2, 3, 7, 8, 12, 13})
+        QVERIFY2(IsRed(line), qPrintable(QString::number(line)));
+    QVERIFY(!IsRed(4) && !IsRed(9));
+    QVERIFY(model->IsCleared(Outline::Entry(1)) && model->IsCleared(Outline::Entry(3)));
+    QVERIFY(model->data(EntryAtLine(2), Qt::FontRole).value<QFont>().strikeOut());
+    QCOMPARE(model->data(EntryAtLine(2)).toString(), QStringLiteral("Outer : TPanel : 2"));
+
+    Key(tree, Qt::Key_Z, Qt::ControlModifier);  // one step
+    QCOMPARE(Text(), std::string(Panels));
+    QVERIFY(!model->IsCleared(Outline::Entry(1)) && !model->IsCleared(Outline::Entry(3)));
+
+    // The children of an entry.
+    emit tree->customContextMenuRequested(tree->visualRect(EntryAtLine(2)).center());
+    form->findChild<QAction*>(QStringLiteral("actSelectChildren"))->trigger();
+    form->findChild<QMenu*>(QStringLiteral("outlineMenu"))->hide();
+    QCOMPARE(tree->selectionModel()->selectedRows().size(), 2);
+}
+
+void DailyWorkTest::findAndGoToLine()
+{
+    Open(Write("panels.dfm", Panels));
+    desktop->textAnswers.push_back(QStringLiteral("left ="));
+    Key(rich, Qt::Key_F, Qt::ControlModifier);
+    QCOMPARE(rich->SelStart(), rich->LineStart(2) + 4);
+    QCOMPARE(rich->SelLength(), std::size_t{6});
+    Key(rich, Qt::Key_F3);
+    QCOMPARE(rich->SelStart(), rich->LineStart(4) + 6);
+    for (int i = 0; i < 3; ++i)
+        Key(rich, Qt::Key_F3);  // past the last one, from the top again
+    QCOMPARE(rich->SelStart(), rich->LineStart(2) + 4);
+    desktop->textAnswers.push_back(QStringLiteral("nowhere"));
+    Key(rich, Qt::Key_F, Qt::ControlModifier);
+    QCOMPARE(desktop->messages.back(), QStringLiteral("Cannot find \"nowhere\"."));
+
+    desktop->textAnswers.push_back(QStringLiteral("12"));
+    Key(rich, Qt::Key_G, Qt::ControlModifier);
+    QCOMPARE(rich->SelStart(), rich->LineStart(11));
+    desktop->textAnswers.push_back(QStringLiteral("15"));
+    Key(rich, Qt::Key_G, Qt::ControlModifier);
+    QCOMPARE(desktop->errors.back(), QStringLiteral("'15' is not a line of this form."));
+}
+
+void DailyWorkTest::keyboardOpensSavesMarksAndClears()
+{
+    const std::string name = Write("panels.dfm", Panels);
+    desktop->openAnswers.push_back(name);
+    Key(tree, Qt::Key_O, Qt::ControlModifier);
+    QCOMPARE(form->Document().FileName(), name);
+    tree->setFocus();
+    tree->setCurrentIndex(EntryAtLine(2));
+    rich->setFocus();
+    QTest::mouseClick(rich->viewport(), Qt::LeftButton);  // the colours go
+    QVERIFY(rich->LineBackColour(1) != QColor(0, 0, 128));
+    Key(tree, Qt::Key_Space);  // and come back
+    QCOMPARE(rich->LineBackColour(1), QColor(0, 0, 128));
+    Key(tree, Qt::Key_Delete);
+    QVERIFY(IsRed(2) && IsRed(13));
+    desktop->saveAnswers.push_back(name);
+    Key(rich, Qt::Key_S, Qt::ControlModifier);
+    QCOMPARE(ReadAll(name), Text());
+}
+
+void DailyWorkTest::statusBarCountsLinesObjectsAndClears()
+{
+    const std::string name = Write("panels.dfm", Panels);
+    Open(name);
+    auto* status = form->findChild<QStatusBar*>(QStringLiteral("StatusBar1"));
+    QCOMPARE(status->currentMessage(), DecodeText(name) + QStringLiteral("   14 lines, 5 objects, 0 cleared   UTF-8"));
+    tree->setCurrentIndex(EntryAtLine(4));
+    form->findChild<QPushButton*>(QStringLiteral("BitBtn1"))->click();
+    QVERIFY(status->currentMessage().contains(QStringLiteral("5 objects, 1 cleared")));
+}
+
+QTEST_MAIN(DailyWorkTest)
+#include "DailyWorkTest.moc"
