@@ -8,6 +8,8 @@
 #include "Unit1.h"
 
 #include <QAction>
+#include <QCheckBox>
+#include <QListWidget>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
@@ -72,6 +74,7 @@ private slots:
     void findAndGoToLine();
     void keyboardOpensSavesMarksAndClears();
     void statusBarCountsLinesObjectsAndClears();
+    void keepingChildrenInPlaceShowsMovedLinesAndWarnings();
 
 private:
     std::string Write(const char* name, const std::string& bytes);
@@ -331,6 +334,35 @@ void DailyWorkTest::statusBarCountsLinesObjectsAndClears()
     tree->setCurrentIndex(EntryAtLine(4));
     form->findChild<QPushButton*>(QStringLiteral("BitBtn1"))->click();
     QVERIFY(status->currentMessage().contains(QStringLiteral("5 objects, 1 cleared")));
+}
+
+void DailyWorkTest::keepingChildrenInPlaceShowsMovedLinesAndWarnings()
+{
+    std::string text = Panels;
+    text.insert(text.rfind("end\r\n"), "  object L: TLabel\r\n    FocusControl = Inner\r\n  end\r\n");
+    Open(Write("panels.dfm", text));
+    auto* keepPlace = form->findChild<QCheckBox*>(QStringLiteral("chkKeepPlace"));
+    auto* warnings = form->findChild<QListWidget*>(QStringLiteral("lstWarnings"));
+    QVERIFY(keepPlace && warnings && !warnings->isVisible());
+    keepPlace->setChecked(true);
+    tree->setCurrentIndex(EntryAtLine(7));
+    form->findChild<QPushButton*>(QStringLiteral("BitBtn1"))->click();
+
+    QCOMPARE(rich->Line(9), std::string_view("        Left = 12"));
+    QCOMPARE(rich->LineBackColour(9), QColor(255, 255, 224));  // changed, not cleared: light yellow
+    QVERIFY(IsRed(7) && IsRed(8) && IsRed(12));
+    QVERIFY(warnings->isVisible());
+    QCOMPARE(warnings->count(), 1);
+    QCOMPARE(warnings->item(0)->text(), QStringLiteral("line 15: L.FocusControl refers to Inner, which was removed"));
+    // A click on a warning selects its line.
+    QTest::mouseClick(warnings->viewport(), Qt::LeftButton, {}, warnings->visualItemRect(warnings->item(0)).center());
+    QCOMPARE(rich->SelStart(), rich->LineStart(14));
+    QCOMPARE(rich->SelLength(), rich->Line(14).size());
+
+    // The choice is remembered for the next run.
+    form.reset();
+    form = std::make_unique<TForm1>(desktop);
+    QVERIFY(form->findChild<QCheckBox*>(QStringLiteral("chkKeepPlace"))->isChecked());
 }
 
 QTEST_MAIN(DailyWorkTest)
