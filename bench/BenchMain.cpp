@@ -1,6 +1,7 @@
 // tessel-bench: times the whole work of Tessel on generated form files of
 // the given sizes and prints each figure as a time and as a multiple of a
 // plain line-count pass over the same bytes.
+#include "BatchBenchmark.h"
 #include "ColdStart.h"
 #include "CoreBenchmark.h"
 #include "FormGenerator.h"
@@ -27,12 +28,15 @@ struct Options {
     std::string jsonFile;
     int runs = 5;
     bool window = true;
+    bool batch = true;
 };
 
 const char* const Usage =
-    "Usage: tessel-bench [--sizes 1,20,100] [--json FILE] [--runs N] [--no-window]\n"
+    "Usage: tessel-bench [--sizes 1,20,100] [--json FILE] [--runs N] [--no-window] [--no-batch]\n"
     "Generates form files of the given sizes (MB), times the core and the window on\n"
-    "each (medians of N runs), and prints a table; --json also writes the figures.\n";
+    "each (medians of N runs), and prints a table; --json also writes the figures.\n"
+    "Then times tessel-cli over a folder of 1,000 forms of about 20 KB (the batch\n"
+    "figures), unless --no-batch.\n";
 
 bool ParseSizes(const std::string& list, std::vector<int>& sizes)
 {
@@ -65,6 +69,8 @@ bool ParseOptions(int argc, char* argv[], Options& options)
                 return false;
         } else if (arg == "--no-window") {
             options.window = false;
+        } else if (arg == "--no-batch") {
+            options.batch = false;
         } else {
             return false;
         }
@@ -105,7 +111,24 @@ void PrintTable(int mb, const Figures& figures)
     }
 }
 
-void WriteJson(const std::string& fileName, const std::vector<std::pair<int, Figures>>& results)
+const char* const BatchFigureOrder[] = {"batch_files", "batch_bytes", "batch_cat_ms", "batch_dry_run_ms", "batch_clear_ms"};
+
+void PrintBatchTable(const Figures& figures)
+{
+    const double base = figures.at("batch_cat_ms");
+    std::cout << "\nbatch: " << std::fixed << std::setprecision(0) << figures.at("batch_files") << " files, "
+              << figures.at("batch_bytes") << " bytes\n";
+    std::cout << "  " << std::left << std::setw(24) << "figure" << std::right << std::setw(12) << "value"
+              << std::setw(14) << "x cat\n";
+    for (const char* key : BatchFigureOrder) {
+        if (!IsTime(key))
+            continue;
+        std::cout << "  " << std::left << std::setw(24) << key << std::right << std::setw(12) << std::setprecision(1)
+                  << figures.at(key) << std::setw(13) << std::setprecision(1) << figures.at(key) / base << "\n";
+    }
+}
+
+void WriteJson(const std::string& fileName, const std::vector<std::pair<int, Figures>>& results, const Figures& batch)
 {
     std::ofstream out(fileName);
     out << "{\"sizes\": {";
@@ -121,7 +144,17 @@ void WriteJson(const std::string& fileName, const std::vector<std::pair<int, Fig
         }
         out << "}";
     }
-    out << "}}\n";
+    out << "}";
+    if (!batch.empty()) {
+        out << ", \"batch\": {";
+        bool first = true;
+        for (const char* key : BatchFigureOrder) {
+            out << (first ? "" : ", ") << "\"" << key << "\": " << std::setprecision(12) << batch.at(key);
+            first = false;
+        }
+        out << "}";
+    }
+    out << "}\n";
 }
 
 } // namespace
@@ -154,8 +187,13 @@ int main(int argc, char* argv[])
             results.emplace_back(mb, figures);
             std::filesystem::remove(fileName);
         }
+        Figures batch;
+        if (options.batch) {
+            BenchmarkBatch((dir / "batch").string(), options.runs, TESSEL_CLI_PROGRAM, batch);
+            PrintBatchTable(batch);
+        }
         if (!options.jsonFile.empty())
-            WriteJson(options.jsonFile, results);
+            WriteJson(options.jsonFile, results, batch);
     } catch (const std::exception& e) {
         std::cerr << "tessel-bench: " << e.what() << "\n";
         status = 1;

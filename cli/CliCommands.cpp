@@ -1,16 +1,14 @@
 #include "CliCommands.h"
 
-#include "FileDiskTools.h"
-#include "FormDocument.h"
-#include "FormMessages.h"
-#include "OutlineBuilder.h"
-#include "SafeSave.h"
-#include "StrTools.h"
+#include "FormFileCommands.h"
+#include "ProjectCommands.h"
+#include "ProjectRequest.h"
 
-#include <charconv>
+#include <iostream>
 #include <new>
-#include <optional>
 #include <ostream>
+
+#include <unistd.h>
 
 namespace {
 
@@ -33,163 +31,41 @@ const char* const Usage =
     "      aligned or anchored children, fonts and colours taken from it) is\n"
     "      reported on standard error as FILE:LINE: warning: TEXT.\n"
     "      An existing OUT is kept as its backup, OUT followed by \".bak.qel\".\n"
+    "  tessel-cli find PATH... [--class CLASS] [--name PATTERN]\n"
+    "      Print FILE:LINE: Name : Class for every object that matches, files\n"
+    "      in path order, objects in file order; with neither, every object.\n"
+    "  tessel-cli clear PATH... [--class CLASS] [--name PATTERN] [--keep-place]\n"
+    "                  [--drop-references] [--dry-run | --diff]\n"
+    "      Clear every object that matches (give --class, --name or both) in\n"
+    "      every form file, as clear FILE LINE... does, and save each changed\n"
+    "      file in place with its backup; print FILE:LINE: Name : Class for\n"
+    "      each object cleared. Each file is all or nothing: one whose objects\n"
+    "      can not all be cleared is left as it was, with the reason, and the\n"
+    "      others go on. An object inside another that goes goes too; its\n"
+    "      children stand in the nearest ancestor that stays.\n"
+    "      --dry-run          change nothing; print what would be cleared\n"
+    "      --diff             change nothing; print a unified diff of every file\n"
+    "                         that would change\n"
+    "      At the end, on standard error: cleared N objects in M of K files,\n"
+    "      then every file that failed.\n"
+    "  For find and clear over paths: PATH is a file or a folder; a folder is\n"
+    "  searched with its subfolders (links to folders are not followed) for\n"
+    "  .dfm, .lfm, .fmx and .xfm files, in any case. --class matches the class\n"
+    "  with letters of any case alike; --name is a shell pattern (*, ?, [...])\n"
+    "  on the object's name, letters of any case alike. Binary form files are\n"
+    "  skipped and reported. On a terminal, a run longer than a second shows\n"
+    "  its progress on standard error.\n"
     "  tessel-cli --help\n"
     "      Show this text.\n"
-    "Exit status: 0 on success, 1 on an error, 2 on a wrong command line.\n";
+    "Exit status: 0 on success; 1 on an error (for find and clear over paths:\n"
+    "when any file could not be read, cleared or saved); 2 on a wrong command\n"
+    "line.\n";
 
-void ReportLoadFailure(const std::string& fileName, const LoadStatus& status, std::ostream& err)
-{
-    err << "tessel-cli: ";
-    // That sentence names no file of its own.
-    if (status.failure == LoadFailure::MissingOrBlank)
-        err << fileName << ": ";
-    err << LoadFailureMessage(fileName, status) << '\n';
-}
+// A wrong command line whose one-line reason was given already: the whole
+// usage text after it would bury it.
+constexpr int UsageExplained = -CliUsage;
 
-bool LoadForm(FormDocument& form, const std::string& fileName, std::ostream& err)
-{
-    const LoadStatus status = form.Load(fileName);
-    if (!status.ok())
-        ReportLoadFailure(fileName, status, err);
-    return status.ok();
-}
-
-// The header line a LINE argument names, checked against the outline.
-std::optional<std::size_t> HeaderLine(const FormDocument& form, const std::string& arg, std::ostream& err)
-{
-    std::size_t line = 0;
-    auto [end, error] = std::from_chars(arg.data(), arg.data() + arg.size(), line);
-    if (arg.empty() || error != std::errc() || end != arg.data() + arg.size()) {
-        err << "tessel-cli: \"" << arg << "\" is not a line number.\n";
-        return std::nullopt;
-    }
-    for (std::size_t e = 0; e < form.Outline().size(); ++e) {
-        if (LabelLine(form.Outline().Label(static_cast<Outline::Entry>(e))) == line)
-            return line;
-    }
-    err << "tessel-cli: line " << line << " is not the header of an object in the outline.\n";
-    return std::nullopt;
-}
-
-int PrintOutline(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
-{
-    if (args.size() != 2)
-        return CliUsage;
-    // Read a piece at a time: the outline needs no line list.
-    MemoryOutline outline;
-    std::size_t lineCount = 0;
-    LoadStatus status;
-    try {
-        status = OutlineFormFile(args[1], outline, lineCount);
-    } catch (const std::bad_alloc&) {
-        status.failure = LoadFailure::TooLarge;
-    }
-    if (!status.ok()) {
-        ReportLoadFailure(args[1], status, err);
-        return CliFailed;
-    }
-    // Written in large pieces: a stream's work per line would cost more
-    // than the outline itself.
-    constexpr std::size_t PieceSize = 1 << 16;
-    std::vector<int> depth(outline.size(), 0);
-    std::string piece;
-    piece.reserve(PieceSize + 4096);
-    for (std::size_t e = 0; e < outline.size(); ++e) {
-        const Outline::Entry parent = outline.Parent(static_cast<Outline::Entry>(e));
-        depth[e] = parent == Outline::NoEntry ? 0 : depth[static_cast<std::size_t>(parent)] + 1;
-        piece.append(static_cast<std::size_t>(depth[e]) * 2, ' ');
-        piece.append(outline.Label(static_cast<Outline::Entry>(e))).append(1, '\n');
-        if (piece.size() >= PieceSize || e + 1 == outline.size()) {
-            out.write(piece.data(), static_cast<std::streamsize>(piece.size()));
-            piece.clear();
-        }
-    }
-    return CliOk;
-}
-
-int PrintOwnLines(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
-{
-    if (args.size() != 3)
-        return CliUsage;
-    FormDocument form;
-    if (!LoadForm(form, args[1], err))
-        return CliFailed;
-    std::optional<std::size_t> line = HeaderLine(form, args[2], err);
-    if (!line)
-        return CliFailed;
-    for (std::size_t i : form.OwnLinesOf(*line - 1).lines)
-        out << i + 1 << '\n';
-    return CliOk;
-}
-
-int ClearAndSave(const std::vector<std::string>& args, std::ostream& err)
-{
-    std::vector<std::string> lineArgs;
-    std::optional<std::string> outName;
-    RemovalOptions options;
-    for (std::size_t i = 2; i < args.size(); ++i) {
-        if (args[i] == "-o") {
-            if (outName || i + 1 == args.size())
-                return CliUsage;
-            outName = args[++i];
-        } else if (args[i] == "--keep-place") {
-            options.keepPlace = true;
-        } else if (args[i] == "--drop-references") {
-            options.dropReferences = true;
-        } else if (args[i].size() > 1 && args[i][0] == '-') {
-            return CliUsage;
-        } else {
-            lineArgs.push_back(args[i]);
-        }
-    }
-    if (args.size() < 2 || lineArgs.empty() || !outName)
-        return CliUsage;
-
-    // Held from before the read until the save is done, so that another
-    // save of OUT can not slip in between.
-    std::optional<SaveLock> lock;
-    try {
-        lock.emplace(*outName);
-    } catch (const FileError& e) {
-        err << "tessel-cli: " << *outName << ": " << e.what() << '\n';
-        return CliFailed;
-    }
-    FormDocument form;
-    if (!LoadForm(form, args[1], err))
-        return CliFailed;
-    std::vector<std::size_t> headers;
-    for (const std::string& arg : lineArgs) {
-        std::optional<std::size_t> line = HeaderLine(form, arg, err);
-        if (!line)
-            return CliFailed;
-        headers.push_back(*line);
-    }
-    std::vector<std::size_t> indices;
-    for (std::size_t line : headers)
-        indices.push_back(line - 1);
-    const RemovalResult removal = form.Remove(indices, options);
-    if (!removal.cleared.ok()) {
-        err << "tessel-cli: object on line " << removal.refusedHeader + 1 << ": " << ClearFailureMessage(removal.cleared)
-            << '\n';
-        return CliFailed;
-    }
-    // Saving over the file that was read: it must still be the file read.
-    std::optional<FileStamp> expected;
-    const std::optional<FileStamp> target = StampOf(*outName);
-    if (target && target->device == form.Stamp().device && target->inode == form.Stamp().inode)
-        expected = form.Stamp();
-    try {
-        form.Save(*outName, expected);
-    } catch (const FileError& e) {
-        err << "tessel-cli: " << *outName << ": " << e.what() << '\n';
-        return CliFailed;
-    }
-    for (const RemovalWarning& warning : removal.warnings)
-        err << args[1] << ':' << warning.line + 1 << ": warning: " << RemovalWarningText(warning) << '\n';
-    return CliOk;
-}
-
-int Dispatch(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
+int Dispatch(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, const CliTerminal& terminal)
 {
     if (args.empty())
         return CliUsage;
@@ -201,6 +77,10 @@ int Dispatch(const std::vector<std::string>& args, std::ostream& out, std::ostre
         return PrintOutline(args, out, err);
     if (args[0] == "lines")
         return PrintOwnLines(args, out, err);
+    if (args[0] == "find" || (args[0] == "clear" && IsProjectClear(args))) {
+        const int status = RunProjectCommand(args, out, err, terminal);
+        return status == CliUsage ? UsageExplained : status;
+    }
     if (args[0] == "clear")
         return ClearAndSave(args, err);
     return CliUsage;
@@ -208,21 +88,34 @@ int Dispatch(const std::vector<std::string>& args, std::ostream& out, std::ostre
 
 } // namespace
 
-int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
+int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, const CliTerminal& terminal)
 {
     int status;
     try {
-        status = Dispatch(args, out, err);
+        status = Dispatch(args, out, err, terminal);
     } catch (const std::bad_alloc&) {
         err << "tessel-cli: out of memory; no file was changed.\n";
         return CliFailed;
     }
     if (status == CliUsage)
         err << Usage;
+    if (status == UsageExplained) {
+        err << "Try tessel-cli --help.\n";
+        status = CliUsage;
+    }
     // A listing that did not reach its reader is a failure, not a result.
     if (status == CliOk && !out.flush()) {
         err << "tessel-cli: can not write the output.\n";
         status = CliFailed;
     }
     return status;
+}
+
+int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
+{
+    // Only the program's own standard error can be a terminal; a stream a
+    // caller passes in never shows progress.
+    CliTerminal terminal;
+    terminal.errIsTerminal = &err == &std::cerr && ::isatty(STDERR_FILENO);
+    return RunCli(args, out, err, terminal);
 }

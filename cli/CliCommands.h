@@ -1,6 +1,9 @@
 // The command-line companion: outline, own lines and clearing of form files
-// from a shell, over the same model as the window.
+// from a shell, over the same model as the window, and find and clear over
+// whole folders of them.
 #pragma once
+
+#include "ProjectCommands.h"
 
 #include <iosfwd>
 #include <string>
@@ -13,3 +16,5 @@ constexpr int CliUsage = 2;
 
 // Runs one command; Args are the words after the program name.
 int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+// The same, told whether standard error is a terminal.
+int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, const CliTerminal& terminal);

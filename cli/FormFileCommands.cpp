@@ -1,0 +1,166 @@
+#include "FormFileCommands.h"
+
+#include "CliCommands.h"
+#include "CliMessages.h"
+#include "FileDiskTools.h"
+#include "FormDocument.h"
+#include "FormMessages.h"
+#include "OutlineBuilder.h"
+#include "SafeSave.h"
+
+#include <charconv>
+#include <new>
+#include <optional>
+#include <ostream>
+
+namespace {
+
+void ReportLoadFailure(const std::string& fileName, const LoadStatus& status, std::ostream& err)
+{
+    err << LoadFailureLine(fileName, status);
+}
+
+bool LoadForm(FormDocument& form, const std::string& fileName, std::ostream& err)
+{
+    const LoadStatus status = form.Load(fileName);
+    if (!status.ok())
+        ReportLoadFailure(fileName, status, err);
+    return status.ok();
+}
+
+// The header line a LINE argument names, checked against the outline.
+std::optional<std::size_t> HeaderLine(const FormDocument& form, const std::string& arg, std::ostream& err)
+{
+    std::size_t line = 0;
+    auto [end, error] = std::from_chars(arg.data(), arg.data() + arg.size(), line);
+    if (arg.empty() || error != std::errc() || end != arg.data() + arg.size()) {
+        err << "tessel-cli: \"" << arg << "\" is not a line number.\n";
+        return std::nullopt;
+    }
+    for (std::size_t e = 0; e < form.Outline().size(); ++e) {
+        if (LabelLine(form.Outline().Label(static_cast<Outline::Entry>(e))) == line)
+            return line;
+    }
+    err << "tessel-cli: line " << line << " is not the header of an object in the outline.\n";
+    return std::nullopt;
+}
+
+} // namespace
+
+int PrintOutline(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
+{
+    if (args.size() != 2)
+        return CliUsage;
+    // Read a piece at a time: the outline needs no line list.
+    MemoryOutline outline;
+    std::size_t lineCount = 0;
+    LoadStatus status;
+    try {
+        status = OutlineFormFile(args[1], outline, lineCount);
+    } catch (const std::bad_alloc&) {
+        status.failure = LoadFailure::TooLarge;
+    }
+    if (!status.ok()) {
+        ReportLoadFailure(args[1], status, err);
+        return CliFailed;
+    }
+    // Written in large pieces: a stream's work per line would cost more
+    // than the outline itself.
+    constexpr std::size_t PieceSize = 1 << 16;
+    std::vector<int> depth(outline.size(), 0);
+    std::string piece;
+    piece.reserve(PieceSize + 4096);
+    for (std::size_t e = 0; e < outline.size(); ++e) {
+        const Outline::Entry parent = outline.Parent(static_cast<Outline::Entry>(e));
+        depth[e] = parent == Outline::NoEntry ? 0 : depth[static_cast<std::size_t>(parent)] + 1;
+        piece.append(static_cast<std::size_t>(depth[e]) * 2, ' ');
+        piece.append(outline.Label(static_cast<Outline::Entry>(e))).append(1, '\n');
+        if (piece.size() >= PieceSize || e + 1 == outline.size()) {
+            out.write(piece.data(), static_cast<std::streamsize>(piece.size()));
+            piece.clear();
+        }
+    }
+    return CliOk;
+}
+
+int PrintOwnLines(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
+{
+    if (args.size() != 3)
+        return CliUsage;
+    FormDocument form;
+    if (!LoadForm(form, args[1], err))
+        return CliFailed;
+    std::optional<std::size_t> line = HeaderLine(form, args[2], err);
+    if (!line)
+        return CliFailed;
+    for (std::size_t i : form.OwnLinesOf(*line - 1).lines)
+        out << i + 1 << '\n';
+    return CliOk;
+}
+
+int ClearAndSave(const std::vector<std::string>& args, std::ostream& err)
+{
+    std::vector<std::string> lineArgs;
+    std::optional<std::string> outName;
+    RemovalOptions options;
+    for (std::size_t i = 2; i < args.size(); ++i) {
+        if (args[i] == "-o") {
+            if (outName || i + 1 == args.size())
+                return CliUsage;
+            outName = args[++i];
+        } else if (args[i] == "--keep-place") {
+            options.keepPlace = true;
+        } else if (args[i] == "--drop-references") {
+            options.dropReferences = true;
+        } else if (args[i].size() > 1 && args[i][0] == '-') {
+            return CliUsage;
+        } else {
+            lineArgs.push_back(args[i]);
+        }
+    }
+    if (args.size() < 2 || lineArgs.empty() || !outName)
+        return CliUsage;
+
+    // Held from before the read until the save is done, so that another
+    // save of OUT can not slip in between.
+    std::optional<SaveLock> lock;
+    try {
+        lock.emplace(*outName);
+    } catch (const FileError& e) {
+        err << "tessel-cli: " << *outName << ": " << e.what() << '\n';
+        return CliFailed;
+    }
+    FormDocument form;
+    if (!LoadForm(form, args[1], err))
+        return CliFailed;
+    std::vector<std::size_t> headers;
+    for (const std::string& arg : lineArgs) {
+        std::optional<std::size_t> line = HeaderLine(form, arg, err);
+        if (!line)
+            return CliFailed;
+        headers.push_back(*line);
+    }
+    std::vector<std::size_t> indices;
+    for (std::size_t line : headers)
+        indices.push_back(line - 1);
+    const RemovalResult removal = form.Remove(indices, options);
+    if (!removal.cleared.ok()) {
+        err << "tessel-cli: object on line " << removal.refusedHeader + 1 << ": " << ClearFailureMessage(removal.cleared)
+            << '\n';
+        return CliFailed;
+    }
+    // Saving over the file that was read: it must still be the file read.
+    std::optional<FileStamp> expected;
+    const std::optional<FileStamp> target = StampOf(*outName);
+    if (target && target->device == form.Stamp().device && target->inode == form.Stamp().inode)
+        expected = form.Stamp();
+    try {
+        form.Save(*outName, expected);
+    } catch (const FileError& e) {
+        err << "tessel-cli: " << *outName << ": " << e.what() << '\n';
+        return CliFailed;
+    }
+    for (const RemovalWarning& warning : removal.warnings)
+        err << args[1] << ':' << warning.line + 1 << ": warning: " << RemovalWarningText(warning) << '\n';
+    return CliOk;
+}

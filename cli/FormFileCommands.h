@@ -1,0 +1,13 @@
+// The commands on one form file: outline, own lines, and clearing objects
+// named by their header lines.
+#pragma once
+
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+// Each takes the words after the program name (Args[0] is the command) and
+// returns an exit code of RunCli.
+int PrintOutline(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+int PrintOwnLines(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+int ClearAndSave(const std::vector<std::string>& args, std::ostream& err);

@@ -1,0 +1,184 @@
+#include "FormJob.h"
+
+#include "CliMessages.h"
+#include "FormDocument.h"
+#include "FormLines.h"
+#include "FormMessages.h"
+#include "SafeSave.h"
+#include "StrTools.h"
+#include "UnifiedDiff.h"
+
+#include <map>
+#include <mutex>
+#include <new>
+#include <optional>
+#include <vector>
+
+namespace {
+
+// The outline builder keeps its open blocks on the one stack of the
+// program, so forms are loaded one at a time; the rest of a job runs free.
+std::mutex loadMutex;
+
+struct Match {
+    std::size_t header;      // index of the header line
+    std::string_view label;  // the outline's label, held by the form
+};
+
+// The label without its line field: "Name : Class".
+std::string_view NameAndClass(std::string_view label)
+{
+    const std::size_t lastColon = label.rfind(" : ");
+    return lastColon == std::string_view::npos ? label : label.substr(0, lastColon);
+}
+
+std::vector<Match> FindMatches(const FormDocument& form, const ObjectSelector& selector)
+{
+    std::vector<Match> matches;
+    const MemoryOutline& outline = form.Outline();
+    for (std::size_t e = 0; e < outline.size(); ++e) {
+        const std::string_view label = outline.Label(static_cast<Outline::Entry>(e));
+        const std::size_t line = LabelLine(label);
+        if (line == 0 || line > form.Lines().size())
+            continue;
+        const HeaderNames names = SplitHeader(Trim(form.Lines()[line - 1]));
+        if (selector.Matches(names.name, names.type))
+            matches.push_back({line - 1, label});
+    }
+    return matches;  // in file order, as the outline numbers its entries
+}
+
+class Job {
+public:
+    Job(const std::string& fileName, const ProjectRequest& request) : fileName_(fileName), request_(request) {}
+
+    FileReport Run()
+    {
+        // Held from before the read until the save is done, so that no other
+        // save of the file slips in between.
+        std::optional<SaveLock> lock;
+        if (request_.mode == ProjectMode::Clear) {
+            try {
+                lock.emplace(fileName_);
+            } catch (const FileError& e) {
+                Fail("tessel-cli: " + fileName_ + ": " + e.what() + "\n");
+                return std::move(report_);
+            }
+        }
+        if (!Load())
+            return std::move(report_);
+        const std::vector<Match> matches = FindMatches(form_, request_.selector);
+        if (request_.mode == ProjectMode::Find)
+            ListMatches(matches);
+        else if (!matches.empty())
+            ClearMatches(matches);
+        return std::move(report_);
+    }
+
+private:
+    void Fail(std::string message)
+    {
+        report_ = FileReport();
+        report_.outcome = FileReport::Outcome::Failed;
+        report_.err = std::move(message);
+    }
+
+    bool Load()
+    {
+        LoadStatus status;
+        {
+            std::lock_guard<std::mutex> guard(loadMutex);
+            status = form_.Load(fileName_);
+        }
+        if (status.ok())
+            return true;
+        if (status.failure == LoadFailure::BinaryForm) {
+            report_.outcome = FileReport::Outcome::Binary;
+            report_.err = fileName_ + ": binary form file, skipped\n";
+        } else if (status.failure != LoadFailure::MissingOrBlank || !StampOf(fileName_)) {
+            Fail(LoadFailureLine(fileName_, status));
+        }
+        // A blank file is there and holds no object: nothing to say.
+        return false;
+    }
+
+    void ListMatches(const std::vector<Match>& matches)
+    {
+        for (const Match& match : matches) {
+            report_.out.append(fileName_).append(":").append(std::to_string(match.header + 1)).append(": ");
+            report_.out.append(NameAndClass(match.label)).append("\n");
+        }
+        report_.objects = matches.size();
+    }
+
+    void ClearMatches(const std::vector<Match>& matches)
+    {
+        // The lines as read, each followed by CR LF, are the file's size
+        // only when every line already ends so.
+        const bool breaksChange = form_.Stamp().size != form_.Lines().Joined().size();
+        std::vector<std::size_t> headers;
+        for (const Match& match : matches)
+            headers.push_back(match.header);
+        const RemovalResult removal = form_.Remove(headers, request_.removal);
+        if (!removal.cleared.ok()) {
+            Fail(fileName_ + ":" + std::to_string(removal.refusedHeader + 1) + ": error: "
+                 + ClearFailureMessage(removal.cleared) + "\n");
+            return;
+        }
+        // The report is made before the save, so that nothing after a save
+        // can fail and call the file unchanged.
+        report_.outcome = FileReport::Outcome::Changed;
+        if (request_.mode == ProjectMode::Diff)
+            report_.out = UnifiedDiff(fileName_, form_.Lines(), LinesBefore(removal));
+        else
+            ListMatches(matches);
+        report_.objects = matches.size();
+        for (const RemovalWarning& warning : removal.warnings) {
+            report_.err.append(fileName_).append(":").append(std::to_string(warning.line + 1));
+            report_.err.append(": warning: ").append(RemovalWarningText(warning)).append("\n");
+        }
+        if (breaksChange)
+            report_.err.append(fileName_).append(request_.mode == ProjectMode::Clear
+                                                     ? ": warning: saving changed its line breaks to CR LF\n"
+                                                     : ": warning: saving would also change its line breaks to CR LF\n");
+        if (request_.mode == ProjectMode::Clear)
+            Save();
+    }
+
+    void Save()
+    {
+        try {
+            form_.Save(fileName_, form_.Stamp());
+        } catch (const FileError& e) {
+            Fail("tessel-cli: " + fileName_ + ": " + e.what() + "\n");
+        }
+    }
+
+    // Every changed line's text before its first change.
+    static std::map<std::size_t, std::string> LinesBefore(const RemovalResult& removal)
+    {
+        std::map<std::size_t, std::string> before;
+        for (const LineChange& change : removal.changes)
+            before.emplace(change.line, change.before);
+        return before;
+    }
+
+    const std::string& fileName_;
+    const ProjectRequest& request_;
+    FormDocument form_;
+    FileReport report_;
+};
+
+} // namespace
+
+FileReport RunFormJob(const std::string& fileName, const ProjectRequest& request)
+{
+    try {
+        return Job(fileName, request).Run();
+    } catch (const std::bad_alloc&) {
+        FileReport report;
+        report.outcome = FileReport::Outcome::Failed;
+        report.err = "tessel-cli: " + fileName + ": out of memory; the file was not changed.\n";
+        return report;
+    }
+}

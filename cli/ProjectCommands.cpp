@@ -1,0 +1,98 @@
+#include "ProjectCommands.h"
+
+#include "CliCommands.h"
+#include "FormJob.h"
+#include "InOrderWorkers.h"
+#include "LargeBlockReuse.h"
+#include "ProgressLine.h"
+#include "ProjectFiles.h"
+#include "ProjectRequest.h"
+
+#include <algorithm>
+#include <ostream>
+#include <thread>
+
+namespace {
+
+// What the closing line counts.
+struct Tally {
+    std::size_t objects = 0;
+    std::size_t filesWithObjects = 0;
+    std::size_t textFiles = 0;
+    std::size_t binaryFiles = 0;
+    std::vector<std::string> failed;
+
+    void Add(const std::string& fileName, const FileReport& report)
+    {
+        objects += report.objects;
+        filesWithObjects += report.objects > 0 ? 1 : 0;
+        if (report.outcome == FileReport::Outcome::Binary) {
+            ++binaryFiles;
+            return;
+        }
+        ++textFiles;
+        if (report.outcome == FileReport::Outcome::Failed)
+            failed.push_back(fileName);
+    }
+};
+
+// Saving waits mostly for the disk, and many saves wait at once as cheaply
+// as one; the other modes wait for the processor.
+unsigned WorkersFor(ProjectMode mode)
+{
+    if (mode == ProjectMode::Clear)
+        return 16;
+    return std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+}
+
+std::string Counted(std::size_t count, const char* noun)
+{
+    return std::to_string(count) + " " + noun + (count == 1 ? "" : "s");
+}
+
+void PrintSummary(ProjectMode mode, const Tally& tally, std::ostream& err)
+{
+    const char* verb = mode == ProjectMode::Find ? "found" : mode == ProjectMode::Clear ? "cleared" : "would clear";
+    err << verb << ' ' << Counted(tally.objects, "object") << " in " << tally.filesWithObjects << " of "
+        << Counted(tally.textFiles, "file");
+    if (tally.binaryFiles > 0)
+        err << "; " << Counted(tally.binaryFiles, "binary form file") << " skipped";
+    err << '\n';
+    for (const std::string& fileName : tally.failed)
+        err << "failed: " << fileName << '\n';
+}
+
+} // namespace
+
+int RunProjectCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+                      const CliTerminal& terminal)
+{
+    std::string problem;
+    const std::optional<ProjectRequest> request = ParseProjectRequest(args, problem);
+    if (!request) {
+        err << "tessel-cli: " << args[0] << ": " << problem << ".\n";
+        return CliUsage;
+    }
+    ReuseLargeBlocks();
+    const ProjectFiles project = CollectFormFiles(request->paths);
+    for (const std::string& line : project.problems)
+        err << line;
+    Tally tally;
+    tally.failed = project.failedPaths;
+    ProgressLine progress(out, err, terminal.errIsTerminal, terminal.progressDelay);
+    const std::size_t total = project.files.size();
+    RunInOrder<FileReport>(
+        total, WorkersFor(request->mode),
+        [&](std::size_t i) { return RunFormJob(project.files[i], *request); },
+        [&](std::size_t i, const FileReport& report) {
+            if (!report.out.empty() || !report.err.empty())
+                progress.Hide();
+            out << report.out;
+            err << report.err;
+            tally.Add(project.files[i], report);
+            progress.Update(i + 1, total);
+        });
+    progress.Hide();
+    PrintSummary(request->mode, tally, err);
+    return tally.failed.empty() ? CliOk : CliFailed;
+}

@@ -1,0 +1,88 @@
+#include "ProjectFiles.h"
+
+#include "FolderWalk.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <set>
+#include <utility>
+
+namespace {
+
+bool EndsWithIgnoringCase(std::string_view name, std::string_view lowerEnding)
+{
+    if (name.size() < lowerEnding.size())
+        return false;
+    const std::string_view end = name.substr(name.size() - lowerEnding.size());
+    return std::equal(end.begin(), end.end(), lowerEnding.begin(),
+                      [](char c, char lower) { return std::tolower(static_cast<unsigned char>(c)) == lower; });
+}
+
+std::string CanNotBeRead(const std::string& path, int error)
+{
+    return "tessel-cli: " + path + " can not be read: " + std::strerror(error) + "\n";
+}
+
+// Adds the files one named path leads to; a path that leads to none is
+// reported.
+void AddNamedPath(const std::string& path, std::vector<WalkedFile>& found, ProjectFiles& result)
+{
+    const PathStatus status = LookAtPath(path);
+    switch (status.kind) {
+    case PathKind::RegularFile:
+        found.push_back({path, status.device, status.inode});
+        return;
+    case PathKind::Folder: {
+        std::vector<WalkProblem> problems;
+        WalkFolder(path, IsFormFileName, found, problems);
+        for (const WalkProblem& problem : problems) {
+            result.problems.push_back(CanNotBeRead(problem.path, problem.systemError));
+            result.failedPaths.push_back(problem.path);
+        }
+        return;
+    }
+    case PathKind::Missing:
+        result.problems.push_back("tessel-cli: " + path + ": no such file or folder\n");
+        break;
+    case PathKind::Other:
+        result.problems.push_back(status.systemError ? CanNotBeRead(path, status.systemError)
+                                                     : "tessel-cli: " + path + " is not a regular file.\n");
+        break;
+    }
+    result.failedPaths.push_back(path);
+}
+
+} // namespace
+
+bool IsFormFileName(std::string_view name)
+{
+    for (std::string_view ending : {".dfm", ".lfm", ".fmx", ".xfm"}) {
+        if (EndsWithIgnoringCase(name, ending))
+            return true;
+    }
+    return false;
+}
+
+bool PathBefore(std::string_view a, std::string_view b)
+{
+    const auto rank = [](char c) { return c == '/' ? -1 : static_cast<int>(static_cast<unsigned char>(c)); };
+    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
+                                        [&](char x, char y) { return rank(x) < rank(y); });
+}
+
+ProjectFiles CollectFormFiles(const std::vector<std::string>& paths)
+{
+    ProjectFiles result;
+    std::vector<WalkedFile> found;
+    for (const std::string& path : paths)
+        AddNamedPath(path, found, result);
+    std::sort(found.begin(), found.end(), [](const WalkedFile& a, const WalkedFile& b) { return PathBefore(a.path, b.path); });
+    // Two names of one file (a link, a path named twice) would clear it twice.
+    std::set<std::pair<std::uint64_t, std::uint64_t>> seen;
+    for (WalkedFile& file : found) {
+        if (seen.insert({file.device, file.inode}).second)
+            result.files.push_back(std::move(file.path));
+    }
+    return result;
+}

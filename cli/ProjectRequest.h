@@ -1,0 +1,32 @@
+// What a project command (find, or clear over paths) was asked to do.
+#pragma once
+
+#include "ObjectSelector.h"
+#include "Removal.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+enum class ProjectMode {
+    Find,    // list the matching objects
+    DryRun,  // list what clearing would remove, and its warnings
+    Diff,    // show clearing's changes as a unified diff
+    Clear,   // clear and save every file that changes
+};
+
+struct ProjectRequest {
+    ProjectMode mode = ProjectMode::Find;
+    std::vector<std::string> paths;
+    ObjectSelector selector;
+    RemovalOptions removal;
+};
+
+// True when a clear command names objects by selector rather than by line,
+// or asks for a preview, which makes it a project command; any other clear
+// is the clear of one file by line numbers.
+bool IsProjectClear(const std::vector<std::string>& args);
+
+// Reads "find ..." or "clear ..." (Args[0] is the command). On a wrong
+// command line returns nothing and Problem says what is wrong.
+std::optional<ProjectRequest> ParseProjectRequest(const std::vector<std::string>& args, std::string& problem);
