@@ -1,15 +1,17 @@
 #!/bin/sh
-# Makes docs/screenshot.png: the window with a small sample form open and one
-# object marked. Builds nothing: give it the build folder that holds the
-# window program (for example build/). Runs under xvfb-run when it is there,
-# otherwise on Qt's offscreen platform.
-# Usage: scripts/screenshot.sh BUILD_DIR [OUT.png]
+# Makes docs/screenshot.png (the window with a small sample form open and one
+# object marked) and docs/screenshot-daily-work.png (the outline filtered,
+# every button chosen by its class and cleared in one step). Builds nothing:
+# give it the build folder that holds the window program (for example
+# build/). Runs under xvfb-run when it is there, otherwise on Qt's offscreen
+# platform.
+# Usage: scripts/screenshot.sh BUILD_DIR [OUT_FOLDER]
 set -eu
 
 build_dir=${1:?usage: scripts/screenshot.sh BUILD_DIR [OUT.png]}
 repo=$(cd "$(dirname "$0")/.." && pwd)
-out=${2:-$repo/docs/screenshot.png}
-shooter=$build_dir/tests/ui/tessel_screenshot
+out_dir=${2:-$repo/docs}
+shooter=$build_dir/docs/shots/tessel-shots
 [ -x "$build_dir/tessel" ] || { echo "screenshot.sh: no window program in $build_dir" >&2; exit 1; }
 [ -x "$shooter" ] || { echo "screenshot.sh: no $shooter; build the tests first" >&2; exit 1; }
 
@@ -59,10 +61,14 @@ object MainForm: TMainForm
 end
 FORM
 
-mkdir -p "$(dirname "$out")"
-if command -v xvfb-run >/dev/null 2>&1; then
-  QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1024x768x24" "$shooter" "$sample" "$out" 7
-else
-  QT_QPA_PLATFORM=offscreen "$shooter" "$sample" "$out" 7
-fi
-echo "screenshot.sh: wrote $out"
+mkdir -p "$out_dir"
+shoot() {
+  if command -v xvfb-run >/dev/null 2>&1; then
+    QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1024x768x24" "$shooter" "$sample" "$@"
+  else
+    QT_QPA_PLATFORM=offscreen "$shooter" "$sample" "$@"
+  fi
+}
+shoot "$out_dir/screenshot.png" mark 7
+shoot "$out_dir/screenshot-daily-work.png" clear-class Button TButton
+echo "screenshot.sh: wrote $out_dir/screenshot.png and $out_dir/screenshot-daily-work.png"
