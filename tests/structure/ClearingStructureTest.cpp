@@ -7,6 +7,7 @@
 #include "LineList.h"
 #include "Outline.h"
 #include "OutlineBuilder.h"
+#include "RandomForm.h"
 
 #include <gtest/gtest.h>
 
@@ -16,140 +17,6 @@
 #include <vector>
 
 namespace {
-
-// Small random forms that use every construct of the format, in odd
-// places too: unnamed, inherited and inline objects, indexed headers, blank
-// and tab-indented lines, strings split over lines, string lists holding
-// keywords, binary data, nested and empty collections, bytes above 127.
-class RandomForm {
-public:
-    explicit RandomForm(std::uint64_t seed) : random_(seed)
-    {
-        static const char* const breaks[] = {"\r\n", "\n", "\r"};
-        lineBreak_ = breaks[Below(3)];
-    }
-
-    std::string Make()
-    {
-        const int roots = Below(8) == 0 ? 2 : 1;
-        for (int i = 0; i < roots; ++i)
-            Object(0, 0);
-        return std::move(out_);
-    }
-
-private:
-    int Below(int n) { return static_cast<int>(random_() % static_cast<std::uint64_t>(n)); }
-
-    // Blank lines may stand between declarations, never inside a value.
-    void Line(int indent, const std::string& text, bool mayFollowBlank = false)
-    {
-        if (mayFollowBlank && Below(12) == 0)
-            out_.append(Below(2) ? "  " : "").append(lineBreak_);
-        out_.append(Below(10) == 0 ? std::string(static_cast<std::size_t>(indent), '\t')
-                                   : std::string(static_cast<std::size_t>(indent) * 2, ' '));
-        out_.append(text);
-        if (Below(15) == 0)
-            out_.append(Below(2) ? " " : "\t");
-        out_.append(lineBreak_);
-    }
-
-    std::string Name(const char* kind) { return kind + std::to_string(++counter_); }
-
-    void Object(int indent, int depth)
-    {
-        static const char* const keywords[] = {"object", "object", "object", "inherited", "inline"};
-        const std::string keyword = keywords[Below(5)];
-        const std::string name = Name("C");
-        const std::string type = Below(6) == 0 ? "Q" + name : "T" + name;
-        switch (Below(6)) {
-        case 0:
-            Line(indent, keyword + " " + type, true);  // unnamed
-            break;
-        case 1:
-            Line(indent, keyword + " " + name + " : " + type, true);
-            break;
-        case 2:
-            Line(indent, keyword + " " + name + ": " + type + " [" + std::to_string(Below(9)) + "]", true);
-            break;
-        default:
-            Line(indent, keyword + " " + name + ": " + type, true);
-            break;
-        }
-        for (int i = Below(4); i > 0; --i)
-            Property(indent + 1, 0);
-        if (depth < 4) {
-            for (int i = Below(depth == 0 ? 5 : 3); i > 0; --i)
-                Object(indent + 1, depth + 1);
-        }
-        Line(indent, "end", true);
-    }
-
-    void Property(int indent, int level)
-    {
-        const std::string name = Name("Prop");
-        switch (Below(level < 3 ? 11 : 9)) {
-        case 0:
-            Line(indent, name + " = " + std::to_string(Below(1000)), true);
-            break;
-        case 1:
-            Line(indent, name + " = 'it''s \xB1\xA3\xB4\xE6 end'", true);
-            break;
-        case 2:
-            Line(indent, name + " = 'a long text that ' +", true);
-            Line(indent + 1, "'goes on ' +");
-            Line(indent + 1, "'and ends'");
-            break;
-        case 3:
-            Line(indent, name + " = (", true);
-            Line(indent + 1, "'end'");
-            Line(indent + 1, "'object X: TX'");
-            Line(indent + 1, "'item)'");
-            Line(indent + 1, "'last')");
-            break;
-        case 4:
-            Line(indent, name + " = {", true);
-            for (int i = Below(3); i > 0; --i)
-                Line(indent + 1, "0A0B0C0D0E0F");
-            Line(indent + 1, "FF00}");
-            break;
-        case 5:
-            Line(indent, name + " = [fsBold, fsItalic]", true);
-            break;
-        case 6:
-            Line(indent, name + " = <>", true);
-            break;
-        case 7:
-            Line(indent, name + " = ", true);  // the string starts on the next line
-            Line(indent + 1, "'first part, ' +");
-            Line(indent + 1, "#13#10'second part'");
-            break;
-        case 8:
-            Line(indent, name + "= (", true);
-            Line(indent + 1, "'Default'");
-            Line(indent + 1, "True");
-            Line(indent + 1, "()");
-            Line(indent + 1, "('inner' 'list)')");
-            Line(indent + 1, "False)");
-            break;
-        default: {
-            Line(indent, name + " = <", true);
-            const int items = 1 + Below(3);
-            for (int i = 0; i < items; ++i) {
-                Line(indent + 1, "item", true);
-                for (int p = Below(3); p > 0; --p)
-                    Property(indent + 2, level + 1);
-                Line(indent + 1, i + 1 == items ? "end>" : "end", true);
-            }
-            break;
-        }
-        }
-    }
-
-    std::mt19937_64 random_;
-    const char* lineBreak_;
-    std::string out_;
-    int counter_ = 0;
-};
 
 struct LoadedForm {
     LineList lines;
