@@ -1,6 +1,7 @@
 #include "FormJob.h"
 
 #include "CliMessages.h"
+#include "FileDiskTools.h"
 #include "FormDocument.h"
 #include "FormLines.h"
 #include "FormMessages.h"
@@ -12,6 +13,7 @@
 #include <mutex>
 #include <new>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -19,6 +21,17 @@ namespace {
 // The outline builder keeps its open blocks on the one stack of the
 // program, so forms are loaded one at a time; the rest of a job runs free.
 std::mutex loadMutex;
+
+// A form in the binary streaming format, stored as a Windows resource or as
+// the stream alone. A project command leaves such files as they are,
+// whatever the model can read: it looks at their first bytes itself.
+bool IsBinaryFormFile(const std::string& fileName)
+{
+    using namespace std::string_view_literals;
+    std::string head;
+    ReadFileToStr(fileName, head, 4);
+    return head.compare(0, 3, "\xFF\x0A\x00"sv) == 0 || head == "TPF0";
+}
 
 struct Match {
     std::size_t header;      // index of the header line
@@ -65,6 +78,10 @@ public:
                 return std::move(report_);
             }
         }
+        if (IsBinaryFormFile(fileName_)) {
+            SkipBinary();
+            return std::move(report_);
+        }
         if (!Load())
             return std::move(report_);
         const std::vector<Match> matches = FindMatches(form_, request_.selector);
@@ -83,6 +100,12 @@ private:
         report_.err = std::move(message);
     }
 
+    void SkipBinary()
+    {
+        report_.outcome = FileReport::Outcome::Binary;
+        report_.err = fileName_ + ": binary form file, skipped\n";
+    }
+
     bool Load()
     {
         LoadStatus status;
@@ -92,13 +115,12 @@ private:
         }
         if (status.ok())
             return true;
-        if (status.failure == LoadFailure::BinaryForm) {
-            report_.outcome = FileReport::Outcome::Binary;
-            report_.err = fileName_ + ": binary form file, skipped\n";
-        } else if (status.failure != LoadFailure::MissingOrBlank || !StampOf(fileName_)) {
-            Fail(LoadFailureLine(fileName_, status));
-        }
         // A blank file is there and holds no object: nothing to say.
+        const bool blank = status.failure == LoadFailure::MissingOrBlank && StampOf(fileName_);
+        if (status.failure == LoadFailure::BinaryForm)
+            SkipBinary();
+        else if (!blank)
+            Fail(LoadFailureLine(fileName_, status));
         return false;
     }
 

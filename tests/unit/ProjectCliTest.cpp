@@ -1,0 +1,330 @@
+// tessel-cli find and clear over folders: a small project of forms in
+// nested folders, previewed, diffed and cleared.
+#include "CliCommands.h"
+#include "FormFixtures.h"
+#include "InOrderWorkers.h"
+#include "LineList.h"
+#include "TempDir.h"
+#include "UnifiedDiff.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+namespace {
+
+struct CliRun {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+CliRun RunTool(std::vector<std::string> args, const CliTerminal& terminal = {})
+{
+    std::ostringstream out;
+    std::ostringstream err;
+    const int status = RunCli(args, out, err, terminal);
+    return {status, out.str(), err.str()};
+}
+
+std::string Blank(std::string_view line)
+{
+    return std::string(line.size(), ' ');
+}
+
+const std::string MainForm = Form({
+    "object Main: TMain",        // 1
+    "  Left = 0",                // 2
+    "  object Outer: TPanel",    // 3
+    "    Left = 10",             // 4
+    "    Top = 20",              // 5
+    "    object Inner: TPanel",  // 6: a match inside a match
+    "      Left = 11",           // 7: as long with Outer's place added
+    "      Top = 12",            // 8
+    "      object Ok: TButton",  // 9
+    "        Left = 3",          // 10
+    "        Top = 4",           // 11
+    "      end",                 // 12
+    "    end",                   // 13
+    "  end",                     // 14
+    "  object Caption1: TLabel", // 15
+    "    FocusControl = Inner",  // 16
+    "  end",                     // 17
+    "end",                       // 18
+});
+// Line breaks of Lazarus on Linux; the class as someone typed it.
+const std::string LazarusForm = "object Form2: TForm2\n  object Side: tpanel\n    Left = 5\n  end\nend\n";
+const std::string OpenForm = Form({"object F: TF", "  object Broken: TPanel", "    Left = 5"});
+const std::string NoMatchForm = Form({"object Solo: TForm", "  object B: TButton", "  end", "end"});
+const std::string BinaryForm = std::string("TPF0\x06TPanel\x05Panel", 17);
+
+// P/Main.dfm, P/NoMatch.dfm, P/alias.dfm (a link to Main.dfm),
+// P/linked (a link to a folder outside), P/notes.txt, P/sub/Binary.dfm,
+// P/sub/Lazarus.LFM, P/sub/deep/Open.dfm; Outside/Far.dfm holds a TPanel.
+class Project : public testing::Test {
+protected:
+    Project()
+    {
+        std::filesystem::create_directories(dir.Path("P/sub/deep"));
+        std::filesystem::create_directories(dir.Path("Outside"));
+        dir.Write("P/Main.dfm", MainForm);
+        dir.Write("P/NoMatch.dfm", NoMatchForm);
+        dir.Write("P/notes.txt", "object X: TPanel\r\nend\r\n");
+        dir.Write("P/sub/Binary.dfm", BinaryForm);
+        dir.Write("P/sub/Lazarus.LFM", LazarusForm);
+        dir.Write("P/sub/deep/Open.dfm", OpenForm);
+        dir.Write("Outside/Far.dfm", Form({"object Far: TPanel", "end"}));
+        std::filesystem::create_symlink("Main.dfm", dir.Path("P/alias.dfm"));
+        std::filesystem::create_directory_symlink("../Outside", dir.Path("P/linked"));
+    }
+
+    std::string P(std::string_view name) const { return dir.Path("P/" + std::string(name)); }
+
+    // Every file of the project as it is now.
+    std::map<std::string, std::string> Contents() const
+    {
+        std::map<std::string, std::string> contents;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.Path("")))
+            if (entry.is_regular_file() && !entry.is_symlink())
+                contents[entry.path().string()] = ReadAll(entry.path().string());
+        return contents;
+    }
+
+    TempDir dir;
+    const std::string project = dir.Path("P");
+};
+
+TEST_F(Project, FindListsMatchesInPathOrderWithEachFileOnce)
+{
+    struct Case {
+        std::vector<std::string> selectors;
+        std::vector<std::string> matches;  // "FILE:LINE: Name : Class" after P/
+    };
+    const Case cases[] = {
+        {{"--class", "TPANEL"},
+         {"Main.dfm:3: Outer : TPanel", "Main.dfm:6: Inner : TPanel", "sub/Lazarus.LFM:2: Side : tpanel",
+          "sub/deep/Open.dfm:2: Broken : TPanel"}},
+        {{"--name", "*er"}, {"Main.dfm:3: Outer : TPanel", "Main.dfm:6: Inner : TPanel"}},
+        {{"--name", "[a-c]*", "--class", "tbutton"}, {"NoMatch.dfm:2: B : TButton"}},
+        {{},
+         {"Main.dfm:1: Main : TMain", "Main.dfm:3: Outer : TPanel", "Main.dfm:6: Inner : TPanel",
+          "Main.dfm:9: Ok : TButton", "Main.dfm:15: Caption1 : TLabel", "NoMatch.dfm:1: Solo : TForm",
+          "NoMatch.dfm:2: B : TButton", "sub/Lazarus.LFM:1: Form2 : TForm2", "sub/Lazarus.LFM:2: Side : tpanel",
+          "sub/deep/Open.dfm:1: F : TF", "sub/deep/Open.dfm:2: Broken : TPanel"}},
+    };
+    for (const Case& c : cases) {
+        // The file named again, and through a link, is still listed once.
+        std::vector<std::string> args{"find", project, P("Main.dfm")};
+        args.insert(args.end(), c.selectors.begin(), c.selectors.end());
+        const CliRun run = RunTool(args);
+        std::string expected;
+        for (const std::string& match : c.matches)
+            expected += P(match) + "\n";
+        EXPECT_EQ(run.status, CliOk) << c.matches[0];
+        EXPECT_EQ(run.out, expected);
+        EXPECT_EQ(run.err.substr(0, run.err.find('\n') + 1), P("sub/Binary.dfm") + ": binary form file, skipped\n");
+    }
+    EXPECT_NE(RunTool({"find", project, "--class", "TPanel"}).err.find("found 4 objects in 3 of 4 files; 1 binary form file skipped\n"),
+              std::string::npos);
+}
+
+TEST_F(Project, DryRunListsWhatWouldGoAndChangesNothing)
+{
+    const auto before = Contents();
+    const CliRun run = RunTool({"clear", project, "--class", "TPanel", "--keep-place", "--dry-run"});
+    EXPECT_EQ(run.status, CliFailed);
+    EXPECT_EQ(run.out, P("Main.dfm:3: Outer : TPanel\n") + P("Main.dfm:6: Inner : TPanel\n")
+                           + P("sub/Lazarus.LFM:2: Side : tpanel\n"));
+    EXPECT_EQ(run.err, P("Main.dfm:16: warning: Caption1.FocusControl refers to Inner, which was removed\n")
+                           + P("sub/Binary.dfm: binary form file, skipped\n")
+                           + P("sub/Lazarus.LFM: warning: saving would also change its line breaks to CR LF\n")
+                           + P("sub/deep/Open.dfm:2: error: Clear It: the object has no closing end; nothing was cleared.\n")
+                           + "would clear 3 objects in 2 of 4 files; 1 binary form file skipped\n"
+                           + "failed: " + P("sub/deep/Open.dfm\n"));
+    EXPECT_EQ(Contents(), before);
+}
+
+TEST_F(Project, DiffShowsEveryChangedLineOnceWithItsContext)
+{
+    const auto before = Contents();
+    const CliRun run =
+        RunTool({"clear", P("Main.dfm"), P("sub/Lazarus.LFM"), "--class", "TPanel", "--keep-place", "--diff"});
+    EXPECT_EQ(run.status, CliOk) << run.err;
+    const std::string main = P("Main.dfm");
+    const std::string lazarus = P("sub/Lazarus.LFM");
+    // Inner's Left and Top may change twice (Outer's place added, then
+    // blanked): one line each in the diff, from the file's text to the end
+    // result. Ok's place is its own plus both panels'.
+    const std::string expected = "--- " + main + "\n+++ " + main + "\n@@ -1,17 +1,17 @@\n"
+                                 " object Main: TMain\n"
+                                 "   Left = 0\n"
+                                 "-  object Outer: TPanel\n-    Left = 10\n-    Top = 20\n"
+                                 "-    object Inner: TPanel\n-      Left = 11\n-      Top = 12\n"
+                                 "+" + Blank("  object Outer: TPanel") + "\n+" + Blank("    Left = 10") + "\n+"
+                                 + Blank("    Top = 20") + "\n+" + Blank("    object Inner: TPanel") + "\n+"
+                                 + Blank("      Left = 11") + "\n+" + Blank("      Top = 12") + "\n"
+                                 "       object Ok: TButton\n"
+                                 "-        Left = 3\n-        Top = 4\n"
+                                 "+        Left = 24\n+        Top = 36\n"
+                                 "       end\n"
+                                 "-    end\n-  end\n"
+                                 "+" + Blank("    end") + "\n+" + Blank("  end") + "\n"
+                                 "   object Caption1: TLabel\n"
+                                 "     FocusControl = Inner\n"
+                                 "   end\n"
+                                 "--- " + lazarus + "\n+++ " + lazarus + "\n@@ -1,5 +1,5 @@\n"
+                                 " object Form2: TForm2\n"
+                                 "-  object Side: tpanel\n-    Left = 5\n-  end\n"
+                                 "+" + Blank("  object Side: tpanel") + "\n+" + Blank("    Left = 5") + "\n+"
+                                 + Blank("  end") + "\n"
+                                 " end\n";
+    EXPECT_EQ(run.out, expected);
+    EXPECT_EQ(run.err, main + ":16: warning: Caption1.FocusControl refers to Inner, which was removed\n" + lazarus
+                           + ": warning: saving would also change its line breaks to CR LF\n"
+                           + "would clear 3 objects in 2 of 2 files\n");
+    EXPECT_EQ(Contents(), before);
+}
+
+TEST(UnifiedDiff, NearChangesShareAHunkAndFarOnesDoNot)
+{
+    std::string text;
+    for (int i = 1; i <= 20; ++i)
+        text += "line " + std::to_string(i) + "\r\n";
+    LineList lines(text);
+    // Lines 2 and 8 are six unchanged lines apart, so their contexts meet;
+    // line 16 is seven lines from 8. Line 5 was changed and changed back.
+    const std::map<std::size_t, std::string> before{{1, "old 2"}, {4, "line 5"}, {7, "old 8"}, {15, "old 16"}};
+    const std::string expected = "--- F\n+++ F\n"
+                                 "@@ -1,11 +1,11 @@\n line 1\n-old 2\n+line 2\n line 3\n line 4\n line 5\n line 6\n"
+                                 " line 7\n-old 8\n+line 8\n line 9\n line 10\n line 11\n"
+                                 "@@ -13,7 +13,7 @@\n line 13\n line 14\n line 15\n-old 16\n+line 16\n line 17\n"
+                                 " line 18\n line 19\n";
+    EXPECT_EQ(UnifiedDiff("F", lines, before), expected);
+    EXPECT_EQ(UnifiedDiff("F", lines, {{4, "line 5"}}), "");
+}
+
+TEST_F(Project, ClearSavesChangedFilesWithBackupsAndLeavesTheRestAlone)
+{
+    const auto before = Contents();
+    const CliRun run = RunTool({"clear", project, "--class", "TPanel", "--keep-place"});
+    EXPECT_EQ(run.status, CliFailed);
+    EXPECT_EQ(run.out, P("Main.dfm:3: Outer : TPanel\n") + P("Main.dfm:6: Inner : TPanel\n")
+                           + P("sub/Lazarus.LFM:2: Side : tpanel\n"));
+    const std::string summary = "cleared 3 objects in 2 of 4 files; 1 binary form file skipped\nfailed: "
+                                + P("sub/deep/Open.dfm\n");
+    ASSERT_GE(run.err.size(), summary.size());
+    EXPECT_EQ(run.err.substr(run.err.size() - summary.size()), summary) << run.err;
+    EXPECT_NE(run.err.find(P("sub/Lazarus.LFM: warning: saving changed its line breaks to CR LF\n")), std::string::npos);
+
+    EXPECT_EQ(ReadAll(P("Main.dfm")),
+              Form({"object Main: TMain", "  Left = 0", Blank("  object Outer: TPanel"), Blank("    Left = 10"),
+                    Blank("    Top = 20"), Blank("    object Inner: TPanel"), Blank("      Left = 11"),
+                    Blank("      Top = 12"), "      object Ok: TButton", "        Left = 24", "        Top = 36",
+                    "      end", Blank("    end"), Blank("  end"), "  object Caption1: TLabel",
+                    "    FocusControl = Inner", "  end", "end"}));
+    EXPECT_EQ(ReadAll(P("sub/Lazarus.LFM")), Form({"object Form2: TForm2", Blank("  object Side: tpanel"),
+                                                    Blank("    Left = 5"), Blank("  end"), "end"}));
+    // Backups beside the changed files only; every other file as it was.
+    auto expected = before;
+    expected[P("Main.dfm")] = ReadAll(P("Main.dfm"));
+    expected[P("sub/Lazarus.LFM")] = ReadAll(P("sub/Lazarus.LFM"));
+    expected[P("Main.dfm.bak.qel")] = MainForm;
+    expected[P("sub/Lazarus.LFM.bak.qel")] = LazarusForm;
+    EXPECT_EQ(Contents(), expected);
+
+    // Once more: nothing matches now but the file that failed, and no file
+    // is saved again (the backups keep the first versions).
+    const CliRun again = RunTool({"clear", project, "--class", "TPanel", "--keep-place"});
+    EXPECT_EQ(again.out, "");
+    EXPECT_NE(again.err.find("cleared 0 objects in 0 of 4 files"), std::string::npos) << again.err;
+    EXPECT_EQ(Contents(), expected);
+}
+
+TEST_F(Project, WrongCommandLinesAreRefusedBeforeAnyWork)
+{
+    const auto before = Contents();
+    const struct {
+        std::vector<std::string> args;
+        const char* problem;
+    } cases[] = {
+        {{"clear", project, "--keep-place", "--dry-run"}, "say which objects to clear with --class or --name"},
+        {{"clear", P("Main.dfm"), "3", "--class", "TPanel"}, "line numbers and --class or --name do not go together"},
+        {{"clear", project, "--class", "TPanel", "-o", P("out.dfm")}, "-o is only for one file with line numbers"},
+        {{"clear", project, "--class", "TPanel", "--dry-run", "--diff"}, "--dry-run and --diff do not go together"},
+        {{"clear", project, "--class", "TPanel", "--class", "TEdit"}, "--class is given twice"},
+        {{"find", project, "--name"}, "--name needs a value"},
+        {{"find", project, "--keep-place"}, "unknown option --keep-place"},
+        {{"find", "--class", "TPanel"}, "no file or folder given"},
+    };
+    for (const auto& c : cases) {
+        const CliRun run = RunTool(c.args);
+        EXPECT_EQ(run.status, CliUsage) << c.problem;
+        EXPECT_EQ(run.out, "") << c.problem;
+        EXPECT_NE(run.err.find(std::string(c.problem) + ".\nTry tessel-cli --help.\n"), std::string::npos) << run.err;
+    }
+    // The clear of one file by line numbers is still that: it wants -o.
+    EXPECT_NE(RunTool({"clear", project, "--keep-place"}).err.find("Usage:"), std::string::npos);
+    EXPECT_EQ(Contents(), before);
+}
+
+TEST_F(Project, PathsThatCanNotBeReadFailWhileTheOthersGoOn)
+{
+    dir.Write("P/sub/Wide.dfm", std::string("\xFF\xFE" "o\0b\0", 6));
+    const CliRun run = RunTool({"find", dir.Path("Gone"), project, "--class", "TButton"});
+    EXPECT_EQ(run.status, CliFailed);
+    EXPECT_EQ(run.out, P("Main.dfm:9: Ok : TButton\n") + P("NoMatch.dfm:2: B : TButton\n"));
+    EXPECT_NE(run.err.find(dir.Path("Gone") + ": no such file or folder\n"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find(P("sub/Wide.dfm") + " is UTF-16 text"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("\nfailed: " + dir.Path("Gone") + "\nfailed: " + P("sub/Wide.dfm") + "\n"),
+              std::string::npos);
+}
+
+TEST_F(Project, ProgressShowsOnATerminalAndIsGoneBeforeTheCount)
+{
+    CliTerminal terminal;
+    terminal.errIsTerminal = true;
+    terminal.progressDelay = std::chrono::seconds(0);
+    const CliRun run = RunTool({"find", project, "--class", "TLabel"}, terminal);
+    EXPECT_EQ(run.status, CliOk);
+    const std::size_t progress = run.err.find("\r\033[Ktessel-cli: 1 of 5 files");
+    const std::size_t erased = run.err.rfind("\r\033[K");
+    EXPECT_NE(progress, std::string::npos) << run.err;
+    EXPECT_GT(erased, progress);
+    EXPECT_EQ(run.err.substr(erased + 4), "found 1 object in 1 of 4 files; 1 binary form file skipped\n");
+}
+
+TEST(InOrderWorkers, ResultsComeInOrderHoweverTheWorkEnds)
+{
+    std::vector<std::size_t> taken;
+    // Earlier items take longest, so later ones are done first.
+    RunInOrder<std::size_t>(
+        12, 4,
+        [](std::size_t i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(12 - i));
+            return i * 10;
+        },
+        [&](std::size_t i, std::size_t result) {
+            EXPECT_EQ(result, i * 10);
+            taken.push_back(i);
+        });
+    EXPECT_EQ(taken, (std::vector<std::size_t>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}));
+
+    std::size_t before = 0;
+    EXPECT_THROW(RunInOrder<int>(
+                     8, 3,
+                     [](std::size_t i) {
+                         if (i == 5)
+                             throw std::runtime_error("five");
+                         return 0;
+                     },
+                     [&](std::size_t, int) { ++before; }),
+                 std::runtime_error);
+    EXPECT_EQ(before, 5u);
+}
+
+} // namespace
