@@ -35,12 +35,12 @@ std::optional<PropertyLine> ReadProperty(std::string_view line, std::size_t inde
     while (p < line.size() && IsNameByte(line[p]))
         ++p;
     const std::size_t nameEnd = p;
-    while (p < line.size() && line[p] == ' ')
+    while (p < line.size() && static_cast<unsigned char>(line[p]) <= 32)
         ++p;
     if (p == line.size() || line[p] != '=')
         return std::nullopt;
     ++p;
-    while (p < line.size() && line[p] == ' ')
+    while (p < line.size() && static_cast<unsigned char>(line[p]) <= 32)
         ++p;
     PropertyLine property;
     property.line = index;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 
 namespace {
 
@@ -43,6 +44,12 @@ std::map<std::size_t, std::size_t> ParentsOfObjects(const LineList& lines)
 }
 
 class Remover {
+    // How far the children of a removed object move.
+    struct Shift {
+        long long dx = 0;
+        long long dy = 0;
+    };
+
 public:
     Remover(LineList& lines, const std::vector<std::size_t>& headers, const RemovalOptions& options)
         : lines_(lines), headers_(headers), options_(options), parents_(ParentsOfObjects(lines))
@@ -53,7 +60,9 @@ public:
 
     RemovalResult Run()
     {
+        pending_.insert(headers_.begin(), headers_.end());
         for (std::size_t header : headers_) {
+            pending_.erase(header);
             if (!RemoveOne(header)) {
                 Revert();
                 return std::move(result_);
@@ -112,12 +121,27 @@ private:
         // The values are read before the lines are blanked.
         const std::optional<long long> left = Integer(own, "Left");
         const std::optional<long long> top = Integer(own, "Top");
+        const bool placeKnown = TakesPlaceFromAnotherForm(header) ? left && top : left || top;
         for (std::size_t line : clearable.lines)
             Change(line, SpaceStr(static_cast<long long>(lines_[line].size())), true);
         result_.cleared.lines.insert(result_.cleared.lines.end(), clearable.lines.begin(), clearable.lines.end());
         if (options_.keepPlace && !children.empty())
-            KeepPlace(header, children, left, top);
+            KeepPlace(header, children, placeKnown ? left.value_or(0) : 0, placeKnown ? top.value_or(0) : 0, placeKnown);
         return true;
+    }
+
+    bool IsTopLevel(std::size_t header) const
+    {
+        const auto parent = parents_.find(header);
+        return parent == parents_.end() || parent->second == TopLevel;
+    }
+
+    // Inherited and inline objects take what they do not write from another
+    // form: a missing Left or Top is unknown there, not 0.
+    bool TakesPlaceFromAnotherForm(std::size_t header) const
+    {
+        const std::string_view t = Trim(lines_[header]);
+        return t.rfind("inherited", 0) == 0 || t.rfind("inline", 0) == 0;
     }
 
     static std::optional<long long> Integer(const std::vector<PropertyLine>& properties, std::string_view name)
@@ -126,30 +150,48 @@ private:
         return property ? IntegerValue(property->value) : std::nullopt;
     }
 
-    void KeepPlace(std::size_t header, const std::vector<std::size_t>& children, std::optional<long long> left,
-                   std::optional<long long> top)
+    // Left and Top are the removed object's, known when Known: a value equal
+    // to its default is not written, so a missing one of the two is 0; with
+    // neither, the object is placed by something else.
+    void KeepPlace(std::size_t header, const std::vector<std::size_t>& children, long long left, long long top,
+                   bool known)
     {
-        // A value equal to its default is not written: a missing one of the
-        // two is 0. With neither, the object is placed by something else.
-        if (!left && !top) {
-            Warn(RemovalWarningKind::NoPosition, header, removed_);
+        // A form's own Left and Top place it on the screen; they are no
+        // offset of what it holds.
+        if (IsTopLevel(header))
             return;
-        }
+        if (!known)
+            Warn(RemovalWarningKind::NoPosition, header, removed_);
+        // What a removed ancestor could not give the object's own lines.
+        const Shift owed = owed_[header];
+        const Shift shift{left + owed.dx, top + owed.dy};
+        if (shift.dx == 0 && shift.dy == 0)
+            return;
         for (std::size_t child : children) {
-            const std::vector<PropertyLine> properties = DirectProperties(lines_, child);
-            for (const PropertyLine& property : properties) {
-                const bool horizontal = SameName(property.name, "Left") || SameName(property.name, "ExplicitLeft");
-                const bool vertical = SameName(property.name, "Top") || SameName(property.name, "ExplicitTop");
-                const long long by = horizontal ? left.value_or(0) : vertical ? top.value_or(0) : 0;
-                const std::optional<long long> value = IntegerValue(property.value);
-                if (by == 0 || !value)
-                    continue;
-                const std::string_view line = lines_[property.line];
-                std::string moved(line.substr(0, property.valueOffset));
-                moved += std::to_string(*value + by);
-                moved += line.substr(property.valueOffset + property.value.size());
-                Change(property.line, moved, false);
+            // A child removed later in this call passes the shift on to its own children.
+            if (pending_.count(child) != 0) {
+                owed_[child].dx += shift.dx;
+                owed_[child].dy += shift.dy;
+                continue;
             }
+            MoveBy(child, shift);
+        }
+    }
+
+    void MoveBy(std::size_t child, const Shift& shift)
+    {
+        for (const PropertyLine& property : DirectProperties(lines_, child)) {
+            const bool horizontal = SameName(property.name, "Left") || SameName(property.name, "ExplicitLeft");
+            const bool vertical = SameName(property.name, "Top") || SameName(property.name, "ExplicitTop");
+            const long long by = horizontal ? shift.dx : vertical ? shift.dy : 0;
+            const std::optional<long long> value = IntegerValue(property.value);
+            if (by == 0 || !value)
+                continue;
+            const std::string_view line = lines_[property.line];
+            std::string moved(line.substr(0, property.valueOffset));
+            moved += std::to_string(*value + by);
+            moved += line.substr(property.valueOffset + property.value.size());
+            Change(property.line, moved, false);
         }
     }
 
@@ -217,6 +259,8 @@ private:
     std::vector<std::string> removedNames_;
     std::string removed_;
     std::string newParent_;
+    std::set<std::size_t> pending_;          // headers of this call not yet removed
+    std::map<std::size_t, Shift> owed_;      // shifts their removed ancestors passed on
     RemovalResult result_;
 };
 

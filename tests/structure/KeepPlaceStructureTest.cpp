@@ -145,7 +145,7 @@ const std::string LeftOnlyForm = Form({
 // later in the same call: removing PageControl1 and then TabSheet1 leaves
 // ListView1 at Left 16, the other order at 40; Outer and then Inner leaves
 // Button1 at Top 8, the other order at 58.
-TEST(KeepPlaceStructure, DISABLED_OneCallGivesTheSameFormInEitherOrder)
+TEST(KeepPlaceStructure, OneCallGivesTheSameFormInEitherOrder)
 {
     auto sameForm = [](const LineList& a, const LineList& b) {
         for (std::size_t i = 0; i < a.size(); ++i) {
@@ -182,7 +182,7 @@ TEST(KeepPlaceStructure, DISABLED_OneCallGivesTheSameFormInEitherOrder)
 // plus 100 becomes "Left =1100" (the number is written from where the
 // blanks after "=" begin, over the first of them only), and "Left<TAB>= 10"
 // is no property at all, so it does not move.
-TEST(KeepPlaceStructure, DISABLED_TabsAroundTheEqualsSign)
+TEST(KeepPlaceStructure, TabsAroundTheEqualsSign)
 {
     const char* const lefts[] = {"      Left =\t10", "      Left\t= 10", "      Left = \t10"};
     for (const char* left : lefts) {

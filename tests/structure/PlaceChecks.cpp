@@ -154,11 +154,19 @@ public:
     }
 
     // Removed is the object about to be removed, in the tree as it stands.
-    void Remove(const FormObject& removed)
+    // A form's own place is on the screen, no offset of what it holds; an
+    // inherited or inline object's missing coordinate is unknown, not 0.
+    void Remove(const FormObject& removed, bool topLevel)
     {
+        if (topLevel)
+            return;
         Place& own = places_[removed.line];
-        if (!own.value[X] && !own.value[Y])
+        const std::string_view header = TrimControls(removed.header);
+        const bool fromAnotherForm = header.rfind("inherited", 0) == 0 || header.rfind("inline", 0) == 0;
+        if (fromAnotherForm ? !own.value[X] || !own.value[Y] : !own.value[X] && !own.value[Y]) {
             unkept_.noPosition.insert(removed.line);
+            return;
+        }
         for (int axis = 0; axis < 2; ++axis) {
             if (!own.value[axis] || *own.value[axis] == 0)
                 continue;
@@ -182,6 +190,8 @@ private:
 // Each object's coordinates as an offset from the form's own corner: its
 // own value plus the Left (Top) of every object around it, a missing or
 // non-integer one counting as 0. The explicit ones add the same ancestors.
+// The forms at the top level of the original text add nothing: their place
+// is on the screen.
 struct Absolute {
     std::optional<long long> value[Coordinates];
     bool unkept[Coordinates] = {};
@@ -194,7 +204,7 @@ struct Walk {
 };
 
 void Absolutes(const FormObject& object, Walk walk, const std::set<std::size_t>& removed, const Unkept& unkept,
-               std::map<std::size_t, Absolute>& out)
+               const std::set<std::size_t>& forms, std::map<std::size_t, Absolute>& out)
 {
     const Place place = PlaceOf(object);
     if (removed.count(object.line) == 0) {
@@ -207,19 +217,20 @@ void Absolutes(const FormObject& object, Walk walk, const std::set<std::size_t>&
     }
     walk.noPosition = walk.noPosition || unkept.noPosition.count(object.line) != 0;
     for (int axis = 0; axis < 2; ++axis) {
-        walk.sum[axis] += place.value[axis].value_or(0);
+        if (forms.count(object.line) == 0)
+            walk.sum[axis] += place.value[axis].value_or(0);
         walk.lost[axis] = walk.lost[axis] || unkept.lostBelow[axis].count(object.line) != 0;
     }
     for (const FormObject& child : object.children)
-        Absolutes(child, walk, removed, unkept, out);
+        Absolutes(child, walk, removed, unkept, forms, out);
 }
 
 std::map<std::size_t, Absolute> Absolutes(const FormTree& tree, const std::set<std::size_t>& removed,
-                                          const Unkept& unkept)
+                                          const Unkept& unkept, const std::set<std::size_t>& forms)
 {
     std::map<std::size_t, Absolute> out;
     for (const FormObject& root : tree.roots)
-        Absolutes(root, Walk(), removed, unkept, out);
+        Absolutes(root, Walk(), removed, unkept, forms, out);
     return out;
 }
 
@@ -256,6 +267,9 @@ std::string CheckKeptPlaces(const std::string& text, const FormTree& tree,
     FormTree expected = tree;
     std::set<std::size_t> removed;
     ShiftTracker shifts(tree);
+    std::set<std::size_t> forms;  // the top level of the original text
+    for (const FormObject& root : tree.roots)
+        forms.insert(root.line);
     for (const std::vector<std::size_t>& call : calls) {
         std::vector<std::size_t> headers;
         for (std::size_t line : call) {
@@ -263,7 +277,7 @@ std::string CheckKeptPlaces(const std::string& text, const FormTree& tree,
             const FormObject* object = Find(expected, line);
             if (object == nullptr || !removed.insert(line).second)
                 return Describe(calls) + "no object to remove on line " + std::to_string(line);
-            shifts.Remove(*object);
+            shifts.Remove(*object, forms.count(line) != 0);
             expected = WithoutObject(expected, line);
         }
         const RemovalResult result = RemoveObjects(lines, headers, RemovalOptions{true, false});
@@ -292,8 +306,8 @@ std::string CheckKeptPlaces(const std::string& text, const FormTree& tree,
             return Describe(calls) + failure;
     }
 
-    const std::map<std::size_t, Absolute> was = Absolutes(tree, removed, shifts.unkept());
-    const std::map<std::size_t, Absolute> is = Absolutes(actual, {}, Unkept());
+    const std::map<std::size_t, Absolute> was = Absolutes(tree, removed, shifts.unkept(), forms);
+    const std::map<std::size_t, Absolute> is = Absolutes(actual, {}, Unkept(), forms);
     for (const auto& [line, before] : was) {
         const Absolute& now = is.at(line);
         for (int c = 0; c < Coordinates; ++c) {

@@ -131,6 +131,25 @@ TEST(Removal, WarningsNameWhatTheRemovalMayHaveChanged)
     }
 }
 
+// A form's Left and Top place it on the screen, and an inherited object's
+// missing Top is its ancestor's, not 0: neither is an offset to add.
+TEST(Removal, PlacesThatAreNoOffsetMoveNothing)
+{
+    const std::string text = Form({"object F: TF", "  Left = 300", "  Top = 200", "  inherited P: TPanel",
+                                   "    Left = 10", "    object B: TButton", "      Left = 1", "      Top = 2",
+                                   "    end", "  end", "end"});
+    for (std::size_t header : {0, 3}) {
+        LineList lines(text);
+        const RemovalResult result = RemoveObjects(lines, {header}, RemovalOptions{true, false});
+        ASSERT_TRUE(result.cleared.ok());
+        EXPECT_EQ(lines[6], "      Left = 1") << header;
+        EXPECT_EQ(lines[7], "      Top = 2") << header;
+    }
+    LineList lines(text);
+    EXPECT_EQ(WarningsOf(RemoveObjects(lines, {3}, RemovalOptions{true, false})),
+              std::vector<std::string>{"4: P has no Left/Top; its children keep their coordinates"});
+}
+
 TEST(Removal, DroppedReferencesAreBlankedAndTheFormStillReads)
 {
     LineList lines(Layout);
