@@ -1,5 +1,6 @@
 #include "FormDocument.h"
 
+#include "FormMessages.h"
 #include "OutlineBuilder.h"
 #include "SafeSave.h"
 
@@ -26,7 +27,8 @@ LoadStatus FormDocument::Load(const std::string& fileName)
 {
     std::string text;
     FileStamp stamp;
-    LoadStatus status = ReadFormFile(fileName, text, &stamp);
+    std::optional<BinaryOrigin> binary;
+    LoadStatus status = ReadFormFile(fileName, text, &stamp, &binary);
     if (!status.ok())
         return status;
     // The previous form goes first, so that two large forms never need room
@@ -34,6 +36,7 @@ LoadStatus FormDocument::Load(const std::string& fileName)
     Close();
     try {
         LineList lines = SplitAndOutline(std::move(text), outline_);
+        binary_ = std::move(binary);
         Reset(fileName, std::move(lines), stamp, true);
     } catch (const std::bad_alloc&) {
         Close();
@@ -47,7 +50,7 @@ PreparedForm PrepareForm(const std::string& fileName)
     PreparedForm form;
     form.fileName = fileName;
     std::string text;
-    form.status = ReadFormFile(fileName, text, &form.stamp);
+    form.status = ReadFormFile(fileName, text, &form.stamp, &form.binary);
     if (!form.status.ok())
         return form;
     try {
@@ -65,6 +68,7 @@ LoadStatus FormDocument::Adopt(PreparedForm&& form)
     if (!form.status.ok())
         return form.status;
     outline_ = std::move(form.outline);
+    binary_ = std::move(form.binary);
     Reset(std::move(form.fileName), std::move(form.lines), form.stamp, true);
     return form.status;
 }
@@ -72,6 +76,7 @@ LoadStatus FormDocument::Adopt(PreparedForm&& form)
 void FormDocument::Close()
 {
     outline_.Clear();
+    binary_.reset();
     Reset(std::string(), LineList(), FileStamp{}, false);
 }
 
@@ -83,6 +88,7 @@ void FormDocument::Reset(std::string fileName, LineList lines, FileStamp stamp, 
     steps_.clear();
     position_ = 0;
     savedPosition_ = 0;
+    saveAsText_ = false;
     loaded_ = loaded;
     Tell([](DocumentObserver& o) { o.DocumentReset(); });
 }
@@ -146,9 +152,34 @@ void FormDocument::Redo()
     Tell([](DocumentObserver& o) { o.DocumentStateChanged(); });
 }
 
+void FormDocument::SetSaveAsText(bool asText)
+{
+    if (asText == saveAsText_)
+        return;
+    saveAsText_ = asText;
+    Tell([](DocumentObserver& o) { o.DocumentStateChanged(); });
+}
+
+std::string FormDocument::BinaryBytes(const std::string& fileName) const
+{
+    if (position_ == 0)
+        return binary_->bytes;
+    std::string bytes;
+    const TextFormStatus status = TextToBinary(lines_.Joined(), binary_->wrapping, bytes);
+    if (!status.ok())
+        throw BinarySaveError(BinarySaveFailureMessage(fileName, status), status);
+    return bytes;
+}
+
 void FormDocument::Save(const std::string& fileName, const std::optional<FileStamp>& expected)
 {
-    stamp_ = SaveWithBackup(lines_.Joined(), fileName, expected);
+    if (binary_ && !saveAsText_) {
+        stamp_ = SaveWithBackup(BinaryBytes(fileName), fileName, expected);
+    } else {
+        stamp_ = SaveWithBackup(lines_.Joined(), fileName, expected);
+        binary_.reset();
+        saveAsText_ = false;
+    }
     fileName_ = fileName;
     savedPosition_ = position_;
     Tell([](DocumentObserver& o) { o.DocumentStateChanged(); });

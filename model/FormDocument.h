@@ -23,11 +23,24 @@ struct PreparedForm {
     LineList lines;
     MemoryOutline outline;
     FileStamp stamp;
+    std::optional<BinaryOrigin> binary;
 };
 
 // Reads and outlines FileName as Load would. Touches no document: it may
 // run on a thread of its own. Never throws.
 PreparedForm PrepareForm(const std::string& fileName);
+
+// A form read as binary can not be saved as binary: its text no longer
+// makes a binary form (the form itself was cleared). The message says where
+// and why; Status holds the same.
+class BinarySaveError : public FileError {
+public:
+    BinarySaveError(const std::string& message, const TextFormStatus& status) : FileError(message), status_(status) {}
+    const TextFormStatus& Status() const { return status_; }
+
+private:
+    TextFormStatus status_;
+};
 
 // What shows a document and follows its changes.
 class DocumentObserver {
@@ -63,6 +76,13 @@ public:
     // True when the lines differ from the file as read or last saved.
     bool IsModified() const { return position_ != savedPosition_; }
 
+    // True when the file is a binary form, shown as its text form: Save
+    // writes it back as binary unless told to save it as text. Saved as
+    // text, the document's file is a text form file from then on.
+    bool IsBinary() const { return binary_.has_value(); }
+    void SetSaveAsText(bool asText);
+    bool SavesAsText() const { return saveAsText_; }
+
     // The own lines of the object whose header has index Header.
     OwnLines OwnLinesOf(std::size_t header) const;
     // Removes the objects whose headers have these indices, one after
@@ -78,7 +98,11 @@ public:
 
     // Saves the lines as FileName through the safe save, which keeps the
     // previous file as its backup; FileName becomes the document's file.
-    // Expected as for SaveWithBackup. Throws FileError.
+    // A binary form is saved as binary (unless SetSaveAsText): with no edit
+    // in effect, the very bytes it was read from; else its text turned back
+    // into the stream, in the same resource header. Expected as for
+    // SaveWithBackup. Throws FileError; BinarySaveError when the text makes
+    // no binary form, and then nothing is written.
     void Save(const std::string& fileName, const std::optional<FileStamp>& expected = std::nullopt);
 
     void AddObserver(DocumentObserver* observer);
@@ -90,6 +114,7 @@ private:
     void Apply(const Step& step, bool forward);
     void Record(Step step);
     void Reset(std::string fileName, LineList lines, FileStamp stamp, bool loaded);
+    std::string BinaryBytes(const std::string& fileName) const;
     template <class Call> void Tell(Call call);
 
     bool loaded_ = false;
@@ -102,5 +127,9 @@ private:
     std::size_t position_ = 0;
     // The position the file on disk holds; none once that step was dropped.
     std::size_t savedPosition_ = 0;
+    // The binary form the lines were read from: its bytes stand for the
+    // lines as they are at position 0.
+    std::optional<BinaryOrigin> binary_;
+    bool saveAsText_ = false;
     std::vector<DocumentObserver*> observers_;
 };

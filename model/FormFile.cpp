@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 namespace {
 
@@ -68,6 +69,36 @@ bool HasText(std::string_view piece)
     return !Trim(piece).empty();
 }
 
+// Bytes, a binary form, become its text; Binary (when given) keeps them.
+LoadStatus BinaryFormToText(std::string& bytes, std::optional<BinaryOrigin>* binary)
+{
+    LoadStatus status;
+    try {
+        BinaryFormText form;
+        status.binary = BinaryToText(bytes, form);
+        if (!status.binary.ok()) {
+            status.failure = LoadFailure::BinaryForm;
+            return status;
+        }
+        if (binary)
+            *binary = BinaryOrigin{std::move(bytes), std::move(form.wrapping)};
+        bytes = std::move(form.text);
+    } catch (const std::bad_alloc&) {
+        status.failure = LoadFailure::TooLarge;
+    }
+    return status;
+}
+
+// The outline of a binary form file, from its text form.
+LoadStatus OutlineBinaryFormFile(const std::string& fileName, PieceLines& lines)
+{
+    std::string text;
+    const LoadStatus status = ReadFormFile(fileName, text);
+    if (status.ok())
+        lines.Take(text);
+    return status;
+}
+
 } // namespace
 
 LoadStatus OutlineFormFile(const std::string& fileName, Outline& outline, std::size_t& lineCount,
@@ -81,12 +112,17 @@ LoadStatus OutlineFormFile(const std::string& fileName, Outline& outline, std::s
     constexpr std::size_t HeadSize = 4;
     std::string head;
     bool headRead = false;
+    bool binaryForm = false;
     const auto takeText = [&](std::string_view text) {
         hasText = hasText || HasText(text);
         lines.Take(text);
     };
     const auto takeHead = [&] {
         headRead = true;
+        if (LooksLikeBinaryForm(head)) {
+            binaryForm = true;
+            return false;  // read whole below
+        }
         status.failure = KindOfContent(head);
         if (status.failure == LoadFailure::MissingOrBlank)
             status.failure = LoadFailure::None;  // the whole file tells
@@ -109,10 +145,17 @@ LoadStatus OutlineFormFile(const std::string& fileName, Outline& outline, std::s
     }, pieceSize);
     if (read.ok() && !headRead)
         takeHead();
+    if (read.ok() && binaryForm) {
+        status = OutlineBinaryFormFile(fileName, lines);
+        hasText = status.ok();
+    }
     lines.Finish();
     lineCount = builder.Finish();
-    if (!read.ok())
-        status = {FromReadFailure(read.failure), read.systemError};
+    if (!read.ok()) {
+        status = LoadStatus();
+        status.failure = FromReadFailure(read.failure);
+        status.systemError = read.systemError;
+    }
     else if (status.ok() && !hasText)
         status.failure = LoadFailure::MissingOrBlank;
     if (!status.ok()) {
@@ -125,9 +168,6 @@ LoadStatus OutlineFormFile(const std::string& fileName, Outline& outline, std::s
 LoadFailure KindOfContent(std::string_view text)
 {
     using namespace std::string_view_literals;
-    // A binary form is stored as a Windows resource, or as its stream alone.
-    if (StartsWith(text, "\xFF\x0A\x00"sv) || StartsWith(text, "TPF0"sv))
-        return LoadFailure::BinaryForm;
     if (StartsWith(text, "\xFF\xFE"sv) || StartsWith(text, "\xFE\xFF"sv))
         return LoadFailure::Utf16Text;
     if (Trim(SkipByteOrderMark(text)).empty())
@@ -135,11 +175,18 @@ LoadFailure KindOfContent(std::string_view text)
     return LoadFailure::None;
 }
 
-LoadStatus ReadFormFile(const std::string& fileName, std::string& text, FileStamp* stamp)
+LoadStatus ReadFormFile(const std::string& fileName, std::string& text, FileStamp* stamp,
+                        std::optional<BinaryOrigin>* binary)
 {
+    if (binary)
+        binary->reset();
     const ReadStatus read = ReadWholeFile(fileName, text, stamp);
-    LoadStatus status{FromReadFailure(read.failure), read.systemError};
-    if (status.ok())
+    LoadStatus status;
+    status.failure = FromReadFailure(read.failure);
+    status.systemError = read.systemError;
+    if (status.ok() && LooksLikeBinaryForm(text))
+        status = BinaryFormToText(text, binary);
+    else if (status.ok())
         status.failure = KindOfContent(text);
     if (!status.ok())
         text = std::string();

@@ -1,10 +1,13 @@
 // Reading a form file's text: the checks every front end makes before it
-// takes a file for a text form, and what it tells the user when one fails.
+// takes a file for a form, and what it tells the user when one fails. A
+// binary form file is read as its text form (BinaryForm.h).
 #pragma once
 
+#include "BinaryForm.h"
 #include "FileDiskTools.h"
 #include "Outline.h"
 
+#include <optional>
 #include <string>
 
 enum class LoadFailure {
@@ -14,25 +17,38 @@ enum class LoadFailure {
     NotRegularFile,  // a device, pipe or socket
     Unreadable,      // the system refused: systemError holds errno
     TooLarge,        // no memory to hold it
-    BinaryForm,      // a form in the binary streaming format
+    BinaryForm,      // a damaged form in the binary streaming format: binary holds why
     Utf16Text,       // text with a UTF-16 byte-order mark
 };
 
 struct LoadStatus {
     LoadFailure failure = LoadFailure::None;
     int systemError = 0;
+    BinaryFormStatus binary;
     bool ok() const { return failure == LoadFailure::None; }
 };
 
-// Text receives the file's bytes when they are a text form file; Stamp, when
-// given, what the file was as it was read. Never throws.
-LoadStatus ReadFormFile(const std::string& fileName, std::string& text, FileStamp* stamp = nullptr);
+// A form file that held a binary form: its bytes as they were read, and
+// what the text form does not say about them, to write them back.
+struct BinaryOrigin {
+    std::string bytes;
+    BinaryWrapping wrapping;
+};
+
+// Text receives the form's text: the file's bytes when they are a text form
+// file, the text form of a binary form file. Binary, when given, receives a
+// binary form file's own bytes and is left empty for a text form file;
+// Stamp, when given, what the file was as it was read. Never throws.
+LoadStatus ReadFormFile(const std::string& fileName, std::string& text, FileStamp* stamp = nullptr,
+                        std::optional<BinaryOrigin>* binary = nullptr);
 
 // Fills Outline from the file a piece at a time, as BuildOutline would from
 // its whole text, without holding the text; LineCount receives the number
-// of lines. The same checks as ReadFormFile. Never throws but for memory.
+// of lines. The same checks as ReadFormFile; a binary form file is read
+// whole and turned into text first. Never throws but for memory.
 LoadStatus OutlineFormFile(const std::string& fileName, Outline& outline, std::size_t& lineCount,
                            std::size_t pieceSize = 1 << 20);
 
-// What the first bytes of a file say it is, as far as reading it goes.
+// What the first bytes of a text form file say it is, as far as reading it
+// goes (a binary form is told by LooksLikeBinaryForm first).
 LoadFailure KindOfContent(std::string_view text);

@@ -18,7 +18,7 @@ std::string LoadFailureMessage(const std::string& fileName, const LoadStatus& st
     case LoadFailure::TooLarge:
         return fileName + " is too large to load in memory.";
     case LoadFailure::BinaryForm:
-        return fileName + " is a binary form file; Tessel reads text form files.";
+        return fileName + " is a damaged binary form file: " + BinaryFailureText(status.binary) + ".";
     case LoadFailure::Utf16Text:
         return fileName + " is UTF-16 text; Tessel reads text form files in a single-byte or UTF-8 encoding.";
     }
@@ -58,4 +58,63 @@ std::string RemovalWarningText(const RemovalWarning& w)
         return w.object + " took its colour from " + w.removed + "; it now takes " + w.newParent + "'s";
     }
     return std::string();
+}
+
+std::string BinaryFailureText(const BinaryFormStatus& status)
+{
+    const std::string at = " at byte " + std::to_string(status.offset);
+    switch (status.failure) {
+    case BinaryFormFailure::None:
+        return std::string();
+    case BinaryFormFailure::Truncated:
+        return "the file ends" + at + ", before the form does";
+    case BinaryFormFailure::LengthPastEnd:
+        return "the length" + at + " runs past the end of the file";
+    case BinaryFormFailure::SizeMismatch:
+        return "the size" + at + " in the resource header is not that of the form after it";
+    case BinaryFormFailure::NoSignature:
+        return "no form signature (TPF0)" + at;
+    case BinaryFormFailure::UnknownValueType:
+        return "an unknown value type" + at;
+    case BinaryFormFailure::Unexpected:
+        return "a byte that can not stand there" + at;
+    case BinaryFormFailure::TooDeep:
+        return "objects or values nested too deep" + at;
+    case BinaryFormFailure::BadName:
+        return "a name that is no identifier" + at;
+    case BinaryFormFailure::BadFloat:
+        return "a floating-point value that is infinite or not a number" + at;
+    case BinaryFormFailure::TrailingBytes:
+        return "more bytes after the form's end" + at;
+    }
+    return std::string();
+}
+
+std::string TextFailureText(const TextFormStatus& status)
+{
+    const std::string line = "line " + std::to_string(status.line) + ": ";
+    switch (status.failure) {
+    case TextFormFailure::None:
+        return std::string();
+    case TextFormFailure::Unexpected:
+        return line + "not written as a form file allows";
+    case TextFormFailure::UnclosedString:
+        return line + "a string without its closing quote";
+    case TextFormFailure::NumberOutOfRange:
+        return line + "a number out of range";
+    case TextFormFailure::TooLong:
+        return line + "a name longer than 255 bytes";
+    case TextFormFailure::TooDeep:
+        return line + "objects or values nested too deep";
+    case TextFormFailure::NoForm:
+        return line + "no form in the text (the form itself was cleared)";
+    case TextFormFailure::SecondForm:
+        return line + "more than one form (the form itself was cleared); a binary form holds one";
+    }
+    return std::string();
+}
+
+std::string BinarySaveFailureMessage(const std::string& fileName, const TextFormStatus& status)
+{
+    return fileName + " can not be saved as a binary form: " + TextFailureText(status) + "; save it as text instead.";
 }

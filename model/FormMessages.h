@@ -2,6 +2,7 @@
 // The model reports kinds and places; the words are made here, once.
 #pragma once
 
+#include "BinaryForm.h"
 #include "BlockScan.h"
 #include "FormFile.h"
 #include "Removal.h"
@@ -17,3 +18,13 @@ std::string ClearFailureMessage(const ClearResult& result);
 
 // The sentence of a warning after a removal, without its file and line.
 std::string RemovalWarningText(const RemovalWarning& warning);
+
+// What makes a binary form unreadable, with its byte offset ("an unknown
+// value type at byte 1234"), to follow a file name.
+std::string BinaryFailureText(const BinaryFormStatus& status);
+
+// What makes a text impossible to save as a binary form, with its line.
+std::string TextFailureText(const TextFormStatus& status);
+
+// The sentence shown when a form read as binary can not be saved as binary.
+std::string BinarySaveFailureMessage(const std::string& fileName, const TextFormStatus& status);

@@ -48,10 +48,11 @@ TEST(FormFile, ContentThatIsNoTextFormIsRefusedAndLeftAlone)
         const char* message;
     };
     const Case cases[] = {
-        {"binary form as a resource", std::string("\xFF\x0A\x00TFORM1\x00\x30\x10", 11) + "TPF0", LoadFailure::BinaryForm,
-         "is a binary form file; Tessel reads text form files."},
-        {"binary form stream alone", "TPF0\x06TForm1\x05Form1\x00\x00"s, LoadFailure::BinaryForm,
-         "is a binary form file"},
+        // Binary forms are read (BinaryDocumentTest); damaged ones are refused.
+        {"damaged binary form as a resource", std::string("\xFF\x0A\x00TFORM1\x00\x30\x10", 11) + "TPF0", LoadFailure::BinaryForm,
+         "is a damaged binary form file: the file ends at byte 15, before the form does."},
+        {"damaged binary form stream alone", "TPF0\x06TForm1\x05" "Form1\x00"s, LoadFailure::BinaryForm,
+         "is a damaged binary form file: the file ends at byte 18, before the form does."},
         {"UTF-16 little-endian", "\xFF\xFEo\0b\0j\0"s, LoadFailure::Utf16Text, "is UTF-16 text;"},
         {"UTF-16 big-endian", "\xFE\xFF\0o\0b\0j"s, LoadFailure::Utf16Text, "is UTF-16 text;"},
         {"blanks only", " \r\n\t\r\n", LoadFailure::MissingOrBlank, "File doesn't exist or file empty."},

@@ -1,0 +1,678 @@
+// Reading a text form and writing its binary form: a tokenizer for the text
+// and a parser that writes the stream as it goes.
+#include "BinaryForm.h"
+
+#include "BinaryFormat.h"
+#include "FloatBytes.h"
+#include "FormNumberText.h"
+#include "FormStringText.h"
+
+#include <limits>
+#include <optional>
+
+namespace {
+
+// As in the other direction: a fault anywhere ends the whole conversion.
+struct TextDamage {
+    TextFormFailure failure;
+    std::size_t line;
+};
+
+// A string value as the text spells it: its characters, and whether any was
+// written as "#nnn" above 127 (which makes it a string of code points).
+struct StringText {
+    CodePoints units;
+    std::vector<bool> escaped;
+    bool codePoints = false;
+
+    void Add(std::uint32_t unit, bool isEscape)
+    {
+        units.push_back(unit);
+        escaped.push_back(isEscape);
+        codePoints = codePoints || (isEscape && unit >= 128);
+    }
+    void Append(const StringText& more)
+    {
+        units.insert(units.end(), more.units.begin(), more.units.end());
+        escaped.insert(escaped.end(), more.escaped.begin(), more.escaped.end());
+        codePoints = codePoints || more.codePoints;
+    }
+};
+
+enum class TokenKind { End, Identifier, Integer, Float, String, Symbol };
+
+struct Token {
+    TokenKind kind = TokenKind::End;
+    std::size_t line = 0;
+    std::string_view text;  // an identifier, or a symbol's character
+    DecimalNumber number;   // an integer or a float
+    char suffix = 0;        // a float's type letter: 's', 'c', 'd', or none
+    StringText string;
+
+    bool Is(char symbol) const { return kind == TokenKind::Symbol && text[0] == symbol; }
+    bool IsWord(std::string_view word) const { return kind == TokenKind::Identifier && SameWord(text, word); }
+};
+
+bool IsDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+int HexDigit(char c)
+{
+    if (IsDigit(c))
+        return c - '0';
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    return -1;
+}
+
+bool IsNameByte(char c)
+{
+    const auto u = static_cast<unsigned char>(c);
+    return (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || IsDigit(c) || u == '_' || u == '.' || u >= 0x80;
+}
+
+// Saturates instead of overflowing: a number this large is refused later.
+long long DecimalOf(std::string_view digits)
+{
+    long long value = 0;
+    for (const char c : digits)
+        value = value > 1000000000 ? value : value * 10 + (c - '0');
+    return value;
+}
+
+class Tokenizer {
+public:
+    explicit Tokenizer(std::string_view text) : text_(text) {}
+
+    std::size_t Line() const { return line_; }
+
+    Token Next()
+    {
+        SkipBlanks();
+        Token token;
+        token.line = line_;
+        if (pos_ == text_.size())
+            return token;
+        const char c = text_[pos_];
+        if (c == '\'' || c == '#') {
+            token.kind = TokenKind::String;
+            token.string = StringPieces();
+        } else if (IsDigit(c) || ((c == '-' || c == '+') && pos_ + 1 < text_.size() && IsDigit(text_[pos_ + 1]))) {
+            Number(token);
+        } else if (c == '$') {
+            HexInteger(token);
+        } else if (IsNameByte(c) && c != '.') {
+            const std::size_t start = pos_;
+            while (pos_ < text_.size() && IsNameByte(text_[pos_]))
+                ++pos_;
+            token.kind = TokenKind::Identifier;
+            token.text = text_.substr(start, pos_ - start);
+        } else if (std::string_view("=:[](){}<>,+").find(c) != std::string_view::npos) {
+            token.kind = TokenKind::Symbol;
+            token.text = text_.substr(pos_++, 1);
+        } else {
+            Fail(TextFormFailure::Unexpected);
+        }
+        return token;
+    }
+
+    // The hex digits after "{", up to and past "}".
+    std::string HexData()
+    {
+        std::string bytes;
+        for (;;) {
+            SkipBlanks();
+            if (pos_ == text_.size())
+                Fail(TextFormFailure::Unexpected);
+            if (text_[pos_] == '}') {
+                ++pos_;
+                return bytes;
+            }
+            const int high = HexDigit(text_[pos_]);
+            const int low = pos_ + 1 < text_.size() ? HexDigit(text_[pos_ + 1]) : -1;
+            if (high < 0 || low < 0)
+                Fail(TextFormFailure::Unexpected);
+            bytes.push_back(static_cast<char>(high * 16 + low));
+            pos_ += 2;
+        }
+    }
+
+    [[noreturn]] void Fail(TextFormFailure failure) const { throw TextDamage{failure, line_}; }
+
+private:
+    void SkipBlanks()
+    {
+        while (pos_ < text_.size() && static_cast<unsigned char>(text_[pos_]) <= 32) {
+            const char c = text_[pos_++];
+            if (c == '\n' || (c == '\r' && (pos_ == text_.size() || text_[pos_] != '\n')))
+                ++line_;
+        }
+    }
+
+    std::string_view Digits()
+    {
+        const std::size_t start = pos_;
+        while (pos_ < text_.size() && IsDigit(text_[pos_]))
+            ++pos_;
+        return text_.substr(start, pos_ - start);
+    }
+
+    bool Take(char c)
+    {
+        if (pos_ < text_.size() && text_[pos_] == c) {
+            ++pos_;
+            return true;
+        }
+        return false;
+    }
+
+    void Number(Token& token)
+    {
+        token.kind = TokenKind::Integer;
+        token.number.negative = Take('-');
+        if (!token.number.negative)
+            Take('+');
+        token.number.digits = std::string(Digits());
+        if (Take('.')) {
+            const std::string_view fraction = Digits();
+            token.number.digits += fraction;
+            token.number.exponent = -static_cast<long long>(fraction.size());
+            token.kind = TokenKind::Float;
+        }
+        if (Take('E') || Take('e')) {
+            const bool negative = Take('-');
+            if (!negative)
+                Take('+');
+            const std::string_view exponent = Digits();
+            if (exponent.empty())
+                Fail(TextFormFailure::Unexpected);
+            token.number.exponent += negative ? -DecimalOf(exponent) : DecimalOf(exponent);
+            token.kind = TokenKind::Float;
+        }
+        if (pos_ < text_.size()) {
+            const char letter = static_cast<char>(text_[pos_] | 0x20);
+            if (letter == 's' || letter == 'c' || letter == 'd') {
+                token.suffix = letter;
+                token.kind = TokenKind::Float;
+                ++pos_;
+            }
+        }
+        if (pos_ < text_.size() && IsNameByte(text_[pos_]))
+            Fail(TextFormFailure::Unexpected);
+    }
+
+    void HexInteger(Token& token)
+    {
+        ++pos_;
+        std::uint64_t value = 0;
+        std::size_t count = 0;
+        for (; pos_ < text_.size() && HexDigit(text_[pos_]) >= 0; ++pos_, ++count)
+            value = value << 4 | static_cast<std::uint64_t>(HexDigit(text_[pos_]));
+        if (count == 0 || count > 16)
+            Fail(count == 0 ? TextFormFailure::Unexpected : TextFormFailure::NumberOutOfRange);
+        // The designer reads $FFFFFFFF as -1: the bits, not the magnitude.
+        const auto bits = static_cast<std::int64_t>(count <= 8 ? static_cast<std::uint64_t>(static_cast<std::int32_t>(value)) : value);
+        token.kind = TokenKind::Integer;
+        token.number.negative = bits < 0;
+        token.number.digits = std::to_string(bits < 0 ? 0 - static_cast<std::uint64_t>(bits) : static_cast<std::uint64_t>(bits));
+    }
+
+    // Quoted pieces and "#nnn" that follow each other with nothing between.
+    StringText StringPieces()
+    {
+        StringText string;
+        while (pos_ < text_.size()) {
+            if (text_[pos_] == '\'') {
+                Quoted(string);
+            } else if (text_[pos_] == '#') {
+                ++pos_;
+                string.Add(CharacterNumber(), true);
+            } else {
+                break;
+            }
+        }
+        return string;
+    }
+
+    void Quoted(StringText& string)
+    {
+        ++pos_;
+        for (;;) {
+            if (pos_ == text_.size() || text_[pos_] == '\r' || text_[pos_] == '\n')
+                Fail(TextFormFailure::UnclosedString);
+            const char c = text_[pos_++];
+            if (c == '\'') {
+                if (!Take('\''))
+                    return;
+            }
+            string.Add(static_cast<unsigned char>(c), false);
+        }
+    }
+
+    std::uint32_t CharacterNumber()
+    {
+        long long value = 0;
+        if (Take('$')) {
+            std::size_t count = 0;
+            for (; pos_ < text_.size() && HexDigit(text_[pos_]) >= 0; ++pos_, ++count)
+                value = value > MaxCodePoint ? value : value * 16 + HexDigit(text_[pos_]);
+            if (count == 0)
+                Fail(TextFormFailure::Unexpected);
+        } else {
+            const std::string_view digits = Digits();
+            if (digits.empty())
+                Fail(TextFormFailure::Unexpected);
+            value = DecimalOf(digits);
+        }
+        if (value > MaxCodePoint)
+            Fail(TextFormFailure::NumberOutOfRange);
+        return static_cast<std::uint32_t>(value);
+    }
+
+    std::string_view text_;
+    std::size_t pos_ = 0;
+    std::size_t line_ = 1;
+};
+
+void AppendLittleEndian(std::uint64_t value, std::size_t size, std::string& out)
+{
+    for (std::size_t i = 0; i < size; ++i, value >>= 8)
+        out.push_back(static_cast<char>(value & 0xFF));
+}
+
+class StreamWriter {
+public:
+    explicit StreamWriter(std::string_view text) : tokens_(text) {}
+
+    // The stream, and the root object's class into RootClass.
+    std::string Form(std::string& rootClass)
+    {
+        out_ = Signature;
+        const Token first = Next();
+        if (first.kind == TokenKind::End)
+            throw TextDamage{TextFormFailure::NoForm, first.line};
+        rootClass = Object(0, first);
+        const Token after = Next();
+        if (after.kind != TokenKind::End)
+            throw TextDamage{TextFormFailure::SecondForm, after.line};
+        return std::move(out_);
+    }
+
+private:
+    Token Next()
+    {
+        if (peeked_) {
+            Token token = std::move(*peeked_);
+            peeked_.reset();
+            return token;
+        }
+        return tokens_.Next();
+    }
+    const Token& Peek()
+    {
+        if (!peeked_)
+            peeked_ = tokens_.Next();
+        return *peeked_;
+    }
+
+    [[noreturn]] static void Fail(TextFormFailure failure, const Token& at) { throw TextDamage{failure, at.line}; }
+
+    Token Expect(TokenKind kind)
+    {
+        Token token = Next();
+        if (token.kind != kind)
+            Fail(TextFormFailure::Unexpected, token);
+        return token;
+    }
+    void ExpectSymbol(char symbol)
+    {
+        const Token token = Next();
+        if (!token.Is(symbol))
+            Fail(TextFormFailure::Unexpected, token);
+    }
+
+    static bool OpensObject(const Token& token)
+    {
+        return token.IsWord("object") || token.IsWord("inherited") || token.IsWord("inline");
+    }
+
+    void Type(ValueType type) { out_.push_back(static_cast<char>(type)); }
+
+    void ShortString(std::string_view bytes, const Token& at)
+    {
+        if (bytes.size() > MaxShortString)
+            Fail(TextFormFailure::TooLong, at);
+        out_.push_back(static_cast<char>(bytes.size()));
+        out_.append(bytes);
+    }
+
+    void LongLength(std::size_t length, const Token& at)
+    {
+        if (length > std::numeric_limits<std::uint32_t>::max())
+            Fail(TextFormFailure::TooLong, at);
+        AppendLittleEndian(length, 4, out_);
+    }
+
+    // In the smallest integer type that holds it, as the designer writes.
+    void Integer(std::int64_t value)
+    {
+        if (value >= -128 && value <= 127) {
+            Type(ValueType::Int8);
+            AppendLittleEndian(static_cast<std::uint64_t>(value), 1, out_);
+        } else if (value >= -32768 && value <= 32767) {
+            Type(ValueType::Int16);
+            AppendLittleEndian(static_cast<std::uint64_t>(value), 2, out_);
+        } else if (value >= std::numeric_limits<std::int32_t>::min() && value <= std::numeric_limits<std::int32_t>::max()) {
+            Type(ValueType::Int32);
+            AppendLittleEndian(static_cast<std::uint64_t>(value), 4, out_);
+        } else {
+            Type(ValueType::Int64);
+            AppendLittleEndian(static_cast<std::uint64_t>(value), 8, out_);
+        }
+    }
+
+    void IntegerToken(const Token& token)
+    {
+        if (token.kind != TokenKind::Integer)
+            Fail(TextFormFailure::Unexpected, token);
+        const std::optional<std::int64_t> value = IntegerValue(token.number);
+        if (!value)
+            Fail(TextFormFailure::NumberOutOfRange, token);
+        Integer(*value);
+    }
+
+    // "[n]" after a class name or "item": an integer between brackets.
+    void BracketedInteger()
+    {
+        IntegerToken(Next());
+        ExpectSymbol(']');
+    }
+
+    // Returns the class name.
+    std::string Object(int level, const Token& opener)
+    {
+        if (level > MaxLevel)
+            Fail(TextFormFailure::TooDeep, opener);
+        std::uint8_t flags = 0;
+        if (opener.IsWord("inherited"))
+            flags = FlagInherited;
+        else if (opener.IsWord("inline"))
+            flags = FlagInline;
+        else if (!opener.IsWord("object"))
+            Fail(TextFormFailure::Unexpected, opener);
+        const Token first = Expect(TokenKind::Identifier);
+        Token name;
+        Token type = first;
+        if (Peek().Is(':')) {
+            Next();
+            name = first;
+            type = Expect(TokenKind::Identifier);
+        }
+        std::string position;
+        if (Peek().Is('[')) {
+            Next();
+            flags |= FlagChildPosition;
+            std::swap(position, out_);
+            BracketedInteger();
+            std::swap(position, out_);
+        }
+        if (flags != 0)
+            out_.push_back(static_cast<char>(FlagsPrefix | flags));
+        out_ += position;
+        ShortString(type.text, type);
+        ShortString(name.kind == TokenKind::Identifier ? name.text : std::string_view(), first);
+        while (Peek().kind == TokenKind::Identifier && !Peek().IsWord("end") && !OpensObject(Peek()))
+            Property(level + 1);
+        out_.push_back(0);
+        while (OpensObject(Peek()))
+            Object(level + 1, Next());
+        out_.push_back(0);
+        const Token end = Next();
+        if (!end.IsWord("end"))
+            Fail(TextFormFailure::Unexpected, end);
+        return std::string(type.text);
+    }
+
+    void Property(int level)
+    {
+        const Token name = Next();
+        ShortString(name.text, name);
+        ExpectSymbol('=');
+        Value(level);
+    }
+
+    void Value(int level)
+    {
+        const Token token = Next();
+        switch (token.kind) {
+        case TokenKind::Integer: return IntegerToken(token);
+        case TokenKind::Float: return Float(token);
+        case TokenKind::String: return String(token);
+        case TokenKind::Identifier: return Identifier(token);
+        case TokenKind::Symbol:
+            if (token.Is('['))
+                return Set();
+            if (token.Is('('))
+                return List(level, token);
+            if (token.Is('{'))
+                return Binary(token);
+            if (token.Is('<'))
+                return Collection(level, token);
+            break;
+        case TokenKind::End: break;
+        }
+        Fail(TextFormFailure::Unexpected, token);
+    }
+
+    void Float(const Token& token)
+    {
+        if (token.suffix == 'c') {
+            const std::optional<std::int64_t> value = CurrencyValue(token.number);
+            if (!value)
+                Fail(TextFormFailure::NumberOutOfRange, token);
+            Type(ValueType::Currency);
+            AppendLittleEndian(static_cast<std::uint64_t>(*value), 8, out_);
+            return;
+        }
+        const FloatFormat& format = token.suffix == 's' ? SingleFormat : token.suffix == 'd' ? DoubleFormat : ExtendedFormat;
+        const std::optional<FloatValue> value = NearestFloat(token.number, format);
+        if (!value)
+            Fail(TextFormFailure::NumberOutOfRange, token);
+        if (token.suffix == 's') {
+            Type(ValueType::Single);
+            AppendSingle(*value, out_);
+        } else if (token.suffix == 'd') {
+            Type(ValueType::Date);
+            AppendDouble(*value, out_);
+        } else {
+            Type(ValueType::Extended);
+            AppendExtended(*value, out_);
+        }
+    }
+
+    void String(const Token& first)
+    {
+        StringText string = first.string;
+        while (Peek().Is('+')) {
+            Next();
+            const Token more = Next();
+            if (more.kind != TokenKind::String)
+                Fail(TextFormFailure::Unexpected, more);
+            string.Append(more.string);
+        }
+        if (string.codePoints)
+            CodePointString(string, first);
+        else
+            BytesString(string, first);
+    }
+
+    void BytesString(const StringText& string, const Token& at)
+    {
+        std::string bytes(string.units.begin(), string.units.end());
+        if (bytes.size() <= MaxShortString) {
+            Type(ValueType::String);
+            ShortString(bytes, at);
+        } else {
+            Type(ValueType::LString);
+            LongLength(bytes.size(), at);
+            out_ += bytes;
+        }
+    }
+
+    // UTF-8, unless a surrogate stands without its partner: only UTF-16
+    // holds that.
+    void CodePointString(const StringText& string, const Token& at)
+    {
+        CodePoints text;
+        std::vector<bool> raw;
+        bool loneSurrogate = false;
+        for (std::size_t i = 0; i < string.units.size(); ++i) {
+            std::uint32_t c = string.units[i];
+            const bool escaped = string.escaped[i];
+            if (escaped && c >= 0xD800 && c <= 0xDBFF && i + 1 < string.units.size() && string.escaped[i + 1]
+                && string.units[i + 1] >= 0xDC00 && string.units[i + 1] <= 0xDFFF) {
+                c = 0x10000 + ((c - 0xD800) << 10) + (string.units[++i] - 0xDC00);
+            }
+            loneSurrogate = loneSurrogate || (escaped && IsSurrogate(c));
+            text.push_back(c);
+            raw.push_back(!escaped);
+        }
+        std::string bytes;
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            // A raw byte in the text is taken as a byte of the UTF-8 (or, in
+            // UTF-16, as the character of that number).
+            if (raw[i] && !loneSurrogate)
+                bytes.push_back(static_cast<char>(text[i]));
+            else if (loneSurrogate)
+                AppendUtf16(text[i], bytes);
+            else
+                AppendUtf8(text[i], bytes);
+        }
+        if (loneSurrogate) {
+            Type(ValueType::WString);
+            LongLength(bytes.size() / 2, at);
+        } else {
+            Type(ValueType::Utf8String);
+            LongLength(bytes.size(), at);
+        }
+        out_ += bytes;
+    }
+
+    void Identifier(const Token& token)
+    {
+        if (token.IsWord("False"))
+            return Type(ValueType::False);
+        if (token.IsWord("True"))
+            return Type(ValueType::True);
+        if (token.IsWord("nil"))
+            return Type(ValueType::Nil);
+        Type(ValueType::Ident);
+        ShortString(token.text, token);
+    }
+
+    void Set()
+    {
+        Type(ValueType::Set);
+        if (Peek().Is(']')) {
+            Next();
+        } else {
+            for (;;) {
+                const Token name = Expect(TokenKind::Identifier);
+                ShortString(name.text, name);
+                const Token next = Next();
+                if (next.Is(']'))
+                    break;
+                if (!next.Is(','))
+                    Fail(TextFormFailure::Unexpected, next);
+            }
+        }
+        out_.push_back(0);
+    }
+
+    void List(int level, const Token& at)
+    {
+        if (level + 1 > MaxLevel)
+            Fail(TextFormFailure::TooDeep, at);
+        Type(ValueType::List);
+        while (!Peek().Is(')'))
+            Value(level + 1);
+        Next();
+        out_.push_back(0);
+    }
+
+    void Binary(const Token& at)
+    {
+        const std::string bytes = tokens_.HexData();
+        Type(ValueType::Binary);
+        LongLength(bytes.size(), at);
+        out_ += bytes;
+    }
+
+    void Collection(int level, const Token& at)
+    {
+        if (level + 2 > MaxLevel)
+            Fail(TextFormFailure::TooDeep, at);
+        Type(ValueType::Collection);
+        for (Token token = Next(); !token.Is('>'); token = Next()) {
+            if (!token.IsWord("item"))
+                Fail(TextFormFailure::Unexpected, token);
+            if (Peek().Is('[')) {
+                Next();
+                BracketedInteger();
+            }
+            Type(ValueType::List);
+            while (Peek().kind == TokenKind::Identifier && !Peek().IsWord("end"))
+                Property(level + 2);
+            const Token end = Next();
+            if (!end.IsWord("end"))
+                Fail(TextFormFailure::Unexpected, end);
+            out_.push_back(0);
+        }
+        out_.push_back(0);
+    }
+
+    Tokenizer tokens_;
+    std::optional<Token> peeked_;
+    std::string out_;
+};
+
+std::string UpperAscii(std::string text)
+{
+    for (char& c : text) {
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 32);
+    }
+    return text;
+}
+
+} // namespace
+
+TextFormStatus TextToBinary(std::string_view text, const BinaryWrapping& wrapping, std::string& bytes)
+{
+    constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
+    if (text.substr(0, ByteOrderMark.size()) == ByteOrderMark)
+        text.remove_prefix(ByteOrderMark.size());
+    std::string rootClass;
+    std::string stream;
+    try {
+        stream = StreamWriter(text).Form(rootClass);
+    } catch (const TextDamage& damage) {
+        return {damage.failure, damage.line};
+    }
+    bytes.clear();
+    if (wrapping.resource) {
+        bytes += ResourceStart;
+        bytes += wrapping.resourceName.empty() ? UpperAscii(rootClass) : wrapping.resourceName;
+        bytes.push_back(0);
+        AppendLittleEndian(wrapping.memoryFlags, 2, bytes);
+        if (stream.size() > std::numeric_limits<std::uint32_t>::max())
+            return {TextFormFailure::TooLong, 1};
+        AppendLittleEndian(stream.size(), ResourceSizeBytes, bytes);
+    }
+    bytes += stream;
+    return {};
+}

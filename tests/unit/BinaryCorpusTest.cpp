@@ -1,0 +1,178 @@
+// The round trips on real forms: every binary form of the shared corpus
+// comes back byte for byte, and every text form written in the designer's
+// own layout comes back line for line. Skipped when the corpus is missing
+// (it lives beside the repository, in ../shared/corpus, or where
+// TESSEL_CORPUS says).
+#include "BinaryForm.h"
+#include "TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+
+namespace {
+
+std::string CorpusDir()
+{
+    if (const char* dir = std::getenv("TESSEL_CORPUS"))
+        return dir;
+    return TESSEL_DEFAULT_CORPUS;
+}
+
+// The form files in Dir, sorted.
+std::vector<std::string> FormFiles(const std::string& dir)
+{
+    std::vector<std::string> names;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(dir, error)) {
+        std::string name = entry.path().filename().string();
+        std::string lower = name;
+        std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        if (lower.size() > 4 && lower.compare(lower.size() - 4, 4, ".dfm") == 0)
+            names.push_back(name);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Line breaks as the designer writes them: CR LF after every line.
+std::string WithCrLf(const std::string& text)
+{
+    std::string out;
+    out.reserve(text.size() + text.size() / 16);
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r' || text[i] == '\n') {
+            out += "\r\n";
+            if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
+                ++i;
+        } else {
+            out += text[i];
+        }
+    }
+    if (!out.empty() && out.back() != '\n')
+        out += "\r\n";
+    return out;
+}
+
+// Text forms of the corpus that are not in the layout the designer writes,
+// and why: after their trip through the binary form they come back in it.
+const std::map<std::string, std::string>& LayoutExceptions()
+{
+    static const std::map<std::string, std::string> exceptions = [] {
+        std::map<std::string, std::string> all;
+        const auto add = [&all](const char* reason, std::initializer_list<const char*> files) {
+            for (const char* file : files)
+                all[file] = reason;
+        };
+        add("blanks after the class name of a header, left by a script that renamed the classes",
+            {"0204_Childwin2.dfm", "0205_OPTDLG.dfm", "0206_PAGEDEMO.dfm", "0207_OPTDLG.dfm", "0213_ABOUT.dfm",
+             "0217_fJvPasImport.dfm", "0218_SQLMON.dfm", "0222_MAIN.dfm", "0223_SQLMON.dfm", "0226_USERHELP.dfm",
+             "0233_ABOUT.dfm", "0234_RENDLG.dfm", "0236_Desttab.dfm", "0237_fJvLineNumbersMain.dfm",
+             "0240_fJvHLEdPropDlgTestParams.dfm", "0243_FILTDLG.dfm", "0244_USERHELP.dfm", "0245_GIFMAIN.dfm",
+             "0248_MAIN.dfm", "0251_fJvDebug.dfm", "0253_Desttab.dfm", "0258_VIEWBLOB.dfm", "0262_fJvTracer.dfm",
+             "0263_EDITSTR.dfm", "0266_ABOUT.dfm", "0270_MAIN.dfm", "0272_DBCBREST.dfm", "0273_fJvRegClasses.dfm",
+             "0274_BDEPROP.dfm", "0277_GIFPAL.dfm", "0281_Gifprvw.dfm", "0284_OPENDLG.dfm", "0286_SRCTAB.dfm",
+             "0287_SRCTAB.dfm"});
+        add("floating-point values in the older designers' layout (15 significant digits, no trailing zeros), "
+            "which can not tell an extended 2.0 from the integer 2; Tessel writes the newer one with 18 decimals",
+            {"0028_Unit1.dfm", "0153_CnTestWizIniUnit.dfm", "0230_MainFrm.dfm", "0256_MainFrm.dfm",
+             "0293_QRUnit_D3_D4_B3.dfm", "0299_Unit4.dfm", "0304_qr_new.dfm", "0360_PhotoOpUnit.dfm", "0373_Unit1.dfm",
+             "0389_TMTimeLineMainFormU.dfm", "0392_qr_employeelist.dfm", "0408_JvScheduleEditorForm.dfm",
+             "0434_JvGraphicalU.dfm", "0449_Unit4.dfm", "0588_CustRpt.dfm"});
+        add("a string edited by hand: its pieces are not cut every 64 characters, or a short one stands on a line "
+            "of its own",
+            {"0042_CnRS232Dialog.dfm", "0107_UnitEdit.dfm", "0295_Main.dfm", "0305_ExampleJVSegmentedLEDDisplay16SegMain.dfm",
+             "0493_fCalculatedColumnsFuncs.dfm", "0535_ParametersServerModule.dfm", "0584_CppServerModuleUnit.dfm"});
+        add("Russian strings (code page 1251) whose bytes also read as code page 936: cut every 64 bytes by their "
+            "designer, one byte earlier here so as not to split a Chinese character",
+            {"0214_fJvEditorTest.dfm", "0215_fJvEditorTest.dfm"});
+        add("blanks at the end of lines removed by an editor",
+            {"0176_CnTestDcu32Frm.dfm", "0242_fJvControls.dfm", "0551_Unit1.dfm"});
+        add("\"Name= value\": no blank before the equals sign", {"0307_FavoritesFormUnit.dfm", "0308_IndexFormUnit.dfm"});
+        return all;
+    }();
+    return exceptions;
+}
+
+double Milliseconds(std::chrono::steady_clock::duration d)
+{
+    return std::chrono::duration<double, std::milli>(d).count();
+}
+
+TEST(BinaryCorpus, EveryBinaryFormComesBackByteForByte)
+{
+    const std::string dir = CorpusDir() + "/binary";
+    const std::vector<std::string> files = FormFiles(dir);
+    if (files.empty())
+        GTEST_SKIP() << "no binary forms in " << dir;
+    std::string largest;
+    std::size_t same = 0;
+    for (const std::string& name : files) {
+        const std::string bytes = ReadAll(dir + "/" + name);
+        if (bytes.size() > largest.size())
+            largest = bytes;
+        BinaryFormText result;
+        const BinaryFormStatus status = BinaryToText(bytes, result);
+        ASSERT_TRUE(status.ok()) << name << ": " << int(status.failure) << " at " << status.offset;
+        EXPECT_EQ(result.firstRestated, std::string::npos) << name;
+        std::string back;
+        ASSERT_TRUE(TextToBinary(result.text, result.wrapping, back).ok()) << name;
+        EXPECT_TRUE(back == bytes) << name;
+        same += back == bytes ? 1 : 0;
+    }
+    std::cout << "binary -> text -> binary: " << same << " of " << files.size() << " forms the same bytes\n";
+
+    // The time to convert the largest form, the best of five.
+    double toText = 1e9;
+    double toBinary = 1e9;
+    BinaryFormText result;
+    std::string back;
+    for (int run = 0; run < 5; ++run) {
+        const auto start = std::chrono::steady_clock::now();
+        BinaryToText(largest, result);
+        const auto middle = std::chrono::steady_clock::now();
+        TextToBinary(result.text, result.wrapping, back);
+        const auto end = std::chrono::steady_clock::now();
+        toText = std::min(toText, Milliseconds(middle - start));
+        toBinary = std::min(toBinary, Milliseconds(end - middle));
+    }
+    std::cout << "largest form, " << largest.size() << " bytes (" << result.text.size() << " as text): to text "
+              << toText << " ms, back to binary " << toBinary << " ms\n";
+}
+
+TEST(BinaryCorpus, TextFormsInTheDesignersLayoutComeBackLineForLine)
+{
+    const std::string dir = CorpusDir();
+    const std::vector<std::string> files = FormFiles(dir);
+    if (files.empty())
+        GTEST_SKIP() << "no text forms in " << dir;
+    std::size_t same = 0;
+    std::map<std::string, int> exceptionsSeen;
+    for (const std::string& name : files) {
+        const std::string text = ReadAll(dir + "/" + name);
+        std::string bytes;
+        const TextFormStatus status = TextToBinary(text, BinaryWrapping(), bytes);
+        ASSERT_TRUE(status.ok()) << name << ": " << int(status.failure) << " on line " << status.line;
+        BinaryFormText back;
+        ASSERT_TRUE(BinaryToText(bytes, back).ok()) << name;
+        const bool equal = back.text == WithCrLf(text);
+        same += equal ? 1 : 0;
+        const auto exception = LayoutExceptions().find(name);
+        if (exception == LayoutExceptions().end()) {
+            EXPECT_TRUE(equal) << name << " came back in another layout";
+        } else {
+            EXPECT_FALSE(equal) << name << " now comes back as it was: no longer an exception";
+            ++exceptionsSeen[exception->second];
+        }
+    }
+    std::cout << "text -> binary -> text: " << same << " of " << files.size() << " forms the same text\n";
+    for (const auto& [reason, count] : exceptionsSeen)
+        std::cout << "  " << count << " differ: " << reason << "\n";
+}
+
+} // namespace
