@@ -1,6 +1,6 @@
 #include "FileDiskTools.h"
 
-#include "MemoryHints.h"
+#include "ReadAllOf.h"
 
 #include <algorithm>
 #include <utility>
@@ -66,42 +66,13 @@ ReadStatus Failed(ReadFailure failure, int systemError = 0)
 
 ReadStatus ReadToEnd(int fd, std::string& text, long long maxLen, off_t sizeHint)
 {
-    constexpr std::size_t Chunk = 1 << 20;
-    // One byte more than the file holds, so the read that finds the end
-    // needs no second, larger buffer.
-    std::size_t want = sizeHint > 0 ? static_cast<std::size_t>(sizeHint) + 1 : Chunk;
-    if (maxLen != NoLengthLimit)
-        want = std::min(want, static_cast<std::size_t>(maxLen));
-    try {
-        // Grows past the size the file had at open, should it grow meanwhile.
-        std::size_t used = 0;
-        for (;;) {
-            if (maxLen != NoLengthLimit && used >= static_cast<std::size_t>(maxLen))
-                break;
-            if (text.size() < used + 1) {
-                text.reserve(std::max(used + std::max(Chunk, used / 2), want));
-                PreferHugePages(text.data(), text.capacity());
-                text.resize(text.capacity());
-            }
-            std::size_t room = text.size() - used;
-            if (maxLen != NoLengthLimit)
-                room = std::min(room, static_cast<std::size_t>(maxLen) - used);
-            ssize_t got = ReadRetrying(fd, text.data() + used, room);
-            if (got < 0) {
-                const int error = errno;
-                text.resize(used);
-                return Failed(ReadFailure::SystemError, error);
-            }
-            if (got == 0)
-                break;
-            used += static_cast<std::size_t>(got);
-        }
-        text.resize(used);
-        return {};
-    } catch (const std::exception&) {
-        text = std::string();
-        return Failed(ReadFailure::TooLarge);
-    }
+    const auto read = [fd](char* buffer, std::size_t size, int& error) -> long long {
+        const ssize_t got = ReadRetrying(fd, buffer, size);
+        if (got < 0)
+            error = errno;
+        return got;
+    };
+    return ReadAllOf(read, text, maxLen, sizeHint > 0 ? static_cast<std::uint64_t>(sizeHint) : 0);
 }
 
 FileStamp StampFromStat(const struct stat& info)

@@ -10,29 +10,59 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
-// An open file or folder, closed when the object goes.
+// An open file or folder, closed when the object goes. On Windows a folder
+// also keeps its full name, as entries in it are named through that: the
+// folder's open handle keeps it from being renamed or removed meanwhile.
 class Handle {
 public:
+#ifdef _WIN32
+    using Native = void*;  // a HANDLE
+#else
+    using Native = int;  // a file descriptor
+#endif
     Handle() = default;
-    explicit Handle(int fd) : fd_(fd) {}
+    explicit Handle(Native fd) : fd_(fd) {}
+#ifdef _WIN32
+    Handle(Native handle, std::wstring folderName) : fd_(handle), folderName_(std::move(folderName)) {}
+    // The folder's full name, for a folder's handle; empty for a file's.
+    const std::wstring& folderName() const { return folderName_; }
+#endif
     ~Handle();
-    Handle(Handle&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+    Handle(Handle&& other) noexcept : fd_(other.fd_)
+    {
+        other.fd_ = None;
+#ifdef _WIN32
+        folderName_.swap(other.folderName_);
+#endif
+    }
     Handle& operator=(Handle&& other) noexcept;
     Handle(const Handle&) = delete;
     Handle& operator=(const Handle&) = delete;
 
-    bool valid() const { return fd_ >= 0; }
-    int get() const { return fd_; }
+    bool valid() const { return fd_ != None; }
+    Native get() const { return fd_; }
     // Closes now and reports what closing said (a late write error shows here).
     int Close();
 
 private:
-    int fd_ = -1;
+#ifdef _WIN32
+    static constexpr Native None = nullptr;
+#else
+    static constexpr Native None = -1;
+#endif
+    Native fd_ = None;
+#ifdef _WIN32
+    std::wstring folderName_;
+#endif
 };
 
-// What an entry is, as a save needs to know it.
+// What an entry is, as a save needs to know it. On Windows, device is the
+// volume's serial number and inode the file's number on it; there are no
+// permission bits, owner or group there (permissions is 0666, owner and
+// group 0): attributes take their place (see RenameEntry).
 struct EntryInfo {
     enum class Kind { RegularFile, Folder, Link, Other };
     static constexpr unsigned Sticky = 01000;
@@ -64,9 +94,13 @@ std::uint32_t CurrentUser();
 int ReadLinkTarget(const std::string& path, std::string& target);
 
 int OpenFolder(const std::string& path, Handle& folder);
-// Read only, never blocking on a pipe, never through a link (ELOOP).
+// Read only, never blocking on a pipe, never through a link (ELOOP). On
+// Windows it also asks for the right to remove the file, as replacing it
+// will: a file another program holds without sharing that is refused here,
+// before anything is made.
 int OpenEntry(const Handle& folder, const std::string& name, Handle& file);
-// Write only, without truncating, never through a link.
+// Write only, without truncating, never through a link. On Windows a
+// read-only, hidden or system file is made writable (archive only) first.
 int OpenEntryForWriting(const Handle& folder, const std::string& name, Handle& file);
 // Creates a new entry for reading and writing; EEXIST when the name is
 // taken, by anything, a link included.
@@ -79,6 +113,9 @@ int NamesIn(const Handle& folder, std::vector<std::string>& names);
 // A second name for the same file; EEXIST when To is taken.
 int LinkEntry(const Handle& folder, const std::string& from, const std::string& to);
 // Moves From to To, replacing what To names (a link there is replaced itself).
+// On Windows (MoveFileExW, written through): a read-only, hidden or system
+// file at To is made writable (archive only) before it is replaced, and
+// given its attributes back should the move fail.
 int RenameEntry(const Handle& folder, const std::string& from, const std::string& to);
 // Moves From to To; EEXIST when To is taken.
 int RenameEntryNoReplace(const Handle& folder, const std::string& from, const std::string& to);
@@ -89,6 +126,9 @@ int WriteAt(const Handle& file, std::string_view bytes, std::uint64_t offset);
 int ReadAt(const Handle& file, char* buffer, std::size_t size, std::uint64_t offset, std::size_t& got);
 int Truncate(const Handle& file, std::uint64_t size);
 // Makes written bytes, and for a folder its entries, survive a power cut.
+// On Windows a folder needs nothing (every move is written through), and a
+// file's last-write time is fixed as it is now, so that closing the handle
+// later does not move it from the stamp a save reports.
 int Sync(const Handle& file);
 
 int SetOwner(const Handle& file, std::uint32_t owner, std::uint32_t group);
@@ -103,7 +143,14 @@ bool RefusesChanges(const Handle& file);
 
 // A second handle on the same open file, not passed on to programs started.
 int Duplicate(const Handle& file, Handle& copy);
-// An exclusive lock on the open file, waiting for any other holder.
+#ifdef _WIN32
+// Windows replaces no file that is open, so a save's lock can not be a lock
+// on the file, which a waiting save would hold open: it is a mutex named
+// after the file's volume and number. Lock receives a handle on it.
+int LockHandleOf(const Handle& file, Handle& lock);
+#endif
+// An exclusive lock on the open file, waiting for any other holder. On
+// Windows, on the mutex of LockHandleOf, released by the thread that took it.
 int LockExclusive(const Handle& file);
 int Unlock(const Handle& file);
 

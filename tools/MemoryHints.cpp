@@ -32,7 +32,12 @@ std::unique_ptr<char[], FreeHugePageBlock> AllocateHugePageBlock(std::size_t siz
 {
     constexpr std::size_t HugePage = std::size_t(2) << 20;
     const std::size_t rounded = (size + HugePage - 1) / HugePage * HugePage;
+#ifdef _WIN32
+    // No huge pages for a program to ask for, and no aligned_alloc.
+    void* block = std::malloc(rounded);
+#else
     void* block = std::aligned_alloc(HugePage, rounded);
+#endif
     if (!block)
         throw std::bad_alloc();
     PreferHugePages(block, rounded);

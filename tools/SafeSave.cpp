@@ -2,6 +2,8 @@
 
 #include "FolderFiles.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <condition_variable>
 #include <map>
@@ -76,29 +78,92 @@ struct Target {
 // The kernel's own limit on links followed for one name.
 constexpr int MaxLinks = 40;
 
+#ifdef _WIN32
+// Windows names: "\" and "/" both part folders, and a name may begin with
+// a drive ("C:", which alone is that drive's current folder) or a share
+// ("\\server\share").
+bool IsSeparator(char c)
+{
+    return c == '/' || c == '\\';
+}
+
+constexpr char Separator = '\\';
+
+// How many bytes of the name are its drive or share.
+std::size_t PrefixLength(const std::string& path)
+{
+    if (path.size() >= 2 && path[1] == ':' && std::isalpha(static_cast<unsigned char>(path[0])))
+        return 2;
+    if (path.size() >= 2 && IsSeparator(path[0]) && IsSeparator(path[1])) {
+        std::size_t end = path.find_first_of("/\\", 2);  // after the server
+        end = end == std::string::npos ? path.size() : path.find_first_of("/\\", end + 1);  // after the share
+        return end == std::string::npos ? path.size() : end;
+    }
+    return 0;
+}
+#else
+bool IsSeparator(char c)
+{
+    return c == '/';
+}
+
+constexpr char Separator = '/';
+
+std::size_t PrefixLength(const std::string&)
+{
+    return 0;
+}
+#endif
+
+std::size_t LastSeparator(const std::string& path)
+{
+    for (std::size_t at = path.size(); at-- > PrefixLength(path);) {
+        if (IsSeparator(path[at]))
+            return at;
+    }
+    return std::string::npos;
+}
+
 std::string FolderOf(const std::string& path)
 {
-    const std::size_t slash = path.rfind('/');
+    const std::size_t prefix = PrefixLength(path);
+    const std::size_t slash = LastSeparator(path);
     if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
+        return prefix > 0 ? path.substr(0, prefix) : ".";
+    // The root keeps its separator: "/", "C:\".
+    return slash == prefix ? path.substr(0, slash + 1) : path.substr(0, slash);
 }
 
 std::string EntryOf(const std::string& path)
 {
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
+    const std::size_t slash = LastSeparator(path);
+    return slash == std::string::npos ? path.substr(PrefixLength(path)) : path.substr(slash + 1);
+}
+
+std::string Joined(const std::string& folder, const std::string& entry)
+{
+    if (!folder.empty() && IsSeparator(folder.back()))
+        return folder + entry;
+    return folder + Separator + entry;
+}
+
+bool IsAbsolute(const std::string& path)
+{
+    if (!path.empty() && IsSeparator(path[0]))
+        return true;
+    const std::size_t prefix = PrefixLength(path);
+    return prefix > 0 && (path.size() == prefix || IsSeparator(path[prefix]) || path[1] != ':');
 }
 
 // A link's target, read as the system reads it: relative to the link's folder.
 std::string LinkTargetPath(const std::string& link, const std::string& target)
 {
-    if (!target.empty() && target[0] == '/')
+    if (IsAbsolute(target))
         return target;
     const std::string folder = FolderOf(link);
     if (folder == ".")
         return target;
-    return folder == "/" ? "/" + target : folder + "/" + target;
+    return Joined(folder, target);
 }
 
 // The system's own rule for links in shared folders (protected_symlinks):
@@ -249,7 +314,7 @@ public:
 
     const Target& target() const { return target_; }
     const Handle& folder() const { return folder_; }
-    bool exists() const { return file_.valid(); }
+    bool exists() const { return file_.valid() || fileClosed_; }
     const Handle& file() const { return file_; }
     const EntryInfo& info() const { return info_; }
 
@@ -260,6 +325,14 @@ public:
         EntryInfo now;
         const int error = EntryInfoAt(folder_, target_.entry, now);
         return exists() ? error == 0 && now.SameObject(info_) : error == ENOENT;
+    }
+
+    // Lets go of the open file (the lock stays): Windows replaces no file
+    // that is open, even by the process replacing it.
+    void CloseFile()
+    {
+        fileClosed_ = file_.valid();
+        file_.Close();
     }
 
     // Looks at the locked file again, after the save changed its names.
@@ -288,10 +361,37 @@ private:
         if (exists() && info_.kind != EntryInfo::Kind::RegularFile)
             throw NotRegular(fileName, target_.path);
         key_ = KeyOf(info_);
-        if (const int lockError = HeldLocks::Get().Take(key_, locked))
+#ifdef _WIN32
+        // A save waiting here must not hold the file open: the save that
+        // holds the lock could not replace it. The file is opened again
+        // once the lock is held.
+        Handle lockHandle;
+        if (const int lockError = LockHandleOf(locked, lockHandle))
+            throw FileError("Save: " + Quoted(fileName) + " can not be locked (" + ErrorText(lockError)
+                            + "); nothing was written.");
+        const bool existed = exists();
+        file_.Close();
+        const Handle& lockOn = lockHandle;
+#else
+        const Handle& lockOn = locked;
+#endif
+        if (const int lockError = HeldLocks::Get().Take(key_, lockOn))
             throw FileError("Save: " + Quoted(fileName) + " can not be locked (" + ErrorText(lockError)
                             + "); nothing was written.");
         held_ = true;
+#ifdef _WIN32
+        if (existed) {
+            const int reopenError = OpenEntry(folder_, target_.entry, file_);
+            EntryInfo reopened;
+            if (reopenError != 0 || InfoOf(file_, reopened) != 0 || !reopened.SameObject(info_)) {
+                Release();
+                if (reopenError == 0 || reopenError == ENOENT || reopenError == ELOOP)
+                    return false;  // another file, or none, meanwhile: look again
+                throw FileError("Save: " + Quoted(fileName) + " can not be opened (" + ErrorText(reopenError)
+                                + "); nothing was written.");
+            }
+        }
+#endif
         if (exists())
             InfoOf(file_, info_);  // as it is now that no other save runs
         if (EntryUnchanged() && StillLeadsHere(fileName))
@@ -319,6 +419,7 @@ private:
     Target target_;
     Handle folder_;
     Handle file_;  // none for a new file: the lock is on the folder
+    bool fileClosed_ = false;  // closed before the file is replaced
     EntryInfo info_;
     LockKey key_;
     bool held_ = false;
@@ -330,8 +431,12 @@ namespace {
 
 std::string ScratchPrefix(const std::string& entry)
 {
-    // Room for the rest within the usual 255 bytes of a name.
-    return "." + entry.substr(0, 200) + ".tessel-save-";
+    // Room for the rest within the usual 255 bytes of a name, cut between
+    // two characters of UTF-8 (Windows names are UTF-16).
+    std::size_t keep = std::min<std::size_t>(entry.size(), 200);
+    while (keep < entry.size() && keep > 0 && (static_cast<unsigned char>(entry[keep]) & 0xC0) == 0x80)
+        --keep;
+    return "." + entry.substr(0, keep) + ".tessel-save-";
 }
 
 // A file of the save's own beside the target, removed unless its name was
@@ -358,6 +463,7 @@ public:
 
     const std::string& entry() const { return entry_; }
     const Handle& file() const { return file_; }
+    void CloseFile() { file_.Close(); }
     // The name now belongs to the target or the backup.
     void GiveAway() { entry_.clear(); }
 
@@ -526,6 +632,19 @@ FileStamp StampOfHandle(const Handle& file)
     return StampFrom(info);
 }
 
+#ifdef _WIN32
+// The stamp of the new file, once it has the target's name, looked up by
+// that name: a handle opened before a rename may no longer tell the file's
+// volume (Wine's does not). Written is the file as its handle saw it before.
+FileStamp StampUnderName(const TargetLock& lock, const EntryInfo& written)
+{
+    EntryInfo now;
+    if (EntryInfoAt(lock.folder(), lock.target().entry, now) == 0 && now.SameObject(written))
+        return StampFrom(now);
+    return StampFrom(written);
+}
+#endif
+
 // ---- Rewriting in place ----
 
 // An older backup moved aside while the backup name takes the new one, and
@@ -690,12 +809,12 @@ void PreviousBecomesBackup(const TargetLock& lock, Scratch& previous, const Back
         throw BackupError(backup.shown, ErrorText(error));
     throw FileError("Save: can not keep the previous file as " + Quoted(backup.shown) + " (" + ErrorText(error)
                     + "); " + Quoted(lock.target().given) + " holds the new text, and the previous file is "
-                    + Quoted(lock.target().folder + "/" + previous.entry()) + ".");
+                    + Quoted(Joined(lock.target().folder, previous.entry())) + ".");
 }
 
 // The new text in a file of its own, which then takes the target's name:
 // the target is never partly written.
-FileStamp Replace(const TargetLock& lock, std::string_view text)
+FileStamp Replace(TargetLock& lock, std::string_view text)
 {
     const Backup backup = BackupOf(lock);
     std::optional<Scratch> previous = KeepPrevious(lock, backup);
@@ -707,11 +826,23 @@ FileStamp Replace(const TargetLock& lock, std::string_view text)
     if (const int error = WriteWhole(fresh->file(), text))
         throw WriteError(lock.target().given, ErrorText(error), true);
     Reached(SaveStep::TextWritten);
+#ifdef _WIN32
+    // Windows replaces no file that is open, nor renames the previous file
+    // back over the new one while that is open: both are closed first.
+    EntryInfo written;
+    InfoOf(fresh->file(), written);
+    fresh->CloseFile();
+    lock.CloseFile();
+#endif
     PutInPlace(lock, *fresh);
     Reached(SaveStep::Replaced);
     PreviousBecomesBackup(lock, *previous, backup);
     SyncFolder(lock);
+#ifdef _WIN32
+    return StampUnderName(lock, written);
+#else
     return StampOfHandle(fresh->file());
+#endif
 }
 
 // ---- A new file ----
@@ -729,6 +860,10 @@ FileStamp Create(const TargetLock& lock, std::string_view text)
     if (const int writeError = WriteWhole(fresh->file(), text))
         throw WriteError(target.given, ErrorText(writeError), false);
     Reached(SaveStep::TextWritten);
+#ifdef _WIN32
+    EntryInfo written;
+    InfoOf(fresh->file(), written);
+#endif
     error = RenameEntryNoReplace(lock.folder(), fresh->entry(), target.entry);
     if (error == EEXIST)
         throw FileChangedError("Save: " + Quoted(target.given)
@@ -737,7 +872,11 @@ FileStamp Create(const TargetLock& lock, std::string_view text)
         throw WriteError(target.given, ErrorText(error), false);
     fresh->GiveAway();
     SyncFolder(lock);
+#ifdef _WIN32
+    return StampUnderName(lock, written);
+#else
     return StampOfHandle(fresh->file());
+#endif
 }
 
 } // namespace
@@ -747,7 +886,14 @@ std::string BackupName(const std::string& fileName)
     return fileName + ".bak.qel";
 }
 
-SaveLock::SaveLock(const std::string& fileName) : lock_(std::make_unique<TargetLock>(fileName)) {}
+SaveLock::SaveLock(const std::string& fileName) : lock_(std::make_unique<TargetLock>(fileName))
+{
+#ifdef _WIN32
+    // The lock is a mutex of its own there, and the save it guards could
+    // not replace a file this lock held open.
+    lock_->CloseFile();
+#endif
+}
 SaveLock::~SaveLock() = default;
 
 void SetSaveStepHook(SaveStepHook hook)

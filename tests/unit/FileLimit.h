@@ -2,6 +2,10 @@
 // for as long as the object lives. Works for root too, unlike permissions.
 #pragma once
 
+// Windows has no limit of this kind: its tests make writes fail otherwise
+// (a file another program holds).
+#ifndef _WIN32
+
 #include <csignal>
 #include <sys/resource.h>
 
@@ -27,3 +31,5 @@ private:
     rlimit old_ {};
     void (*oldHandler_)(int);
 };
+
+#endif

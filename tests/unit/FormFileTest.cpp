@@ -9,10 +9,15 @@
 
 #include <fstream>
 #include <sstream>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 namespace {
 
@@ -76,7 +81,12 @@ TEST(FormFile, ContentThatIsNoTextFormIsRefusedAndLeftAlone)
 TEST(FormFile, NamesThatAreNoReadableFileSayWhy)
 {
     TempDir dir;
-    ::mkfifo(dir.Path("pipe").c_str(), 0644);
+#ifdef _WIN32
+    const std::string device = dir.Path("NUL");  // a device's name, in any folder
+#else
+    const std::string device = dir.Path("pipe");
+    ::mkfifo(device.c_str(), 0644);
+#endif
     struct Case {
         const char* name;
         std::string path;
@@ -85,7 +95,7 @@ TEST(FormFile, NamesThatAreNoReadableFileSayWhy)
     const Case cases[] = {
         {"missing", dir.Path("missing.dfm"), "File doesn't exist or file empty."},
         {"folder", dir.Path(""), "is a folder."},
-        {"named pipe", dir.Path("pipe"), "is not a regular file."},
+        {"named pipe or device", device, "is not a regular file."},
     };
     for (const Case& c : cases) {
         const CliRun run = RunTool({"outline", c.path});
@@ -96,12 +106,23 @@ TEST(FormFile, NamesThatAreNoReadableFileSayWhy)
 
 TEST(FormFile, UnreadableFileNamesTheSystemsReason)
 {
+#ifdef _WIN32
+    // Another program holds the file and shares it with nobody.
+    TempDir dir;
+    const std::string name = dir.Write("locked.dfm", Panel);
+    const HANDLE holder = ::CreateFileW(FsPath(name).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                        FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+    const CliRun run = RunTool({"outline", name});
+    ::CloseHandle(holder);
+#else
     if (::geteuid() == 0)
         GTEST_SKIP() << "root reads every file";
     TempDir dir;
     const std::string name = dir.Write("locked.dfm", Panel);
     ::chmod(name.c_str(), 0);
     const CliRun run = RunTool({"outline", name});
+#endif
     EXPECT_EQ(run.status, CliFailed);
     EXPECT_EQ(run.err, "tessel-cli: " + name + " can not be read: Permission denied\n");
 }
@@ -125,6 +146,8 @@ TEST(FormFile, FormTooLargeForMemoryIsRefusedWithoutAbort)
 {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit allows";
+#elif defined(_WIN32)
+    GTEST_SKIP() << "the memory limit is set on a forked child, and Windows has no fork";
 #else
     TempDir dir;
     std::string dense;

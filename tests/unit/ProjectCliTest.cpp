@@ -79,8 +79,16 @@ protected:
         dir.Write("P/sub/Lazarus.LFM", LazarusForm);
         dir.Write("P/sub/deep/Open.dfm", OpenForm);
         dir.Write("Outside/Far.dfm", Form({"object Far: TPanel", "end"}));
+#ifdef _WIN32
+        // Windows makes links only with a privilege (and Wine not at all);
+        // without them the project lists the same.
+        std::error_code noLinks;
+        std::filesystem::create_symlink("Main.dfm", dir.Path("P/alias.dfm"), noLinks);
+        std::filesystem::create_directory_symlink("../Outside", dir.Path("P/linked"), noLinks);
+#else
         std::filesystem::create_symlink("Main.dfm", dir.Path("P/alias.dfm"));
         std::filesystem::create_directory_symlink("../Outside", dir.Path("P/linked"));
+#endif
     }
 
     std::string P(std::string_view name) const { return dir.Path("P/" + std::string(name)); }
@@ -89,9 +97,12 @@ protected:
     std::map<std::string, std::string> Contents() const
     {
         std::map<std::string, std::string> contents;
-        for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.Path("")))
+        // Named as the tests name them, with "/" (Windows lists with a backslash).
+        const std::filesystem::path top = FsPath(project).parent_path();
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(top))
             if (entry.is_regular_file() && !entry.is_symlink())
-                contents[entry.path().string()] = ReadAll(entry.path().string());
+                contents[dir.Path(entry.path().lexically_relative(top).generic_u8string())] =
+                    ReadAll(entry.path().u8string());
         return contents;
     }
 

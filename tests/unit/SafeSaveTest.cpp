@@ -11,9 +11,14 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
-#include <sys/stat.h>
 #include <thread>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 namespace {
 
@@ -35,6 +40,9 @@ TEST(SafeSave, BackupNameFollowsTheWholeName)
         {"dot in folder only", "/a.b/Main", "/a.b/Main.bak.qel"},
         {"relative, two dots", "Main.x.dfm", "Main.x.dfm.bak.qel"},
         {"no extension", "Main", "Main.bak.qel"},
+        {"Windows folder with a dot", "C:\\a.b\\form", "C:\\a.b\\form.bak.qel"},
+        {"Windows drive, no folder", "C:Main.dfm", "C:Main.dfm.bak.qel"},
+        {"both separators", "C:/a.b\\Main", "C:/a.b\\Main.bak.qel"},
     };
     for (const BackupCase& c : cases)
         EXPECT_EQ(BackupName(c.fileName), c.backup) << c.name;
@@ -52,14 +60,19 @@ TEST(SafeSave, KeepsOnlyTheMostRecentPreviousVersion)
 {
     TempDir dir;
     const std::string name = dir.Write("a.dfm", "first");
+#ifndef _WIN32
     ::chmod(name.c_str(), 0444);
+#endif
     SaveWithBackup("second", name);
+#ifndef _WIN32
     EXPECT_EQ(Permissions(dir.Path("a.dfm.bak.qel")), 0444u) << "the backup keeps the old file's permissions";
+#endif
     SaveWithBackup("third", name);
     EXPECT_EQ(ReadAll(name), "third");
     EXPECT_EQ(ReadAll(dir.Path("a.dfm.bak.qel")), "second");
 }
 
+#ifndef _WIN32
 TEST(SafeSave, SavedFileIsNoMoreOpenThanThePreviousOne)
 {
     struct Case {
@@ -81,12 +94,13 @@ TEST(SafeSave, SavedFileIsNoMoreOpenThanThePreviousOne)
         EXPECT_EQ(Permissions(dir.Path("a.dfm.bak.qel")), c.before) << c.name;
     }
 }
+#endif
 
 TEST(SafeSave, BackupThatCannotBeMadeLeavesTheFile)
 {
     TempDir dir;
     const std::string name = dir.Write("a.dfm", "precious");
-    ASSERT_EQ(::mkdir(dir.Path("a.dfm.bak.qel").c_str(), 0700), 0);
+    ASSERT_TRUE(std::filesystem::create_directory(FsPath(dir.Path("a.dfm.bak.qel"))));
     dir.Write("a.dfm.bak.qel/keep", "x");
     try {
         SaveWithBackup("new", name);
@@ -97,6 +111,7 @@ TEST(SafeSave, BackupThatCannotBeMadeLeavesTheFile)
     EXPECT_EQ(ReadAll(name), "precious");
 }
 
+#ifndef _WIN32
 TEST(SafeSave, FailedWriteMovesTheBackupBack)
 {
     TempDir dir;
@@ -112,11 +127,12 @@ TEST(SafeSave, FailedWriteMovesTheBackupBack)
     EXPECT_THROW(SaveWithBackup(std::string(64, 'n'), dir.Path("fresh.dfm")), FileError);
     EXPECT_FALSE(FileExists(dir.Path("fresh.dfm"))) << "no half-written new file is left";
 }
+#endif
 
 TEST(SafeSave, FolderAsTargetIsRefused)
 {
     TempDir dir;
-    ASSERT_EQ(::mkdir(dir.Path("x.dfm").c_str(), 0700), 0);
+    ASSERT_TRUE(std::filesystem::create_directory(FsPath(dir.Path("x.dfm"))));
     EXPECT_THROW(SaveWithBackup("t", dir.Path("x.dfm")), FileError);
     EXPECT_FALSE(FileExists(dir.Path("x.dfm.bak.qel")));
 }
@@ -125,12 +141,15 @@ TEST(SafeSave, FolderAsTargetIsRefused)
 std::vector<std::string> Entries(const std::string& folder)
 {
     std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
+    for (const auto& entry : std::filesystem::directory_iterator(FsPath(folder)))
+        names.push_back(entry.path().filename().u8string());
     std::sort(names.begin(), names.end());
     return names;
 }
 
+// Links (which Windows makes only with a privilege, and Wine not at all) and
+// permission bits are Linux's, and so is a limit on file sizes.
+#ifndef _WIN32
 struct stat StatOf(const std::string& name)
 {
     struct stat info {};
@@ -238,6 +257,8 @@ TEST(SafeSave, HardLinkedFileIsRewrittenInPlace)
     }
 }
 
+#endif
+
 // The stamp taken when the file was read must still be the file's at the
 // save; anything else is another program's change, which is kept.
 TEST(SafeSave, ChangedFileIsNotOverwritten)
@@ -255,9 +276,9 @@ TEST(SafeSave, ChangedFileIsNotOverwritten)
          }, false},
         {"replaced by another file", [](const TempDir& dir, const std::string& f) {
              const std::string other = dir.Write("other", "theirs  ");
-             ::rename(other.c_str(), f.c_str());
+             std::filesystem::rename(FsPath(other), FsPath(f));
          }, false},
-        {"removed", [](const TempDir&, const std::string& f) { ::unlink(f.c_str()); }, false},
+        {"removed", [](const TempDir&, const std::string& f) { std::filesystem::remove(FsPath(f)); }, false},
     };
     for (const Case& c : cases) {
         TempDir dir;
@@ -315,5 +336,202 @@ TEST(SafeSave, LockIsTakenAgainByItsHolderAndAwaitedByOthers)
         EXPECT_EQ(ReadAll(name), "mine");
     }
 }
+
+// Names reach the system as UTF-16 on Windows and as bytes on Linux; either
+// way the file, its backup and a scratch file left by a killed save are
+// found under the names given.
+TEST(SafeSave, NamesInGermanAndChinese)
+{
+    struct Case {
+        const char* folder;
+        const char* file;
+    };
+    const Case cases[] = {
+        {"Übersicht", "Formulär.dfm"},
+        {"项目", "窗体.dfm"},
+        {"Übersicht 项目/Größe", "表单 Straße.dfm"},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        const std::string folder = dir.Path(c.folder);
+        ASSERT_TRUE(std::filesystem::create_directories(FsPath(folder))) << c.folder;
+        const std::string name = dir.Write(std::string(c.folder) + "/" + c.file, "previous");
+        dir.Write(std::string(c.folder) + "/." + c.file + ".tessel-save-abc123", "left by a killed save");
+
+        const FileStamp saved = SaveWithBackup("new", name);
+        EXPECT_EQ(ReadAll(name), "new") << c.file;
+        EXPECT_EQ(ReadAll(name + ".bak.qel"), "previous") << c.file;
+        EXPECT_EQ(Entries(folder), (std::vector<std::string>{c.file, std::string(c.file) + ".bak.qel"})) << c.file;
+        EXPECT_EQ(StampOf(name), saved) << c.file;
+        std::string text;
+        EXPECT_TRUE(ReadWholeFile(name, text).ok()) << c.file;
+        EXPECT_EQ(text, "new") << c.file;
+    }
+}
+
+// "\" parts folders on Windows and is an ordinary character of a name on
+// Linux: the backup lands beside the file either way.
+TEST(SafeSave, PathWithBothSeparators)
+{
+    TempDir dir;
+    ASSERT_TRUE(std::filesystem::create_directory(FsPath(dir.Path("sub"))));
+    const std::string name = dir.Path("sub") + "\\Form1.dfm";
+    SaveWithBackup("first", name);
+    SaveWithBackup("second", name);
+    EXPECT_EQ(ReadAll(name), "second");
+    EXPECT_EQ(ReadAll(name + ".bak.qel"), "first");
+#ifdef _WIN32
+    EXPECT_EQ(Entries(dir.Path("sub")), (std::vector<std::string>{"Form1.dfm", "Form1.dfm.bak.qel"}));
+#else
+    EXPECT_EQ(Entries(dir.Path("")), (std::vector<std::string>{"sub", "sub\\Form1.dfm", "sub\\Form1.dfm.bak.qel"}));
+#endif
+}
+
+// A read-only target is saved, and so is a hidden one. On Windows a
+// read-only, hidden or system file is made writable (archive only) before it
+// is replaced, or rewritten in place when it has a second name; on Linux
+// the saved file is writable by its owner and a hidden file is one whose
+// name begins with a dot.
+TEST(SafeSave, ReadOnlyAndHiddenTargetsAreSaved)
+{
+    struct Case {
+        const char* name;
+        const char* file;
+        unsigned long attributes;  // Windows
+        unsigned mode;             // Linux
+        bool secondName;
+    };
+#ifdef _WIN32
+    constexpr unsigned long ReadOnly = FILE_ATTRIBUTE_READONLY, Hidden = FILE_ATTRIBUTE_HIDDEN,
+                            System = FILE_ATTRIBUTE_SYSTEM;
+    const char* const hidden = "h.dfm";  // (Wine takes a leading dot for hidden, Windows does not)
+#else
+    constexpr unsigned long ReadOnly = 0, Hidden = 0, System = 0;
+    const char* const hidden = ".h.dfm";
+#endif
+    const Case cases[] = {
+        {"read-only", "a.dfm", ReadOnly, 0444, false},
+        {"hidden", hidden, Hidden, 0644, false},
+        {"system", "a.dfm", System, 0644, false},
+        {"read-only, hidden and system", hidden, ReadOnly | Hidden | System, 0444, false},
+        {"read-only with a second name: rewritten in place", "a.dfm", ReadOnly, 0444, true},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        const std::string name = dir.Write(c.file, "previous");
+        dir.Write(std::string(c.file) + ".bak.qel", "older");
+        if (c.secondName)
+            std::filesystem::create_hard_link(FsPath(name), FsPath(dir.Path("other.dfm")));
+#ifdef _WIN32
+        SetAttributes(name, c.attributes);
+        SetAttributes(name + ".bak.qel", FILE_ATTRIBUTE_READONLY);  // an older backup is replaced too
+#else
+        ::chmod(name.c_str(), c.mode);
+#endif
+        SaveWithBackup("new", name);
+        EXPECT_EQ(ReadAll(name), "new") << c.name;
+        EXPECT_EQ(ReadAll(name + ".bak.qel"), "previous") << c.name;
+        if (c.secondName) {
+            EXPECT_EQ(ReadAll(dir.Path("other.dfm")), "new") << c.name;
+        }
+        EXPECT_EQ(Entries(dir.Path("")).size(), c.secondName ? 3u : 2u) << c.name;
+#ifdef _WIN32
+        EXPECT_EQ(Attributes(name) & (ReadOnly | Hidden | System), 0u) << c.name;
+#else
+        EXPECT_EQ(Permissions(name), c.mode | 0200) << c.name;
+#endif
+    }
+}
+
+// Windows does not take a folder's read-only attribute to stop new files
+// (Explorer uses it to mark customised folders), so the save goes on and
+// the folder keeps it. On Linux a folder without write permission stops
+// the save before anything changes (root may write there all the same).
+TEST(SafeSave, TargetInReadOnlyFolder)
+{
+    TempDir dir;
+    const std::string folder = dir.Path("locked");
+    ASSERT_TRUE(std::filesystem::create_directory(FsPath(folder)));
+    const std::string name = dir.Write("locked/a.dfm", "previous");
+#ifdef _WIN32
+    SetAttributes(folder, FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY);
+    const unsigned long before = Attributes(folder);
+    SaveWithBackup("new", name);
+    EXPECT_EQ(ReadAll(name), "new");
+    EXPECT_EQ(ReadAll(name + ".bak.qel"), "previous");
+    EXPECT_EQ(Attributes(folder), before);
+#else
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root writes in any folder";
+    ::chmod(folder.c_str(), 0555);
+    try {
+        SaveWithBackup("new", name);
+        ADD_FAILURE() << "saved in a read-only folder";
+    } catch (const FileError& e) {
+        EXPECT_NE(std::string(e.what()).find("was not changed"), std::string::npos) << e.what();
+    }
+    ::chmod(folder.c_str(), 0755);
+    EXPECT_EQ(ReadAll(name), "previous");
+    EXPECT_EQ(Entries(folder), std::vector<std::string>{"a.dfm"});
+#endif
+}
+
+#ifdef _WIN32
+// Windows replaces no file that another program holds open without letting
+// it be removed (as an editor or a virus scanner may), nor an older backup
+// held so: the save fails, and every file stays as it was.
+TEST(SafeSave, FileHeldByAnotherProgramStopsTheSave)
+{
+    struct Case {
+        const char* name;
+        const char* held;
+    };
+    const Case cases[] = {
+        {"the target", "a.dfm"},
+        {"the older backup", "a.dfm.bak.qel"},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        const std::string name = dir.Write("a.dfm", "previous");
+        dir.Write("a.dfm.bak.qel", "older");
+        const HANDLE holder = ::CreateFileW(FsPath(dir.Path(c.held)).c_str(), GENERIC_READ,
+                                            FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                            FILE_ATTRIBUTE_NORMAL, nullptr);
+        ASSERT_NE(holder, INVALID_HANDLE_VALUE) << c.name;
+        try {
+            SaveWithBackup("new", name);
+            ADD_FAILURE() << c.name << ": saved over a held file";
+        } catch (const FileError& e) {
+            const std::string message = e.what();
+            EXPECT_TRUE(message.find("nothing was written") != std::string::npos
+                        || message.find("the file was not changed") != std::string::npos)
+                << c.name << ": " << message;
+        }
+        ::CloseHandle(holder);
+        EXPECT_EQ(ReadAll(name), "previous") << c.name;
+        EXPECT_EQ(ReadAll(dir.Path("a.dfm.bak.qel")), "older") << c.name;
+        EXPECT_EQ(Entries(dir.Path("")), (std::vector<std::string>{"a.dfm", "a.dfm.bak.qel"})) << c.name;
+        // Once let go, the same save goes through.
+        SaveWithBackup("new", name);
+        EXPECT_EQ(ReadAll(name), "new") << c.name;
+    }
+}
+
+// "C:Form1.dfm" names a file in the current folder of drive C.
+TEST(SafeSave, DriveWithoutFolderIsThatDrivesCurrentFolder)
+{
+    TempDir dir;
+    const std::string folder = dir.Path("");
+    std::wstring previous(MAX_PATH, L'\0');
+    previous.resize(::GetCurrentDirectoryW(MAX_PATH, previous.data()));
+    ASSERT_TRUE(::SetCurrentDirectoryW(FsPath(folder).c_str()));
+    const std::string name = folder.substr(0, 2) + "Form1.dfm";
+    SaveWithBackup("first", name);
+    SaveWithBackup("second", name);
+    ::SetCurrentDirectoryW(previous.c_str());
+    EXPECT_EQ(ReadAll(dir.Path("Form1.dfm")), "second");
+    EXPECT_EQ(ReadAll(dir.Path("Form1.dfm.bak.qel")), "first");
+}
+#endif
 
 } // namespace

@@ -1,6 +1,7 @@
 // A fresh folder for one test, removed with everything in it afterwards.
 #pragma once
 
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -21,3 +22,14 @@ private:
 std::string ReadAll(const std::string& fileName);
 bool FileExists(const std::string& fileName);
 unsigned Permissions(const std::string& fileName);
+
+// A name the program carries (UTF-8) as the standard library's file-system
+// calls take it: on Windows a narrow name would be read in the system's code
+// page instead.
+std::filesystem::path FsPath(const std::string& utf8);
+
+#ifdef _WIN32
+// The file's Windows attributes (FILE_ATTRIBUTE_...), and setting them.
+unsigned long Attributes(const std::string& fileName);
+void SetAttributes(const std::string& fileName, unsigned long attributes);
+#endif
