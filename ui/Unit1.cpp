@@ -174,6 +174,10 @@ void TForm1::CreateComponents()
     chkKeepPlace->setChecked(LoadKeepPlace());
     BitBtn1 = MakeButton(QStringLiteral("BitBtn1"), QStringLiteral("Clear It"), QRect(424, 8, 97, 25), Panel2);
     BitBtn2 = MakeButton(QStringLiteral("BitBtn2"), QStringLiteral("Save"), QRect(536, 8, 75, 25), Panel2);
+    chkSaveAsText = new QCheckBox(QStringLiteral("Save as text"), Panel2);
+    chkSaveAsText->setObjectName(QStringLiteral("chkSaveAsText"));
+    chkSaveAsText->setGeometry(QRect(624, 8, 140, 25));
+    chkSaveAsText->hide();  // only binary forms have the choice
     StatusBar1 = new QStatusBar(this);
     StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
     StatusBar1->setSizeGripEnabled(false);
@@ -210,7 +214,8 @@ void TForm1::LayOut()
     setTabOrder(btOpen, chkKeepPlace);
     setTabOrder(chkKeepPlace, BitBtn1);
     setTabOrder(BitBtn1, BitBtn2);
-    setTabOrder(BitBtn2, Rich1);
+    setTabOrder(BitBtn2, chkSaveAsText);
+    setTabOrder(chkSaveAsText, Rich1);
 
     resize(870, 640);
     if (const QScreen* screen = QGuiApplication::primaryScreen())
@@ -233,6 +238,7 @@ void TForm1::Connect()
     connect(outline, &OutlineModel::fullExpandRequested, Tree1, &QTreeView::expandAll);
     connect(lstWarnings, &QListWidget::itemClicked, this, &TForm1::lstWarningsClick);
     connect(chkKeepPlace, &QCheckBox::toggled, this, &TForm1::chkKeepPlaceClick);
+    connect(chkSaveAsText, &QCheckBox::toggled, this, &TForm1::chkSaveAsTextClick);
 }
 
 void TForm1::CreateShortcuts()
@@ -301,6 +307,8 @@ void TForm1::LinesChanged(const std::vector<std::size_t>& lines)
 void TForm1::DocumentStateChanged()
 {
     BitBtn2->setEnabled(document.IsLoaded());
+    chkSaveAsText->setVisible(document.IsBinary());
+    chkSaveAsText->setChecked(document.SavesAsText());
     UpdateTitle();
     UpdateStatus();
 }
@@ -329,11 +337,14 @@ void TForm1::UpdateStatus()
         return;
     }
     const QString encoding = Rich1->Encoding() == TextEncoding::Utf8 ? QStringLiteral("UTF-8") : QStringLiteral("GB18030");
-    StatusBar1->showMessage(DecodeText(document.FileName()) + QStringLiteral("   %1 lines, %2 objects, %3 cleared   %4")
-                                                                  .arg(document.Lines().size())
-                                                                  .arg(document.Outline().size())
-                                                                  .arg(ClearedObjects)
-                                                                  .arg(encoding));
+    QString status = DecodeText(document.FileName()) + QStringLiteral("   %1 lines, %2 objects, %3 cleared   %4")
+                                                           .arg(document.Lines().size())
+                                                           .arg(document.Outline().size())
+                                                           .arg(ClearedObjects)
+                                                           .arg(encoding);
+    if (document.IsBinary())
+        status += QStringLiteral("   binary form file, shown as text");
+    StatusBar1->showMessage(status);
 }
 
 void TForm1::UpdateTitle()
@@ -673,6 +684,11 @@ void TForm1::lstWarningsClick(QListWidgetItem* item)
 void TForm1::chkKeepPlaceClick(bool checked)
 {
     SaveKeepPlace(checked);
+}
+
+void TForm1::chkSaveAsTextClick(bool checked)
+{
+    document.SetSaveAsText(checked);
 }
 
 void TForm1::BitBtn2Click()

@@ -76,6 +76,7 @@ private slots:
     void Rich1MouseDown();
     void lstWarningsClick(QListWidgetItem* item);
     void chkKeepPlaceClick(bool checked);
+    void chkSaveAsTextClick(bool checked);
 
 private:
     void DocumentReset() override;
@@ -127,6 +128,7 @@ private:
     QListWidget* lstWarnings = nullptr;
     QPushButton* btOpen = nullptr;
     QCheckBox* chkKeepPlace = nullptr;
+    QCheckBox* chkSaveAsText = nullptr;
     QPushButton* BitBtn1 = nullptr;
     QPushButton* BitBtn2 = nullptr;
     OutlineModel* outline = nullptr;

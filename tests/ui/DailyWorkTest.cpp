@@ -1,5 +1,6 @@
 // The window for an hour's work on a form: undo and redo, unsaved changes,
 // finding in the outline and the text, many objects at once, the keyboard.
+#include "BinaryFixtures.h"
 #include "DisplayText.h"
 #include "FakeDesktop.h"
 #include "OutlineModel.h"
@@ -62,7 +63,7 @@ class DailyWorkTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+    void initTestCase();
     void init();
     void cleanup();
 
@@ -75,6 +76,7 @@ private slots:
     void keyboardOpensSavesMarksAndClears();
     void statusBarCountsLinesObjectsAndClears();
     void keepingChildrenInPlaceShowsMovedLinesAndWarnings();
+    void binaryFormsAreShownAsTextAndSavedAsTheyCame();
 
 private:
     std::string Write(const char* name, const std::string& bytes);
@@ -84,6 +86,7 @@ private:
     bool IsRed(std::size_t line) const;
     std::string Text() const { return std::string(rich->Text()); }
 
+    QTemporaryDir settingsDir;
     std::unique_ptr<QTemporaryDir> dir;
     std::shared_ptr<FakeDesktop> desktop;
     std::unique_ptr<TForm1> form;
@@ -91,6 +94,14 @@ private:
     OutlineView* tree = nullptr;
     OutlineModel* model = nullptr;
 };
+
+void DailyWorkTest::initTestCase()
+{
+    // What the window remembers goes to a folder of this program's own, so
+    // that test programs running at once do not share it.
+    QVERIFY(settingsDir.isValid());
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
+}
 
 void DailyWorkTest::init()
 {
@@ -363,6 +374,37 @@ void DailyWorkTest::keepingChildrenInPlaceShowsMovedLinesAndWarnings()
     form.reset();
     form = std::make_unique<TForm1>(desktop);
     QVERIFY(form->findChild<QCheckBox*>(QStringLiteral("chkKeepPlace"))->isChecked());
+}
+
+void DailyWorkTest::binaryFormsAreShownAsTextAndSavedAsTheyCame()
+{
+    using namespace std::string_literals;
+    const std::string bytes = Resource(Stream(Prop("Left", "\x02\x07"s), Obj("TButton", "Button1", Prop("Left", "\x02\x08"s))));
+    const std::string name = Write("binary.dfm", bytes);
+    Open(name);
+    QVERIFY(desktop->errors.isEmpty());
+    QCOMPARE(Text(), std::string("object Form1: TForm1\r\n  Left = 7\r\n  object Button1: TButton\r\n    Left = 8\r\n  end\r\nend\r\n"));
+    auto* status = form->findChild<QStatusBar*>(QStringLiteral("StatusBar1"));
+    QVERIFY(status->currentMessage().endsWith(QStringLiteral("binary form file, shown as text")));
+    auto* saveAsText = form->findChild<QCheckBox*>(QStringLiteral("chkSaveAsText"));
+    QVERIFY(saveAsText->isVisible() && !saveAsText->isChecked());
+
+    tree->setCurrentIndex(EntryAtLine(3));
+    form->findChild<QPushButton*>(QStringLiteral("BitBtn1"))->click();
+    desktop->saveAnswers.push_back(name);
+    Key(tree, Qt::Key_S, Qt::ControlModifier);
+    QCOMPARE(ReadAll(name), Resource(Stream(Prop("Left", "\x02\x07"s))));  // binary, the button gone
+
+    saveAsText->setChecked(true);
+    desktop->saveAnswers.push_back(name);
+    Key(tree, Qt::Key_S, Qt::ControlModifier);
+    QCOMPARE(ReadAll(name), Text());
+    QVERIFY(!saveAsText->isVisible());  // a text form from now on
+
+    // A text form offers no such choice.
+    Open(Write("text.dfm", Panels));
+    QVERIFY(!saveAsText->isVisible());
+    QVERIFY(!status->currentMessage().contains(QStringLiteral("binary")));
 }
 
 QTEST_MAIN(DailyWorkTest)

@@ -160,6 +160,7 @@ private:
     std::vector<std::string> ViewLines() const;
     std::vector<std::string> ListLines() const;
 
+    QTemporaryDir settingsDir;
     std::unique_ptr<QTemporaryDir> dir;
     std::shared_ptr<FakeDesktop> desktop;
     std::unique_ptr<TForm1> form;
@@ -174,8 +175,10 @@ const QColor White(255, 255, 255);
 
 void WindowTest::initTestCase()
 {
-    // What the window remembers goes to a folder of the tests' own.
-    QStandardPaths::setTestModeEnabled(true);
+    // What the window remembers goes to a folder of this program's own, so
+    // that test programs running at once do not share it.
+    QVERIFY(settingsDir.isValid());
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
 }
 
 void WindowTest::init()
@@ -335,8 +338,10 @@ void WindowTest::failedOpenKeepsTheFormAndWhereItIsSaved_data()
     QTest::newRow("missing") << "missing" << QByteArray() << noFile;
     QTest::newRow("folder") << "folder" << QByteArray() << "is a folder.";
     QTest::newRow("unreadable") << "unreadable" << QByteArray(Example) << "can not be read: Permission denied.";
-    QTest::newRow("binary form resource") << "file" << QByteArray::fromHex("FF0A00") + "TFORM1" << "is a binary form file";
-    QTest::newRow("binary form stream") << "file" << QByteArray::fromHex("5450463006") + "TForm1" << "is a binary form file";
+    QTest::newRow("damaged binary form resource") << "file" << QByteArray::fromHex("FF0A00") + "TFORM1"
+                                                  << "is a damaged binary form file";
+    QTest::newRow("damaged binary form stream") << "file" << QByteArray::fromHex("5450463006") + "TForm1"
+                                                << "is a damaged binary form file";
     QTest::newRow("UTF-16 little-endian") << "file" << QByteArray::fromHex("FFFE6F0062006A00") << "is UTF-16 text";
     QTest::newRow("UTF-16 big-endian") << "file" << QByteArray::fromHex("FEFF006F0062006A") << "is UTF-16 text";
 }
