@@ -20,7 +20,9 @@ void ProgressLine::Update(std::size_t done, std::size_t total)
     if (!enabled_)
         return;
     const Clock::time_point now = Clock::now();
-    if (now < showFrom_ || (shown_ && now - lastDrawn_ < RedrawEvery))
+    // Also while taken away for other output: drawn again at once after
+    // every result, it would flicker.
+    if (now < showFrom_ || now - lastDrawn_ < RedrawEvery)
         return;
     out_.flush();
     err_ << EraseLine << "tessel-cli: " << done << " of " << total << " files" << std::flush;

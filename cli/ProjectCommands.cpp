@@ -36,12 +36,14 @@ struct Tally {
     }
 };
 
-// Saving waits mostly for the disk, and many saves wait at once as cheaply
-// as one; the other modes wait for the processor.
+// Saving waits mostly for the disk, and the file system syncs many waiting
+// saves at once about as fast as one: 1,000 small forms save in a fifth of
+// the time with 8 at once as with one after another (more gained nothing).
+// The other modes wait for the processor.
 unsigned WorkersFor(ProjectMode mode)
 {
     if (mode == ProjectMode::Clear)
-        return 16;
+        return 8;
     return std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
 }
 

@@ -306,7 +306,9 @@ TEST_F(Project, ProgressShowsOnATerminalAndIsGoneBeforeTheCount)
     const std::size_t erased = run.err.rfind("\r\033[K");
     EXPECT_NE(progress, std::string::npos) << run.err;
     EXPECT_GT(erased, progress);
-    EXPECT_EQ(run.err.substr(erased + 4), "found 1 object in 1 of 4 files; 1 binary form file skipped\n");
+    EXPECT_EQ(run.err.find("files", erased), run.err.rfind("files")) << "drawn again after the last erase";
+    const std::string count = "found 1 object in 1 of 4 files; 1 binary form file skipped\n";
+    EXPECT_EQ(run.err.substr(run.err.size() - count.size()), count);
 }
 
 TEST(InOrderWorkers, ResultsComeInOrderHoweverTheWorkEnds)
