@@ -9,6 +9,7 @@
 #include "ProjectRequest.h"
 
 #include <algorithm>
+#include <new>
 #include <ostream>
 #include <thread>
 
@@ -64,6 +65,23 @@ void PrintSummary(ProjectMode mode, const Tally& tally, std::ostream& err)
         err << "failed: " << fileName << '\n';
 }
 
+// Works on every file, the results written out in the files' order.
+void WorkOnFiles(const ProjectRequest& request, const std::vector<std::string>& files, std::ostream& out,
+                 std::ostream& err, const CliTerminal& terminal, Tally& tally)
+{
+    ProgressLine progress(out, err, terminal.errIsTerminal, terminal.progressDelay);
+    RunInOrder<FileReport>(
+        files.size(), WorkersFor(request.mode), [&](std::size_t i) { return RunFormJob(files[i], request); },
+        [&](std::size_t i, const FileReport& report) {
+            if (!report.out.empty() || !report.err.empty())
+                progress.Hide();
+            out << report.out;
+            err << report.err;
+            tally.Add(files[i], report);
+            progress.Update(i + 1, files.size());
+        });
+}
+
 } // namespace
 
 int RunProjectCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
@@ -81,20 +99,15 @@ int RunProjectCommand(const std::vector<std::string>& args, std::ostream& out, s
         err << line;
     Tally tally;
     tally.failed = project.failedPaths;
-    ProgressLine progress(out, err, terminal.errIsTerminal, terminal.progressDelay);
-    const std::size_t total = project.files.size();
-    RunInOrder<FileReport>(
-        total, WorkersFor(request->mode),
-        [&](std::size_t i) { return RunFormJob(project.files[i], *request); },
-        [&](std::size_t i, const FileReport& report) {
-            if (!report.out.empty() || !report.err.empty())
-                progress.Hide();
-            out << report.out;
-            err << report.err;
-            tally.Add(project.files[i], report);
-            progress.Update(i + 1, total);
-        });
-    progress.Hide();
+    try {
+        WorkOnFiles(*request, project.files, out, err, terminal, tally);
+    } catch (const std::bad_alloc&) {
+        // Files saved before this keep their changes: say so, unlike the
+        // general message that nothing was changed.
+        err << "tessel-cli: out of memory; the run stopped before every file was done"
+            << (request->mode == ProjectMode::Clear ? " (files saved so far keep their changes and backups).\n" : ".\n");
+        return CliFailed;
+    }
     PrintSummary(request->mode, tally, err);
     return tally.failed.empty() ? CliOk : CliFailed;
 }
