@@ -11,10 +11,29 @@ TESSEL_PACKAGES=(
   clang libclang-rt-14-dev
 )
 
+# The Windows build (scripts/windows-tests.sh, scripts/package-windows.sh):
+# the mingw-w64 cross compiler, GoogleTest's sources to build for it, Wine
+# to run what it makes, zip to pack it.
+TESSEL_WINDOWS_PACKAGES=(
+  cmake ninja-build
+  g++-mingw-w64-x86-64-posix
+  googletest
+  wine64
+  zip
+)
+
+# Installs the packages Tessel needs; with "windows", those of the Windows
+# build instead (without the packages they only recommend).
 tessel_install_packages() {
+  local wanted=("${TESSEL_PACKAGES[@]}")
+  local extra=()
+  if [ "${1:-}" = windows ]; then
+    wanted=("${TESSEL_WINDOWS_PACKAGES[@]}")
+    extra=(--no-install-recommends)
+  fi
   local missing=()
   local pkg
-  for pkg in "${TESSEL_PACKAGES[@]}"; do
+  for pkg in "${wanted[@]}"; do
     dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed' || missing+=("$pkg")
   done
   [ ${#missing[@]} -eq 0 ] && return 0
@@ -25,7 +44,7 @@ tessel_install_packages() {
   fi
   echo "Installing: ${missing[*]}"
   apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}"
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${extra[@]}" "${missing[@]}"
 }
 
 tessel_root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what Tessel needs, builds it twice (plainly, and with
 # AddressSanitizer and UndefinedBehaviorSanitizer) and runs every test in
-# both builds. Exits non-zero when any test fails or a sanitizer reports.
+# both builds, then builds the core and tessel-cli for Windows and runs their
+# tests under Wine. Exits non-zero when any test fails or a sanitizer reports.
 set -euo pipefail
 source "$(dirname "$0")/setup.sh"
 tessel_install_packages
@@ -20,6 +21,9 @@ echo "== Benchmark smoke run (1 MB; no timing is checked)"
 echo "== Sanitized build and tests"
 tessel_build build-asan -DCMAKE_BUILD_TYPE=Debug -DTESSEL_SANITIZE=ON
 (cd "$tessel_root/build-asan" && ctest --output-on-failure -j "$(nproc)")
+
+echo "== Windows: core, tessel-cli.exe and their tests cross-built and run under Wine; the package"
+bash "$tessel_root/scripts/windows-tests.sh"
 
 echo "== Fuzzing (a minute per target)"
 bash "$tessel_root/scripts/fuzz.sh" 60
