@@ -3,9 +3,11 @@
 #include "DisplayText.h"
 
 #include <QApplication>
+#ifndef Q_OS_WIN
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#endif
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -19,6 +21,7 @@
 
 namespace {
 
+#ifndef Q_OS_WIN
 const QString FileManagerService = QStringLiteral("org.freedesktop.FileManager1");
 
 // How long the window waits for a file manager to say it shows the file. A
@@ -26,6 +29,7 @@ const QString FileManagerService = QStringLiteral("org.freedesktop.FileManager1"
 constexpr int FileManagerReplyMs = 5000;
 // How long xdg-open may take to say whether it found a program for folders.
 constexpr int XdgOpenReplyMs = 3000;
+#endif
 
 std::optional<std::string> RunFileDialog(QWidget* owner, QFileDialog::AcceptMode mode, const std::string& preset)
 {
@@ -41,6 +45,7 @@ std::optional<std::string> RunFileDialog(QWidget* owner, QFileDialog::AcceptMode
     return QFile::encodeName(dialog.selectedFiles().constFirst()).toStdString();
 }
 
+#ifndef Q_OS_WIN
 bool FileManagerAvailable(const QDBusConnection& bus)
 {
     if (!bus.isConnected() || !bus.interface())
@@ -56,7 +61,6 @@ bool FileManagerAvailable(const QDBusConnection& bus)
         && reply.arguments().constFirst().toStringList().contains(FileManagerService);
 }
 
-#ifndef Q_OS_WIN
 enum class BusAnswer { Shown, Late, NoFileManager };
 
 BusAnswer ShowOnBus(QDBusConnection& bus, const QString& path)
@@ -166,9 +170,11 @@ bool QtDesktop::ShowInFileManager(const std::string& fileName)
 {
     const QString path = QFileInfo(QFile::decodeName(QByteArray::fromStdString(fileName))).absoluteFilePath();
 #ifdef Q_OS_WIN
+    // Explorer opens the folder with the file chosen. Its words go as a list
+    // (quoted by Qt where a name holds blanks), and no shell reads them.
     QProcess explorer;
     explorer.setProgram(QStringLiteral("explorer.exe"));
-    explorer.setNativeArguments(QStringLiteral("/n, /select, \"%1\"").arg(QDir::toNativeSeparators(path)));
+    explorer.setArguments({QStringLiteral("/n,"), QStringLiteral("/select,"), QDir::toNativeSeparators(path)});
     return explorer.startDetached();
 #else
     QDBusConnection bus = QDBusConnection::sessionBus();
