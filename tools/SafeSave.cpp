@@ -210,6 +210,12 @@ Target ResolveTarget(const std::string& fileName)
     Target target{fileName, path, FolderOf(path), EntryOf(path)};
     if (target.entry.empty() || target.entry == "." || target.entry == "..")
         throw NotRegular(fileName, path);
+#ifdef _WIN32
+    // "Form1.dfm:name" is a stream inside Form1.dfm; its backup and the
+    // save's own files would be streams of other files.
+    if (target.entry.find(':') != std::string::npos)
+        throw NotRegular(fileName, path, " (a stream inside a file)");
+#endif
     return target;
 }
 

@@ -517,9 +517,18 @@ TEST(SafeSave, FileHeldByAnotherProgramStopsTheSave)
     }
 }
 
-// "C:Form1.dfm" names a file in the current folder of drive C.
-TEST(SafeSave, DriveWithoutFolderIsThatDrivesCurrentFolder)
+// "C:Form1.dfm" names a file in the current folder of drive C; a stream
+// inside a file and a device are no file to save.
+TEST(SafeSave, DrivesStreamsAndDevicesOfWindows)
 {
+    for (const char* refused : {"a.dfm:stream", "NUL"}) {
+        TempDir dir;
+        const std::string name = dir.Write("a.dfm", "previous");
+        EXPECT_THROW(SaveWithBackup("new", dir.Path(refused)), FileError) << refused;
+        EXPECT_EQ(ReadAll(name), "previous") << refused;
+        EXPECT_EQ(Entries(dir.Path("")), std::vector<std::string>{"a.dfm"}) << refused;
+    }
+
     TempDir dir;
     const std::string folder = dir.Path("");
     std::wstring previous(MAX_PATH, L'\0');
