@@ -3,7 +3,10 @@
 // one folder reached through the folder's handle: a folder renamed while a
 // save runs can not send one of its steps elsewhere. No call here follows a
 // symbolic link in the last part of a name.
-// Every function returns 0 or the system's error number.
+// Every function returns 0 or the system's error number. On Windows that is
+// the errno value that says the Windows error, or, for an error no errno
+// value says well (a file held by another program), WindowsErrorBase plus
+// Windows's own code; ErrorText gives the words for either.
 #pragma once
 
 #include <cstddef>
