@@ -22,6 +22,7 @@
 #include <QtTest>
 
 #include <fstream>
+#include <unistd.h>
 #include <memory>
 #include <sstream>
 
@@ -77,6 +78,7 @@ private slots:
     void statusBarCountsLinesObjectsAndClears();
     void keepingChildrenInPlaceShowsMovedLinesAndWarnings();
     void binaryFormsAreShownAsTextAndSavedAsTheyCame();
+    void aFileTruncatedWhileOpenIsMarkedClearedAndSavedFromMemory();
 
 private:
     std::string Write(const char* name, const std::string& bytes);
@@ -405,6 +407,26 @@ void DailyWorkTest::binaryFormsAreShownAsTextAndSavedAsTheyCame()
     Open(Write("text.dfm", Panels));
     QVERIFY(!saveAsText->isVisible());
     QVERIFY(!status->currentMessage().contains(QStringLiteral("binary")));
+}
+
+// The form is held in memory once read: another program cutting the file
+// short changes nothing the window shows, and Save asks before writing.
+void DailyWorkTest::aFileTruncatedWhileOpenIsMarkedClearedAndSavedFromMemory()
+{
+    const std::string name = Write("panels.dfm", Panels);
+    Open(name);
+    QVERIFY(::truncate(name.c_str(), 10) == 0);
+    tree->setCurrentIndex(EntryAtLine(7));
+    QCOMPARE(rich->LineBackColour(6), QColor(0, 0, 128));
+    form->findChild<QPushButton*>(QStringLiteral("BitBtn1"))->click();
+    QVERIFY(IsRed(7) && IsRed(12));
+    desktop->confirmAnswers.push_back(true);
+    desktop->saveAnswers.push_back(name);
+    Key(tree, Qt::Key_S, Qt::ControlModifier);
+    QCOMPARE(desktop->questions.size(), 1);
+    QVERIFY(desktop->questions.front().contains(QStringLiteral("has changed on disk since it was opened")));
+    QCOMPARE(ReadAll(name), Text());
+    QCOMPARE(ReadAll(name + ".bak.qel"), std::string(Panels).substr(0, 10));
 }
 
 QTEST_MAIN(DailyWorkTest)
