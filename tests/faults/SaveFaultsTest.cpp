@@ -7,6 +7,7 @@
 #include "FileDiskTools.h"
 #include "FileLimit.h"
 #include "SafeSave.h"
+#include "CliRun.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
@@ -35,24 +36,10 @@ const std::string Original =
 const std::string Cleared = "object Form1: TForm1\r\n" + std::string(sizeof "  object Panel1: TPanel" - 1, ' ')
                             + "\r\n" + std::string(sizeof "  end" - 1, ' ') + "\r\n" + "end\r\n";
 
-struct CliRun {
-    int status;
-    std::string out;
-    std::string err;
-};
-
 // tessel-cli clear FILE 2 -o OUT
 CliRun ClearPanel(const std::string& file, const std::string& out)
 {
-    std::ostringstream stdOut;
-    std::ostringstream stdErr;
-    const int status = RunCli({"clear", file, "2", "-o", out}, stdOut, stdErr);
-    return {status, stdOut.str(), stdErr.str()};
-}
-
-bool Contains(const std::string& text, const std::string& part)
-{
-    return text.find(part) != std::string::npos;
+    return RunTool({"clear", file, "2", "-o", out});
 }
 
 // The names in a folder, sorted: a failed save leaves no stray files.

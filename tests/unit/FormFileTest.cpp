@@ -1,4 +1,5 @@
 #include "CliCommands.h"
+#include "CliRun.h"
 #include "FormFile.h"
 #include "FormFixtures.h"
 #include "OutlineBuilder.h"
@@ -22,25 +23,6 @@
 namespace {
 
 using namespace std::string_literals;
-
-struct CliRun {
-    int status;
-    std::string out;
-    std::string err;
-};
-
-CliRun RunTool(std::vector<std::string> args)
-{
-    std::ostringstream out;
-    std::ostringstream err;
-    const int status = RunCli(args, out, err);
-    return {status, out.str(), err.str()};
-}
-
-bool Contains(const std::string& text, std::string_view part)
-{
-    return text.find(part) != std::string::npos;
-}
 
 const std::string Panel = Form({"object Form1: TForm1", "  object Panel1: TPanel", "  end", "end"});
 
