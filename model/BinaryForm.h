@@ -96,7 +96,7 @@ enum class TextFormFailure {
     Unexpected,        // something the text form does not allow at this place
     UnclosedString,    // a quoted string that a line break or the text's end cuts off
     NumberOutOfRange,  // an integer beyond 64 bits, a float beyond its type, #nnn beyond Unicode
-    TooLong,           // a name of more than 255 bytes
+    TooLong,           // a name of more than 255 bytes (a class name: 239)
     TooDeep,           // nested deeper than any real form
     NoForm,            // no object at all: the text holds blanks only
     SecondForm,        // more after the form's last end (after clearing the form itself)

@@ -50,6 +50,9 @@ constexpr int MaxLevel = 64;
 
 // A short string holds at most this many bytes.
 constexpr std::size_t MaxShortString = 255;
+// A class name's length byte must not read as the flags prefix (F0 to FF),
+// which it stands in the place of when an object has no flags.
+constexpr std::size_t MaxClassName = 0xEF;
 
 // Strings longer than this are cut into pieces of this many characters.
 constexpr std::size_t StringPieceLength = 64;

@@ -204,7 +204,10 @@ private:
         std::string position;
         if (flags & FlagChildPosition)
             position = " [" + std::to_string(IntegerValue()) + "]";
+        const std::size_t typeAt = in_.Offset();
         const std::string_view type = Name(false);
+        if (type.size() > MaxClassName)
+            throw Damage{BinaryFormFailure::BadName, typeAt};
         const std::string_view name = Name(true);
         if (level == 0)
             rootClass_ = type;
@@ -305,9 +308,15 @@ private:
     void Identifier(std::size_t at)
     {
         const std::string_view name = Name(false);
-        // These three are read back as their own value types.
-        if (SameWord(name, "False") || SameWord(name, "True") || SameWord(name, "nil"))
-            Restated(at);
+        // These three are read back as their own value types, so they are
+        // written as those read.
+        for (const std::string_view word : {"False", "True", "nil"}) {
+            if (SameWord(name, word)) {
+                Restated(at);
+                out_.append(word);
+                return;
+            }
+        }
         out_.append(name);
     }
 

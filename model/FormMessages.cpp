@@ -103,7 +103,7 @@ std::string TextFailureText(const TextFormStatus& status)
     case TextFormFailure::NumberOutOfRange:
         return line + "a number out of range";
     case TextFormFailure::TooLong:
-        return line + "a name longer than 255 bytes";
+        return line + "a name too long for a binary form (255 bytes, 239 for a class)";
     case TextFormFailure::TooDeep:
         return line + "objects or values nested too deep";
     case TextFormFailure::NoForm:

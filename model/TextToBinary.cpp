@@ -340,6 +340,13 @@ private:
         return token.IsWord("object") || token.IsWord("inherited") || token.IsWord("inline");
     }
 
+    // Not a word that opens or closes an object: a property of such a name
+    // would be read as one, in the text form and by Tessel's outline.
+    static bool IsPropertyName(const Token& token)
+    {
+        return token.kind == TokenKind::Identifier && !IsBlockWord(token.text);
+    }
+
     void Type(ValueType type) { out_.push_back(static_cast<char>(type)); }
 
     void ShortString(std::string_view bytes, const Token& at)
@@ -423,9 +430,11 @@ private:
         if (flags != 0)
             out_.push_back(static_cast<char>(FlagsPrefix | flags));
         out_ += position;
+        if (type.text.size() > MaxClassName)
+            Fail(TextFormFailure::TooLong, type);
         ShortString(type.text, type);
         ShortString(name.kind == TokenKind::Identifier ? name.text : std::string_view(), first);
-        while (Peek().kind == TokenKind::Identifier && !Peek().IsWord("end") && !OpensObject(Peek()))
+        while (IsPropertyName(Peek()))
             Property(level + 1);
         out_.push_back(0);
         while (OpensObject(Peek()))
@@ -527,30 +536,16 @@ private:
     // holds that.
     void CodePointString(const StringText& string, const Token& at)
     {
-        CodePoints text;
-        std::vector<bool> raw;
+        const CodePoints text = CharactersOf(string);
         bool loneSurrogate = false;
-        for (std::size_t i = 0; i < string.units.size(); ++i) {
-            std::uint32_t c = string.units[i];
-            const bool escaped = string.escaped[i];
-            if (escaped && c >= 0xD800 && c <= 0xDBFF && i + 1 < string.units.size() && string.escaped[i + 1]
-                && string.units[i + 1] >= 0xDC00 && string.units[i + 1] <= 0xDFFF) {
-                c = 0x10000 + ((c - 0xD800) << 10) + (string.units[++i] - 0xDC00);
-            }
-            loneSurrogate = loneSurrogate || (escaped && IsSurrogate(c));
-            text.push_back(c);
-            raw.push_back(!escaped);
-        }
+        for (const std::uint32_t c : text)
+            loneSurrogate = loneSurrogate || IsSurrogate(c);
         std::string bytes;
-        for (std::size_t i = 0; i < text.size(); ++i) {
-            // A raw byte in the text is taken as a byte of the UTF-8 (or, in
-            // UTF-16, as the character of that number).
-            if (raw[i] && !loneSurrogate)
-                bytes.push_back(static_cast<char>(text[i]));
-            else if (loneSurrogate)
-                AppendUtf16(text[i], bytes);
+        for (const std::uint32_t c : text) {
+            if (loneSurrogate)
+                AppendUtf16(c, bytes);
             else
-                AppendUtf8(text[i], bytes);
+                AppendUtf8(c, bytes);
         }
         if (loneSurrogate) {
             Type(ValueType::WString);
@@ -560,6 +555,36 @@ private:
             LongLength(bytes.size(), at);
         }
         out_ += bytes;
+    }
+
+    // The characters of a string written by code points: a "#nnn" pair of
+    // surrogates is one character; bytes between quotes are read as UTF-8
+    // where they are that, else one character each (the designer never
+    // writes both kinds in one string).
+    static CodePoints CharactersOf(const StringText& string)
+    {
+        CodePoints text;
+        const std::size_t count = string.units.size();
+        for (std::size_t i = 0; i < count;) {
+            if (!string.escaped[i]) {
+                std::string raw;
+                for (; i < count && !string.escaped[i]; ++i)
+                    raw.push_back(static_cast<char>(string.units[i]));
+                const std::optional<CodePoints> decoded = DecodeUtf8(raw);
+                if (decoded)
+                    text.insert(text.end(), decoded->begin(), decoded->end());
+                else
+                    text.insert(text.end(), reinterpret_cast<const unsigned char*>(raw.data()),
+                                reinterpret_cast<const unsigned char*>(raw.data()) + raw.size());
+                continue;
+            }
+            std::uint32_t c = string.units[i++];
+            if (c >= 0xD800 && c <= 0xDBFF && i < count && string.escaped[i] && string.units[i] >= 0xDC00
+                && string.units[i] <= 0xDFFF)
+                c = 0x10000 + ((c - 0xD800) << 10) + (string.units[i++] - 0xDC00);
+            text.push_back(c);
+        }
+        return text;
     }
 
     void Identifier(const Token& token)
@@ -625,7 +650,7 @@ private:
                 BracketedInteger();
             }
             Type(ValueType::List);
-            while (Peek().kind == TokenKind::Identifier && !Peek().IsWord("end"))
+            while (IsPropertyName(Peek()))
                 Property(level + 2);
             const Token end = Next();
             if (!end.IsWord("end"))

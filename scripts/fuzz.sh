@@ -26,24 +26,33 @@ export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 echo "== Fuzz build"
 CXX=clang++ cmake -S "$tessel_root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DTESSEL_FUZZ=ON -DTESSEL_SANITIZE=ON -DTESSEL_BUILD_UI=OFF >/dev/null
-cmake --build "$build" -j "$jobs" --target fuzz_outline fuzz_clear
+cmake --build "$build" -j "$jobs" --target fuzz_outline fuzz_clear fuzz_binary
 
 echo "== Seed corpus replay"
 (cd "$build" && ctest --output-on-failure -R '^fuzz_')
 
 # The outline target reads longer inputs: it skips clearing, whose cost
-# grows with the number of objects times the length of the text.
-declare -A max_len=([fuzz_outline]=65536 [fuzz_clear]=4096)
+# grows with the number of objects times the length of the text. The binary
+# target has seeds and words of its own; the shared corpus's real binary
+# forms join its seeds where that folder is (libFuzzer only reads them).
+declare -A max_len=([fuzz_outline]=65536 [fuzz_clear]=4096 [fuzz_binary]=16384)
+declare -A dict=([fuzz_outline]=form.dict [fuzz_clear]=form.dict [fuzz_binary]=binary.dict)
+shared_binary="$tessel_root/../shared/corpus/binary"
 
 mkdir -p "$build/fuzz-artifacts"
 status=0
-for target in fuzz_outline fuzz_clear; do
+for target in fuzz_outline fuzz_clear fuzz_binary; do
   echo "== $target for ${seconds}s"
   corpus="$build/fuzz-corpus/$target"
   mkdir -p "$corpus"
   # The working corpus grows from run to run; the seeds stay as they are.
-  if ! "$build/tests/fuzz/$target" "$corpus" "$tessel_root/tests/fuzz/corpus" \
-      -dict="$tessel_root/tests/fuzz/form.dict" \
+  seeds=("$tessel_root/tests/fuzz/corpus")
+  if [ "$target" = fuzz_binary ]; then
+    seeds=("$tessel_root/tests/fuzz/corpus-binary" "${seeds[@]}")
+    [ -d "$shared_binary" ] && seeds+=("$shared_binary")
+  fi
+  if ! "$build/tests/fuzz/$target" "$corpus" "${seeds[@]}" \
+      -dict="$tessel_root/tests/fuzz/${dict[$target]}" \
       -max_total_time="$seconds" -max_len="${max_len[$target]}" -timeout=10 -rss_limit_mb=2048 \
       -print_final_stats=1 -artifact_prefix="$build/fuzz-artifacts/$target-" 2>"$build/$target.log"; then
     tail -n 40 "$build/$target.log" >&2

@@ -34,8 +34,9 @@ TEST(DecimalFloat, ReadingRoundsToTheNearestValue)
         const std::optional<FloatValue> value = NearestFloat(c.number, DoubleFormat);
         ASSERT_TRUE(value) << c.name;
         EXPECT_EQ(value->mantissa, c.mantissa) << c.name;
-        if (c.mantissa != 0)
+        if (c.mantissa != 0) {
             EXPECT_EQ(value->exponent, c.exponent) << c.name;
+        }
     }
     EXPECT_FALSE(NearestFloat(Decimal("17976931348623159", 292), DoubleFormat));
     EXPECT_FALSE(NearestFloat(Decimal("1", 999999999), ExtendedFormat));
