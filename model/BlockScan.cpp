@@ -18,7 +18,7 @@ OwnLines ScanOwnLines(const LineList& lineList, std::size_t lineCount, std::size
     std::vector<Block> open;
     long long depth = -1;
     for (std::size_t i = b; i < last; ++i) {
-        const LineKind kind = ClassifyLine(lineList[i]);
+        const LineKind kind = ClassifyBlockLine(lineList[i]);
         if (kind == LineKind::LookAlike && !own.lookAlike)
             own.lookAlike = i;
         if (kind == LineKind::Item) {

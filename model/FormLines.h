@@ -33,6 +33,13 @@ inline bool MayBeBlockLine(std::string_view line)
     return false;
 }
 
+// ClassifyLine for a scan that treats empty lines as any other: most lines
+// are known after a look at one byte.
+inline LineKind ClassifyBlockLine(std::string_view line)
+{
+    return MayBeBlockLine(line) ? ClassifyLine(line) : LineKind::Other;
+}
+
 // Name and class of an object header, as the outline shows them.
 struct HeaderNames {
     std::string_view name;

@@ -3,6 +3,7 @@
 #include "FormLines.h"
 #include "StrTools.h"
 
+#include <algorithm>
 #include <cctype>
 
 namespace {
@@ -125,7 +126,7 @@ std::vector<PropertyLine> DirectProperties(const LineList& lines, std::size_t he
     for (std::size_t i = header + 1; i < lines.size(); ++i) {
         if (longValues.Inside(lines[i]))
             continue;
-        switch (ClassifyLine(lines[i])) {
+        switch (ClassifyBlockLine(lines[i])) {
         case LineKind::Opener:
         case LineKind::Item:
             ++depth;
@@ -155,7 +156,7 @@ std::vector<std::size_t> DirectChildren(const LineList& lines, std::size_t heade
     for (std::size_t i = header + 1; i < lines.size(); ++i) {
         if (longValues.Inside(lines[i]))
             continue;
-        const LineKind kind = ClassifyLine(lines[i]);
+        const LineKind kind = ClassifyBlockLine(lines[i]);
         if (kind == LineKind::Opener) {
             if (depth == 0)
                 children.push_back(i);
@@ -172,7 +173,7 @@ std::vector<std::size_t> DirectChildren(const LineList& lines, std::size_t heade
     return children;
 }
 
-std::vector<IdentifierProperty> IdentifierProperties(const LineList& lines)
+std::vector<IdentifierProperty> IdentifierProperties(const LineList& lines, const std::vector<std::string>& names)
 {
     std::vector<IdentifierProperty> found;
     std::vector<std::string_view> owners;  // the owner of each open block, innermost last
@@ -180,7 +181,7 @@ std::vector<IdentifierProperty> IdentifierProperties(const LineList& lines)
     for (std::size_t i = 0; i < lines.size(); ++i) {
         if (longValues.Inside(lines[i]))
             continue;
-        switch (ClassifyLine(lines[i])) {
+        switch (ClassifyBlockLine(lines[i])) {
         case LineKind::Opener:
             owners.push_back(ObjectName(lines, i));
             continue;
@@ -198,7 +199,10 @@ std::vector<IdentifierProperty> IdentifierProperties(const LineList& lines)
         if (!property)
             continue;
         longValues.After(*property);
-        if (IsIdentifier(property->value) && !owners.empty())
+        const bool named = std::any_of(names.begin(), names.end(), [&](const std::string& name) {
+            return !name.empty() && SameName(name, property->value);
+        });
+        if (named && IsIdentifier(property->value) && !owners.empty())
             found.push_back({*property, owners.back()});
     }
     return found;

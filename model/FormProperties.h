@@ -34,14 +34,14 @@ const PropertyLine* FindProperty(const std::vector<PropertyLine>& properties, st
 // The value as a plain decimal integer ("-12", "120"), if it is one.
 std::optional<long long> IntegerValue(std::string_view value);
 
-// A property line anywhere in the form whose whole value is an identifier,
-// with the name of the object it belongs to (the one holding the
-// collection, for a line inside an item).
+// A property line anywhere in the form whose whole value is one of Names
+// (compared ignoring case), with the name of the object it belongs to (the
+// one holding the collection, for a line inside an item).
 struct IdentifierProperty {
     PropertyLine property;
     std::string_view object;
 };
-std::vector<IdentifierProperty> IdentifierProperties(const LineList& lines);
+std::vector<IdentifierProperty> IdentifierProperties(const LineList& lines, const std::vector<std::string>& names);
 
 // The name of the object whose header has index Header.
 std::string_view ObjectName(const LineList& lines, std::size_t header);

@@ -20,9 +20,10 @@ std::map<std::size_t, std::size_t> ParentsOfObjects(const LineList& lines)
     std::vector<std::size_t> open;  // object headers and items (Top marks an item)
     std::vector<std::size_t> objects;
     for (std::size_t i = 0; i < lines.size(); ++i) {
-        switch (ClassifyLine(lines[i])) {
+        switch (ClassifyBlockLine(lines[i])) {
         case LineKind::Opener:
-            parents[i] = objects.empty() ? Top : objects.back();
+            // Headers come in order: each one goes last.
+            parents.emplace_hint(parents.end(), i, objects.empty() ? Top : objects.back());
             objects.push_back(i);
             open.push_back(i);
             break;
@@ -234,7 +235,7 @@ private:
 
     void FindReferences()
     {
-        for (const IdentifierProperty& found : IdentifierProperties(lines_)) {
+        for (const IdentifierProperty& found : IdentifierProperties(lines_, removedNames_)) {
             const auto removed = std::find_if(removedNames_.begin(), removedNames_.end(), [&](const std::string& name) {
                 return !name.empty() && SameName(name, found.property.value);
             });
