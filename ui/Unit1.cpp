@@ -165,6 +165,7 @@ void TForm1::CreateComponents()
     lstWarnings = new QListWidget(Panel3);
     lstWarnings->setObjectName(QStringLiteral("lstWarnings"));
     lstWarnings->setFixedHeight(96);
+    lstWarnings->setUniformItemSizes(true);
     lstWarnings->hide();  // until a Clear It has something to say
 
     btOpen = MakeButton(QStringLiteral("btOpen"), QStringLiteral("Open"), QRect(16, 8, 75, 25), Panel2);
@@ -660,18 +661,27 @@ void TForm1::GoToLineClick()
 
 void TForm1::ShowWarnings(const std::vector<RemovalWarning>& warnings)
 {
+    // A list of tens of thousands of rows helps nobody and costs a second:
+    // the first ones are shown, with a row that says how many more there
+    // are (tessel-cli prints them all).
+    constexpr std::size_t ShownWarnings = 1000;
     lstWarnings->clear();
-    for (const RemovalWarning& warning : warnings) {
+    for (std::size_t i = 0; i < warnings.size() && i < ShownWarnings; ++i) {
+        const RemovalWarning& warning = warnings[i];
         auto* item = new QListWidgetItem(DecodeText("line " + std::to_string(warning.line + 1) + ": "
                                                     + RemovalWarningText(warning)),
                                          lstWarnings);
         item->setData(Qt::UserRole, QVariant::fromValue<qulonglong>(warning.line));
     }
+    if (warnings.size() > ShownWarnings)
+        new QListWidgetItem(QStringLiteral("… and %1 more warnings").arg(warnings.size() - ShownWarnings), lstWarnings);
     lstWarnings->setVisible(!warnings.empty());
 }
 
 void TForm1::lstWarningsClick(QListWidgetItem* item)
 {
+    if (!item->data(Qt::UserRole).isValid())
+        return;
     const auto line = static_cast<std::size_t>(item->data(Qt::UserRole).toULongLong());
     if (line >= document.Lines().size())
         return;
