@@ -392,10 +392,17 @@ private:
         Integer(*value);
     }
 
-    // "[n]" after a class name or "item": an integer between brackets.
+    // "[n]" after a class name or "item": an integer between brackets, of
+    // 32 bits at most, as the designer reads it there.
     void BracketedInteger()
     {
-        IntegerToken(Next());
+        const Token token = Next();
+        if (token.kind != TokenKind::Integer)
+            Fail(TextFormFailure::Unexpected, token);
+        const std::optional<std::int64_t> value = IntegerValue(token.number);
+        if (!value || *value < std::numeric_limits<std::int32_t>::min() || *value > std::numeric_limits<std::int32_t>::max())
+            Fail(TextFormFailure::NumberOutOfRange, token);
+        Integer(*value);
         ExpectSymbol(']');
     }
 

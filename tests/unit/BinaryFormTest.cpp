@@ -273,6 +273,7 @@ TEST(BinaryForm, TextThatMakesNoBinaryFormSaysWhereAndWhy)
         {"unclosed string", "object A: TA\r\n  P = 'abc\r\nend\r\n", TextFormFailure::UnclosedString, 2},
         {"integer beyond 64 bits", "object A: TA\r\n  P = 9223372036854775808\r\nend\r\n", TextFormFailure::NumberOutOfRange, 2},
         {"extended beyond its range", "object A: TA\r\n  P = 1.5E4933\r\nend\r\n", TextFormFailure::NumberOutOfRange, 2},
+        {"child position beyond 32 bits", "object A: TA [2147483648]\r\nend\r\n", TextFormFailure::NumberOutOfRange, 1},
         {"single beyond its range", "object A: TA\r\n  P = 1E39s\r\nend\r\n", TextFormFailure::NumberOutOfRange, 2},
         {"character beyond Unicode", "object A: TA\r\n  P = #1114112\r\nend\r\n", TextFormFailure::NumberOutOfRange, 2},
         {"name of 256 bytes", "object A: TA\r\n  " + std::string(256, 'N') + " = 1\r\nend\r\n", TextFormFailure::TooLong, 2},
