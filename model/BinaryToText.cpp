@@ -198,8 +198,10 @@ private:
             flags = in_.Byte() & 0x0F;
             if ((flags & ~KnownFlags) != 0)
                 throw Damage{BinaryFormFailure::Unexpected, at};
-            if ((flags & FlagInherited) && (flags & FlagInline))
-                Restated(at);  // the text can say only one of the two
+            // The text can say only one of inherited and inline, and no
+            // prefix that holds no flag.
+            if (((flags & FlagInherited) && (flags & FlagInline)) || flags == 0)
+                Restated(at);
         }
         std::string position;
         if (flags & FlagChildPosition)

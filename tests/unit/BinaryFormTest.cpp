@@ -251,10 +251,13 @@ TEST(BinaryForm, ValuesStoredAnotherWayAreWrittenBackTheDesignersWay)
         EXPECT_EQ(ToBinary(text), Stream(Prop("P", c.designers))) << c.name;
         EXPECT_EQ(ToText(Stream(Prop("P", c.designers))), text) << c.name;
     }
-    std::size_t restated = 0;
-    const std::string both = ToText("TPF0\xF5"s + Obj("TF", "F", ""), nullptr, &restated);
-    EXPECT_EQ(both, "inherited F: TF\r\nend\r\n");
-    EXPECT_EQ(restated, 4u);
+    // Object prefixes the text can not say: inherited and inline at once, no flag at all.
+    for (const char* prefix : {"\xF5", "\xF0"}) {
+        std::size_t restated = 0;
+        const std::string text = ToText("TPF0"s + prefix + Obj("TF", "F", ""), nullptr, &restated);
+        EXPECT_EQ(text, prefix[0] == '\xF5' ? "inherited F: TF\r\nend\r\n" : "object F: TF\r\nend\r\n");
+        EXPECT_EQ(restated, 4u);
+    }
 }
 
 TEST(BinaryForm, TextThatMakesNoBinaryFormSaysWhereAndWhy)
