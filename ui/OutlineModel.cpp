@@ -36,6 +36,16 @@ QModelIndex OutlineModel::IndexOf(Outline::Entry entry) const
     return createIndex(static_cast<int>(entries_->Row(entry)), 0, static_cast<quintptr>(entry));
 }
 
+QModelIndex OutlineModel::IndexAtLine(std::size_t line) const
+{
+    for (std::size_t e = 0; e < entries_->size(); ++e) {
+        const auto entry = static_cast<Outline::Entry>(e);
+        if (LabelLine(entries_->Label(entry)) == line)
+            return IndexOf(entry);
+    }
+    return QModelIndex();
+}
+
 void OutlineModel::SetCleared(Outline::Entry entry, bool cleared)
 {
     const auto slot = static_cast<std::size_t>(entry);

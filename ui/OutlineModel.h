@@ -24,6 +24,9 @@ public:
     std::string_view Label(const QModelIndex& index) const;
     const MemoryOutline& Entries() const { return *entries_; }
     QModelIndex IndexOf(Outline::Entry entry) const;
+    // The entry of the object whose header is on Line (1-based); invalid
+    // when none is.
+    QModelIndex IndexAtLine(std::size_t line) const;
     static Outline::Entry EntryOf(const QModelIndex& index);
 
     // A cleared entry is shown struck out and grey; its label stays.

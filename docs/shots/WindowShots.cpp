@@ -22,16 +22,6 @@
 
 namespace {
 
-QModelIndex EntryAtLine(const OutlineModel& model, std::size_t line)
-{
-    for (std::size_t e = 0; e < model.Entries().size(); ++e) {
-        const auto entry = static_cast<Outline::Entry>(e);
-        if (LabelLine(model.Entries().Label(entry)) == line)
-            return model.IndexOf(entry);
-    }
-    return QModelIndex();
-}
-
 QModelIndex EntryOfClass(const OutlineModel& model, const char* type)
 {
     for (std::size_t e = 0; e < model.Entries().size(); ++e) {
@@ -44,7 +34,7 @@ QModelIndex EntryOfClass(const OutlineModel& model, const char* type)
 
 bool MarkOne(OutlineView& tree, const OutlineModel& model, const char* line)
 {
-    const QModelIndex entry = EntryAtLine(model, std::strtoul(line, nullptr, 10));
+    const QModelIndex entry = model.IndexAtLine(std::strtoul(line, nullptr, 10));
     if (!entry.isValid())
         return false;
     tree.setFocus();

@@ -140,12 +140,7 @@ void DailyWorkTest::Open(const std::string& fileName)
 
 QModelIndex DailyWorkTest::EntryAtLine(std::size_t line) const
 {
-    for (std::size_t e = 0; e < model->Entries().size(); ++e) {
-        const auto entry = static_cast<Outline::Entry>(e);
-        if (LabelLine(model->Entries().Label(entry)) == line)
-            return model->IndexOf(entry);
-    }
-    return QModelIndex();
+    return model->IndexAtLine(line);
 }
 
 void DailyWorkTest::Key(QWidget* target, int key, Qt::KeyboardModifiers modifiers)

@@ -224,12 +224,7 @@ void WindowTest::Save(const std::string& fileName)
 
 QModelIndex WindowTest::EntryAtLine(std::size_t line) const
 {
-    for (std::size_t e = 0; e < model->Entries().size(); ++e) {
-        const auto entry = static_cast<Outline::Entry>(e);
-        if (LabelLine(model->Entries().Label(entry)) == line)
-            return model->IndexOf(entry);
-    }
-    return QModelIndex();
+    return model->IndexAtLine(line);
 }
 
 QStringList WindowTest::OutlineLabels(const QModelIndex& parent, int depth) const
