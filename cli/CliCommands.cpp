@@ -20,7 +20,8 @@ const char* const Usage =
     "  tessel-cli lines FILE LINE\n"
     "      Print the numbers of the object's own lines (header, properties,\n"
     "      items, closing end) for the object whose header is on line LINE.\n"
-    "  tessel-cli clear FILE LINE... [--keep-place] [--drop-references] -o OUT\n"
+    "  tessel-cli clear FILE LINE... [--keep-place] [--drop-references] [--text]\n"
+    "                  -o OUT\n"
     "      Blank the own lines of the objects on the given header lines, one\n"
     "      after another, and write the result to OUT (which may be FILE).\n"
     "      --keep-place       add each removed object's Left and Top to those\n"
@@ -30,12 +31,19 @@ const char* const Usage =
     "      What the removal may have changed (references to a removed object,\n"
     "      aligned or anchored children, fonts and colours taken from it) is\n"
     "      reported on standard error as FILE:LINE: warning: TEXT.\n"
+    "      A binary form is saved as binary; --text saves it as text instead.\n"
     "      An existing OUT is kept as its backup, OUT followed by \".bak.qel\".\n"
+    "  tessel-cli convert FILE --to text|binary -o OUT\n"
+    "      Write the form FILE to OUT as a text form (with CR LF line breaks)\n"
+    "      or as a binary form in the resource header the form designer\n"
+    "      writes. A binary form converted to binary is copied byte for byte.\n"
+    "      An existing OUT is kept as its backup, as for clear; OUT - is\n"
+    "      standard output.\n"
     "  tessel-cli find PATH... [--class CLASS] [--name PATTERN]\n"
     "      Print FILE:LINE: Name : Class for every object that matches, files\n"
     "      in path order, objects in file order; with neither, every object.\n"
     "  tessel-cli clear PATH... [--class CLASS] [--name PATTERN] [--keep-place]\n"
-    "                  [--drop-references] [--dry-run | --diff]\n"
+    "                  [--drop-references] [--text] [--dry-run | --diff]\n"
     "      Clear every object that matches (give --class, --name or both) in\n"
     "      every form file, as clear FILE LINE... does, and save each changed\n"
     "      file in place with its backup; print FILE:LINE: Name : Class for\n"
@@ -43,6 +51,7 @@ const char* const Usage =
     "      can not all be cleared is left as it was, with the reason, and the\n"
     "      others go on. An object inside another that goes goes too; its\n"
     "      children stand in the nearest ancestor that stays.\n"
+    "      --text             save a binary form that changes as text\n"
     "      --dry-run          change nothing; print what would be cleared\n"
     "      --diff             change nothing; print a unified diff of every file\n"
     "                         that would change\n"
@@ -52,9 +61,11 @@ const char* const Usage =
     "  searched with its subfolders (links to folders are not followed) for\n"
     "  .dfm, .lfm, .fmx and .xfm files, in any case. --class matches the class\n"
     "  with letters of any case alike; --name is a shell pattern (*, ?, [...])\n"
-    "  on the object's name, letters of any case alike. Binary form files are\n"
-    "  skipped and reported. On a terminal, a run longer than a second shows\n"
-    "  its progress on standard error.\n"
+    "  on the object's name, letters of any case alike. On a terminal, a run\n"
+    "  longer than a second shows its progress on standard error.\n"
+    "  Every command reads binary form files as their text form: LINE numbers\n"
+    "  are those of that text, as outline prints them, and a binary form that\n"
+    "  changes is saved as binary.\n"
     "  tessel-cli --help\n"
     "      Show this text.\n"
     "Exit status: 0 on success; 1 on an error (for find and clear over paths:\n"
@@ -83,6 +94,10 @@ int Dispatch(const std::vector<std::string>& args, std::ostream& out, std::ostre
     }
     if (args[0] == "clear")
         return ClearAndSave(args, err);
+    if (args[0] == "convert") {
+        const int status = ConvertForm(args, out, err);
+        return status == CliUsage ? UsageExplained : status;
+    }
     return CliUsage;
 }
 

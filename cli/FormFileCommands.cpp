@@ -45,6 +45,38 @@ std::optional<std::size_t> HeaderLine(const FormDocument& form, const std::strin
     return std::nullopt;
 }
 
+// Held from before the read until the save is done, so that another save
+// of OUT can not slip in between.
+bool LockOutput(std::optional<SaveLock>& lock, const std::string& outName, std::ostream& err)
+{
+    try {
+        lock.emplace(outName);
+    } catch (const FileError& e) {
+        err << "tessel-cli: " << outName << ": " << e.what() << '\n';
+        return false;
+    }
+    return true;
+}
+
+bool SaveForm(FormDocument& form, const std::string& outName, std::ostream& err)
+{
+    // Saving over the file that was read: it must still be the file read.
+    std::optional<FileStamp> expected;
+    const std::optional<FileStamp> target = StampOf(outName);
+    if (target && target->device == form.Stamp().device && target->inode == form.Stamp().inode)
+        expected = form.Stamp();
+    try {
+        form.Save(outName, expected);
+    } catch (const BinarySaveError& e) {
+        err << "tessel-cli: " << e.what() << '\n';
+        return false;
+    } catch (const FileError& e) {
+        err << "tessel-cli: " << outName << ": " << e.what() << '\n';
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 int PrintOutline(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
@@ -103,6 +135,7 @@ int ClearAndSave(const std::vector<std::string>& args, std::ostream& err)
     std::vector<std::string> lineArgs;
     std::optional<std::string> outName;
     RemovalOptions options;
+    bool asText = false;
     for (std::size_t i = 2; i < args.size(); ++i) {
         if (args[i] == "-o") {
             if (outName || i + 1 == args.size())
@@ -112,6 +145,8 @@ int ClearAndSave(const std::vector<std::string>& args, std::ostream& err)
             options.keepPlace = true;
         } else if (args[i] == "--drop-references") {
             options.dropReferences = true;
+        } else if (args[i] == "--text") {
+            asText = true;
         } else if (args[i].size() > 1 && args[i][0] == '-') {
             return CliUsage;
         } else {
@@ -121,15 +156,9 @@ int ClearAndSave(const std::vector<std::string>& args, std::ostream& err)
     if (args.size() < 2 || lineArgs.empty() || !outName)
         return CliUsage;
 
-    // Held from before the read until the save is done, so that another
-    // save of OUT can not slip in between.
     std::optional<SaveLock> lock;
-    try {
-        lock.emplace(*outName);
-    } catch (const FileError& e) {
-        err << "tessel-cli: " << *outName << ": " << e.what() << '\n';
+    if (!LockOutput(lock, *outName, err))
         return CliFailed;
-    }
     FormDocument form;
     if (!LoadForm(form, args[1], err))
         return CliFailed;
@@ -138,29 +167,67 @@ int ClearAndSave(const std::vector<std::string>& args, std::ostream& err)
         std::optional<std::size_t> line = HeaderLine(form, arg, err);
         if (!line)
             return CliFailed;
-        headers.push_back(*line);
+        headers.push_back(*line - 1);
     }
-    std::vector<std::size_t> indices;
-    for (std::size_t line : headers)
-        indices.push_back(line - 1);
-    const RemovalResult removal = form.Remove(indices, options);
+    const RemovalResult removal = form.Remove(headers, options);
     if (!removal.cleared.ok()) {
         err << "tessel-cli: object on line " << removal.refusedHeader + 1 << ": " << ClearFailureMessage(removal.cleared)
             << '\n';
         return CliFailed;
     }
-    // Saving over the file that was read: it must still be the file read.
-    std::optional<FileStamp> expected;
-    const std::optional<FileStamp> target = StampOf(*outName);
-    if (target && target->device == form.Stamp().device && target->inode == form.Stamp().inode)
-        expected = form.Stamp();
-    try {
-        form.Save(*outName, expected);
-    } catch (const FileError& e) {
-        err << "tessel-cli: " << *outName << ": " << e.what() << '\n';
+    if (asText)
+        form.SetSaveFormat(FormFormat::Text);
+    if (!SaveForm(form, *outName, err))
         return CliFailed;
-    }
     for (const RemovalWarning& warning : removal.warnings)
         err << args[1] << ':' << warning.line + 1 << ": warning: " << RemovalWarningText(warning) << '\n';
+    return CliOk;
+}
+
+int ConvertForm(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
+{
+    std::optional<std::string> outName;
+    std::optional<FormFormat> format;
+    std::string problem;
+    if (args.size() < 2 || args[1].empty() || args[1][0] == '-')
+        problem = "say which form file to convert first";
+    for (std::size_t i = 2; i < args.size() && problem.empty(); ++i) {
+        const bool hasValue = i + 1 < args.size();
+        if (args[i] == "-o" && hasValue && !outName) {
+            outName = args[++i];
+        } else if (args[i] == "--to" && hasValue && !format) {
+            const std::string& value = args[++i];
+            if (value == "text" || value == "binary")
+                format = value == "text" ? FormFormat::Text : FormFormat::Binary;
+            else
+                problem = "--to takes text or binary, not \"" + value + "\"";
+        } else {
+            problem = "unexpected \"" + args[i] + "\"";
+        }
+    }
+    if (problem.empty() && (!format || !outName))
+        problem = "say --to text or --to binary, and -o OUT";
+    if (!problem.empty()) {
+        err << "tessel-cli: convert: " << problem << ".\n";
+        return CliUsage;
+    }
+
+    const bool toStandardOutput = *outName == "-";
+    std::optional<SaveLock> lock;
+    if (!toStandardOutput && !LockOutput(lock, *outName, err))
+        return CliFailed;
+    FormDocument form;
+    if (!LoadForm(form, args[1], err))
+        return CliFailed;
+    form.SetSaveFormat(*format);
+    if (!toStandardOutput)
+        return SaveForm(form, *outName, err) ? CliOk : CliFailed;
+    std::string bytes;
+    const TextFormStatus status = form.BytesToSave(bytes);
+    if (!status.ok()) {
+        err << "tessel-cli: " << BinarySaveFailureMessage(args[1], status) << '\n';
+        return CliFailed;
+    }
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     return CliOk;
 }

@@ -1,5 +1,5 @@
-// The commands on one form file: outline, own lines, and clearing objects
-// named by their header lines.
+// The commands on one form file: outline, own lines, clearing objects
+// named by their header lines, and converting between text and binary.
 #pragma once
 
 #include <iosfwd>
@@ -11,3 +11,5 @@
 int PrintOutline(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 int PrintOwnLines(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 int ClearAndSave(const std::vector<std::string>& args, std::ostream& err);
+// A wrong command line is explained in one line before CliUsage.
+int ConvertForm(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);

@@ -22,17 +22,6 @@ namespace {
 // program, so forms are loaded one at a time; the rest of a job runs free.
 std::mutex loadMutex;
 
-// A form in the binary streaming format, stored as a Windows resource or as
-// the stream alone. A project command leaves such files as they are,
-// whatever the model can read: it looks at their first bytes itself.
-bool IsBinaryFormFile(const std::string& fileName)
-{
-    using namespace std::string_view_literals;
-    std::string head;
-    ReadFileToStr(fileName, head, 4);
-    return head.compare(0, 3, "\xFF\x0A\x00"sv) == 0 || head == "TPF0";
-}
-
 struct Match {
     std::size_t header;      // index of the header line
     std::string_view label;  // the outline's label, held by the form
@@ -78,10 +67,6 @@ public:
                 return std::move(report_);
             }
         }
-        if (IsBinaryFormFile(fileName_)) {
-            SkipBinary();
-            return std::move(report_);
-        }
         if (!Load())
             return std::move(report_);
         const std::vector<Match> matches = FindMatches(form_, request_.selector);
@@ -100,12 +85,6 @@ private:
         report_.err = std::move(message);
     }
 
-    void SkipBinary()
-    {
-        report_.outcome = FileReport::Outcome::Binary;
-        report_.err = fileName_ + ": binary form file, skipped\n";
-    }
-
     bool Load()
     {
         LoadStatus status;
@@ -117,9 +96,7 @@ private:
             return true;
         // A blank file is there and holds no object: nothing to say.
         const bool blank = status.failure == LoadFailure::MissingOrBlank && StampOf(fileName_);
-        if (status.failure == LoadFailure::BinaryForm)
-            SkipBinary();
-        else if (!blank)
+        if (!blank)
             Fail(LoadFailureLine(fileName_, status));
         return false;
     }
@@ -136,8 +113,8 @@ private:
     void ClearMatches(const std::vector<Match>& matches)
     {
         // The lines as read, each followed by CR LF, are the file's size
-        // only when every line already ends so.
-        const bool breaksChange = form_.Stamp().size != form_.Lines().Joined().size();
+        // only when every line already ends so. A binary form has none.
+        const bool breaksChange = !form_.IsBinary() && form_.Stamp().size != form_.Lines().Joined().size();
         std::vector<std::size_t> headers;
         for (const Match& match : matches)
             headers.push_back(match.header);
@@ -145,6 +122,14 @@ private:
         if (!removal.cleared.ok()) {
             Fail(fileName_ + ":" + std::to_string(removal.refusedHeader + 1) + ": error: "
                  + ClearFailureMessage(removal.cleared) + "\n");
+            return;
+        }
+        // A preview must fail where the save would.
+        if (request_.binaryAsText)
+            form_.SetSaveFormat(FormFormat::Text);
+        const TextFormStatus format = form_.CheckSaveFormat();
+        if (!format.ok()) {
+            Fail("tessel-cli: " + BinarySaveFailureMessage(fileName_, format) + "\n");
             return;
         }
         // The report is made before the save, so that nothing after a save
@@ -171,6 +156,8 @@ private:
     {
         try {
             form_.Save(fileName_, form_.Stamp());
+        } catch (const BinarySaveError& e) {
+            Fail(std::string("tessel-cli: ") + e.what() + "\n");
         } catch (const FileError& e) {
             Fail("tessel-cli: " + fileName_ + ": " + e.what() + "\n");
         }

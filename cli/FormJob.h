@@ -14,7 +14,6 @@ struct FileReport {
         Untouched,  // read, and nothing in it to change (or only found)
         Changed,    // changed, or would be changed by a preview
         Failed,     // could not be read, cleared or saved; left as it was
-        Binary,     // a binary form file, skipped
     };
     Outcome outcome = Outcome::Untouched;
     std::size_t objects = 0;  // found, or cleared (would be cleared)

@@ -19,19 +19,14 @@ namespace {
 struct Tally {
     std::size_t objects = 0;
     std::size_t filesWithObjects = 0;
-    std::size_t textFiles = 0;
-    std::size_t binaryFiles = 0;
+    std::size_t files = 0;
     std::vector<std::string> failed;
 
     void Add(const std::string& fileName, const FileReport& report)
     {
         objects += report.objects;
         filesWithObjects += report.objects > 0 ? 1 : 0;
-        if (report.outcome == FileReport::Outcome::Binary) {
-            ++binaryFiles;
-            return;
-        }
-        ++textFiles;
+        ++files;
         if (report.outcome == FileReport::Outcome::Failed)
             failed.push_back(fileName);
     }
@@ -57,10 +52,7 @@ void PrintSummary(ProjectMode mode, const Tally& tally, std::ostream& err)
 {
     const char* verb = mode == ProjectMode::Find ? "found" : mode == ProjectMode::Clear ? "cleared" : "would clear";
     err << verb << ' ' << Counted(tally.objects, "object") << " in " << tally.filesWithObjects << " of "
-        << Counted(tally.textFiles, "file");
-    if (tally.binaryFiles > 0)
-        err << "; " << Counted(tally.binaryFiles, "binary form file") << " skipped";
-    err << '\n';
+        << Counted(tally.files, "file") << '\n';
     for (const std::string& fileName : tally.failed)
         err << "failed: " << fileName << '\n';
 }

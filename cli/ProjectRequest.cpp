@@ -81,6 +81,8 @@ private:
             request_.removal.keepPlace = true;
         else if (clearing && arg == "--drop-references")
             request_.removal.dropReferences = true;
+        else if (clearing && arg == "--text")
+            request_.binaryAsText = true;
         else if (clearing && arg == "--dry-run")
             return TakePreview(ProjectMode::DryRun);
         else if (clearing && arg == "--diff")

@@ -20,6 +20,7 @@ struct ProjectRequest {
     std::vector<std::string> paths;
     ObjectSelector selector;
     RemovalOptions removal;
+    bool binaryAsText = false;  // a binary form that changes is saved as text
 };
 
 // True when a clear command names objects by selector rather than by line,

@@ -88,7 +88,8 @@ void FormDocument::Reset(std::string fileName, LineList lines, FileStamp stamp, 
     steps_.clear();
     position_ = 0;
     savedPosition_ = 0;
-    saveAsText_ = false;
+    binaryPosition_ = 0;
+    saveFormat_ = binary_ ? FormFormat::Binary : FormFormat::Text;
     loaded_ = loaded;
     Tell([](DocumentObserver& o) { o.DocumentReset(); });
 }
@@ -115,6 +116,8 @@ void FormDocument::Record(Step step)
     steps_.resize(position_);  // a new edit drops what was undone
     if (savedPosition_ > position_)
         savedPosition_ = NoPosition;
+    if (binaryPosition_ > position_)
+        binaryPosition_ = NoPosition;
     steps_.push_back(std::move(step));
     ++position_;
     Tell([](DocumentObserver& o) { o.DocumentStateChanged(); });
@@ -152,33 +155,54 @@ void FormDocument::Redo()
     Tell([](DocumentObserver& o) { o.DocumentStateChanged(); });
 }
 
-void FormDocument::SetSaveAsText(bool asText)
+void FormDocument::SetSaveFormat(FormFormat format)
 {
-    if (asText == saveAsText_)
+    if (format == saveFormat_)
         return;
-    saveAsText_ = asText;
+    saveFormat_ = format;
     Tell([](DocumentObserver& o) { o.DocumentStateChanged(); });
 }
 
-std::string FormDocument::BinaryBytes(const std::string& fileName) const
+TextFormStatus FormDocument::MakeBinary(std::string& bytes) const
 {
-    if (position_ == 0)
-        return binary_->bytes;
+    if (binary_ && position_ == binaryPosition_) {
+        bytes = binary_->bytes;
+        return TextFormStatus();
+    }
+    return TextToBinary(lines_.Joined(), binary_ ? binary_->wrapping : BinaryWrapping(), bytes);
+}
+
+TextFormStatus FormDocument::BytesToSave(std::string& bytes) const
+{
+    if (saveFormat_ == FormFormat::Binary)
+        return MakeBinary(bytes);
+    bytes = lines_.Joined();
+    return TextFormStatus();
+}
+
+TextFormStatus FormDocument::CheckSaveFormat() const
+{
     std::string bytes;
-    const TextFormStatus status = TextToBinary(lines_.Joined(), binary_->wrapping, bytes);
-    if (!status.ok())
-        throw BinarySaveError(BinarySaveFailureMessage(fileName, status), status);
-    return bytes;
+    return saveFormat_ == FormFormat::Binary ? MakeBinary(bytes) : TextFormStatus();
 }
 
 void FormDocument::Save(const std::string& fileName, const std::optional<FileStamp>& expected)
 {
-    if (binary_ && !saveAsText_) {
-        stamp_ = SaveWithBackup(BinaryBytes(fileName), fileName, expected);
+    if (saveFormat_ == FormFormat::Binary) {
+        std::string bytes;
+        const TextFormStatus status = MakeBinary(bytes);
+        if (!status.ok())
+            throw BinarySaveError(BinarySaveFailureMessage(fileName, status), status);
+        stamp_ = SaveWithBackup(bytes, fileName, expected);
+        // A form read as binary keeps its own bytes for the lines they were
+        // read as; a converted one has only these.
+        if (!binary_) {
+            binary_ = BinaryOrigin{std::move(bytes), BinaryWrapping()};
+            binaryPosition_ = position_;
+        }
     } else {
         stamp_ = SaveWithBackup(lines_.Joined(), fileName, expected);
         binary_.reset();
-        saveAsText_ = false;
     }
     fileName_ = fileName;
     savedPosition_ = position_;

@@ -42,6 +42,9 @@ private:
     TextFormStatus status_;
 };
 
+// The two ways a form file stores a form.
+enum class FormFormat { Text, Binary };
+
 // What shows a document and follows its changes.
 class DocumentObserver {
 public:
@@ -76,12 +79,17 @@ public:
     // True when the lines differ from the file as read or last saved.
     bool IsModified() const { return position_ != savedPosition_; }
 
-    // True when the file is a binary form, shown as its text form: Save
-    // writes it back as binary unless told to save it as text. Saved as
-    // text, the document's file is a text form file from then on.
+    // True when the file is a binary form, shown as its text form.
     bool IsBinary() const { return binary_.has_value(); }
-    void SetSaveAsText(bool asText);
-    bool SavesAsText() const { return saveAsText_; }
+    // The format Save writes: the file's own unless set otherwise. A form
+    // saved in the other format is a file of that format from then on.
+    void SetSaveFormat(FormFormat format);
+    FormFormat SaveFormat() const { return saveFormat_; }
+    // Whether the lines can be saved in the save format, and if not, why:
+    // a binary form holds one object with everything inside it.
+    TextFormStatus CheckSaveFormat() const;
+    // The bytes Save would write, for a caller that writes them elsewhere.
+    TextFormStatus BytesToSave(std::string& bytes) const;
 
     // The own lines of the object whose header has index Header.
     OwnLines OwnLinesOf(std::size_t header) const;
@@ -98,11 +106,12 @@ public:
 
     // Saves the lines as FileName through the safe save, which keeps the
     // previous file as its backup; FileName becomes the document's file.
-    // A binary form is saved as binary (unless SetSaveAsText): with no edit
-    // in effect, the very bytes it was read from; else its text turned back
-    // into the stream, in the same resource header. Expected as for
-    // SaveWithBackup. Throws FileError; BinarySaveError when the text makes
-    // no binary form, and then nothing is written.
+    // Saved as binary, a form read as binary with no edit in effect is the
+    // very bytes it was read from; any other is its text turned into the
+    // stream, in the resource header it was read with (a text form gets the
+    // header the form designer writes). Expected as for SaveWithBackup.
+    // Throws FileError; BinarySaveError when the text makes no binary form,
+    // and then nothing is written.
     void Save(const std::string& fileName, const std::optional<FileStamp>& expected = std::nullopt);
 
     void AddObserver(DocumentObserver* observer);
@@ -114,7 +123,7 @@ private:
     void Apply(const Step& step, bool forward);
     void Record(Step step);
     void Reset(std::string fileName, LineList lines, FileStamp stamp, bool loaded);
-    std::string BinaryBytes(const std::string& fileName) const;
+    TextFormStatus MakeBinary(std::string& bytes) const;
     template <class Call> void Tell(Call call);
 
     bool loaded_ = false;
@@ -127,9 +136,11 @@ private:
     std::size_t position_ = 0;
     // The position the file on disk holds; none once that step was dropped.
     std::size_t savedPosition_ = 0;
-    // The binary form the lines were read from: its bytes stand for the
-    // lines as they are at position 0.
+    // The binary form the lines were read from or last saved as: its bytes
+    // stand for the lines as they are at binaryPosition_ (none once that
+    // step was dropped).
     std::optional<BinaryOrigin> binary_;
-    bool saveAsText_ = false;
+    std::size_t binaryPosition_ = 0;
+    FormFormat saveFormat_ = FormFormat::Text;
     std::vector<DocumentObserver*> observers_;
 };

@@ -309,7 +309,7 @@ void TForm1::DocumentStateChanged()
 {
     BitBtn2->setEnabled(document.IsLoaded());
     chkSaveAsText->setVisible(document.IsBinary());
-    chkSaveAsText->setChecked(document.SavesAsText());
+    chkSaveAsText->setChecked(document.SaveFormat() == FormFormat::Text);
     UpdateTitle();
     UpdateStatus();
 }
@@ -698,7 +698,7 @@ void TForm1::chkKeepPlaceClick(bool checked)
 
 void TForm1::chkSaveAsTextClick(bool checked)
 {
-    document.SetSaveAsText(checked);
+    document.SetSaveFormat(checked ? FormFormat::Text : FormFormat::Binary);
 }
 
 void TForm1::BitBtn2Click()

@@ -72,14 +72,14 @@ TEST_F(BinaryDocument, AClearedFormIsSavedAsBinaryInTheSameWrapping)
 TEST_F(BinaryDocument, SavedAsTextItIsATextFormFromThenOn)
 {
     ASSERT_TRUE(document.Load(form).ok());
-    document.SetSaveAsText(true);
+    document.SetSaveFormat(FormFormat::Text);
     ASSERT_TRUE(document.Clear({2}).ok());
     const std::string out = dir.Path("out.dfm");
     document.Save(out);
     const std::string cleared = ReadAll(out);
     EXPECT_EQ(cleared, document.Lines().Joined());
     EXPECT_FALSE(document.IsBinary());
-    EXPECT_FALSE(document.SavesAsText());
+    EXPECT_EQ(document.SaveFormat(), FormFormat::Text);
     document.Undo();
     document.Save(out);
     EXPECT_EQ(ReadAll(out), FormText);
@@ -102,7 +102,7 @@ TEST_F(BinaryDocument, AFormThatIsNoLongerOneObjectIsSavedOnlyAsText)
     EXPECT_EQ(ReadAll(form), bytes);
     EXPECT_FALSE(FileExists(BackupName(form)));
     EXPECT_TRUE(document.IsModified());
-    document.SetSaveAsText(true);
+    document.SetSaveFormat(FormFormat::Text);
     document.Save(form);
     EXPECT_EQ(ReadAll(form), document.Lines().Joined());
 }

@@ -102,7 +102,8 @@ TEST_F(Cli, HelpExplainsEveryForm)
 {
     const CliRun run = RunTool({"--help"});
     EXPECT_EQ(run.status, CliOk);
-    for (const char* form : {"outline FILE", "lines FILE LINE", "clear FILE LINE... [--keep-place] [--drop-references] -o OUT"})
+    for (const char* form : {"outline FILE", "lines FILE LINE", "clear FILE LINE... [--keep-place] [--drop-references] [--text]",
+                             "convert FILE --to text|binary -o OUT"})
         EXPECT_NE(run.out.find(form), std::string::npos) << form;
 }
 

@@ -1,5 +1,6 @@
 // tessel-cli find and clear over folders: a small project of forms in
 // nested folders, previewed, diffed and cleared.
+#include "BinaryFixtures.h"
 #include "CliCommands.h"
 #include "FormFixtures.h"
 #include "InOrderWorkers.h"
@@ -61,7 +62,16 @@ const std::string MainForm = Form({
 const std::string LazarusForm = "object Form2: TForm2\n  object Side: tpanel\n    Left = 5\n  end\nend\n";
 const std::string OpenForm = Form({"object F: TF", "  object Broken: TPanel", "    Left = 5"});
 const std::string NoMatchForm = Form({"object Solo: TForm", "  object B: TButton", "  end", "end"});
-const std::string BinaryForm = std::string("TPF0\x06TPanel\x05Panel", 17);
+// A binary form of a panel with a button in it; as text:
+//   1 object Bin: TBin / 2 Left = 0 / 3 object Wrap: TPanel / 4 Left = 4 /
+//   5 Top = 6 / 6 object Go: TButton / 7 Left = 1 / 8 Top = 2 / 9-11 ends.
+std::string BinaryForm(std::string_view wrap)
+{
+    return Resource("TPF0" + Obj("TBin", "Bin", Prop("Left", std::string("\x02\x00", 2)), wrap), "TBIN");
+}
+const std::string GoButton = Obj("TButton", "Go", Prop("Left", "\x02\x01") + Prop("Top", "\x02\x02"));
+const std::string WrappedBinaryForm =
+    BinaryForm(Obj("TPanel", "Wrap", Prop("Left", "\x02\x04") + Prop("Top", "\x02\x06"), GoButton));
 
 // P/Main.dfm, P/NoMatch.dfm, P/alias.dfm (a link to Main.dfm),
 // P/linked (a link to a folder outside), P/notes.txt, P/sub/Binary.dfm,
@@ -75,7 +85,7 @@ protected:
         dir.Write("P/Main.dfm", MainForm);
         dir.Write("P/NoMatch.dfm", NoMatchForm);
         dir.Write("P/notes.txt", "object X: TPanel\r\nend\r\n");
-        dir.Write("P/sub/Binary.dfm", BinaryForm);
+        dir.Write("P/sub/Binary.dfm", WrappedBinaryForm);
         dir.Write("P/sub/Lazarus.LFM", LazarusForm);
         dir.Write("P/sub/deep/Open.dfm", OpenForm);
         dir.Write("Outside/Far.dfm", Form({"object Far: TPanel", "end"}));
@@ -118,14 +128,15 @@ TEST_F(Project, FindListsMatchesInPathOrderWithEachFileOnce)
     };
     const Case cases[] = {
         {{"--class", "TPANEL"},
-         {"Main.dfm:3: Outer : TPanel", "Main.dfm:6: Inner : TPanel", "sub/Lazarus.LFM:2: Side : tpanel",
-          "sub/deep/Open.dfm:2: Broken : TPanel"}},
+         {"Main.dfm:3: Outer : TPanel", "Main.dfm:6: Inner : TPanel", "sub/Binary.dfm:3: Wrap : TPanel",
+          "sub/Lazarus.LFM:2: Side : tpanel", "sub/deep/Open.dfm:2: Broken : TPanel"}},
         {{"--name", "*er"}, {"Main.dfm:3: Outer : TPanel", "Main.dfm:6: Inner : TPanel"}},
         {{"--name", "[a-c]*", "--class", "tbutton"}, {"NoMatch.dfm:2: B : TButton"}},
         {{},
          {"Main.dfm:1: Main : TMain", "Main.dfm:3: Outer : TPanel", "Main.dfm:6: Inner : TPanel",
           "Main.dfm:9: Ok : TButton", "Main.dfm:15: Caption1 : TLabel", "NoMatch.dfm:1: Solo : TForm",
-          "NoMatch.dfm:2: B : TButton", "sub/Lazarus.LFM:1: Form2 : TForm2", "sub/Lazarus.LFM:2: Side : tpanel",
+          "NoMatch.dfm:2: B : TButton", "sub/Binary.dfm:1: Bin : TBin", "sub/Binary.dfm:3: Wrap : TPanel",
+          "sub/Binary.dfm:6: Go : TButton", "sub/Lazarus.LFM:1: Form2 : TForm2", "sub/Lazarus.LFM:2: Side : tpanel",
           "sub/deep/Open.dfm:1: F : TF", "sub/deep/Open.dfm:2: Broken : TPanel"}},
     };
     for (const Case& c : cases) {
@@ -138,10 +149,8 @@ TEST_F(Project, FindListsMatchesInPathOrderWithEachFileOnce)
             expected += P(match) + "\n";
         EXPECT_EQ(run.status, CliOk) << c.matches[0];
         EXPECT_EQ(run.out, expected);
-        EXPECT_EQ(run.err.substr(0, run.err.find('\n') + 1), P("sub/Binary.dfm") + ": binary form file, skipped\n");
     }
-    EXPECT_NE(RunTool({"find", project, "--class", "TPanel"}).err.find("found 4 objects in 3 of 4 files; 1 binary form file skipped\n"),
-              std::string::npos);
+    EXPECT_EQ(RunTool({"find", project, "--class", "TPanel"}).err, "found 5 objects in 4 of 5 files\n");
 }
 
 TEST_F(Project, DryRunListsWhatWouldGoAndChangesNothing)
@@ -150,12 +159,11 @@ TEST_F(Project, DryRunListsWhatWouldGoAndChangesNothing)
     const CliRun run = RunTool({"clear", project, "--class", "TPanel", "--keep-place", "--dry-run"});
     EXPECT_EQ(run.status, CliFailed);
     EXPECT_EQ(run.out, P("Main.dfm:3: Outer : TPanel\n") + P("Main.dfm:6: Inner : TPanel\n")
-                           + P("sub/Lazarus.LFM:2: Side : tpanel\n"));
+                           + P("sub/Binary.dfm:3: Wrap : TPanel\n") + P("sub/Lazarus.LFM:2: Side : tpanel\n"));
     EXPECT_EQ(run.err, P("Main.dfm:16: warning: Caption1.FocusControl refers to Inner, which was removed\n")
-                           + P("sub/Binary.dfm: binary form file, skipped\n")
                            + P("sub/Lazarus.LFM: warning: saving would also change its line breaks to CR LF\n")
                            + P("sub/deep/Open.dfm:2: error: Clear It: the object has no closing end; nothing was cleared.\n")
-                           + "would clear 3 objects in 2 of 4 files; 1 binary form file skipped\n"
+                           + "would clear 4 objects in 3 of 5 files\n"
                            + "failed: " + P("sub/deep/Open.dfm\n"));
     EXPECT_EQ(Contents(), before);
 }
@@ -225,8 +233,8 @@ TEST_F(Project, ClearSavesChangedFilesWithBackupsAndLeavesTheRestAlone)
     const CliRun run = RunTool({"clear", project, "--class", "TPanel", "--keep-place"});
     EXPECT_EQ(run.status, CliFailed);
     EXPECT_EQ(run.out, P("Main.dfm:3: Outer : TPanel\n") + P("Main.dfm:6: Inner : TPanel\n")
-                           + P("sub/Lazarus.LFM:2: Side : tpanel\n"));
-    const std::string summary = "cleared 3 objects in 2 of 4 files; 1 binary form file skipped\nfailed: "
+                           + P("sub/Binary.dfm:3: Wrap : TPanel\n") + P("sub/Lazarus.LFM:2: Side : tpanel\n"));
+    const std::string summary = "cleared 4 objects in 3 of 5 files\nfailed: "
                                 + P("sub/deep/Open.dfm\n");
     ASSERT_GE(run.err.size(), summary.size());
     EXPECT_EQ(run.err.substr(run.err.size() - summary.size()), summary) << run.err;
@@ -240,19 +248,21 @@ TEST_F(Project, ClearSavesChangedFilesWithBackupsAndLeavesTheRestAlone)
                     "    FocusControl = Inner", "  end", "end"}));
     EXPECT_EQ(ReadAll(P("sub/Lazarus.LFM")), Form({"object Form2: TForm2", Blank("  object Side: tpanel"),
                                                     Blank("    Left = 5"), Blank("  end"), "end"}));
+    // The binary form stays binary, its button moved by the panel's place.
+    EXPECT_EQ(ReadAll(P("sub/Binary.dfm")), BinaryForm(Obj("TButton", "Go", Prop("Left", "\x02\x05") + Prop("Top", "\x02\x08"))));
     // Backups beside the changed files only; every other file as it was.
     auto expected = before;
-    expected[P("Main.dfm")] = ReadAll(P("Main.dfm"));
-    expected[P("sub/Lazarus.LFM")] = ReadAll(P("sub/Lazarus.LFM"));
-    expected[P("Main.dfm.bak.qel")] = MainForm;
-    expected[P("sub/Lazarus.LFM.bak.qel")] = LazarusForm;
+    for (const char* changed : {"Main.dfm", "sub/Binary.dfm", "sub/Lazarus.LFM"}) {
+        expected[P(changed)] = ReadAll(P(changed));
+        expected[P(changed) + ".bak.qel"] = before.at(P(changed));
+    }
     EXPECT_EQ(Contents(), expected);
 
     // Once more: nothing matches now but the file that failed, and no file
     // is saved again (the backups keep the first versions).
     const CliRun again = RunTool({"clear", project, "--class", "TPanel", "--keep-place"});
     EXPECT_EQ(again.out, "");
-    EXPECT_NE(again.err.find("cleared 0 objects in 0 of 4 files"), std::string::npos) << again.err;
+    EXPECT_NE(again.err.find("cleared 0 objects in 0 of 5 files"), std::string::npos) << again.err;
     EXPECT_EQ(Contents(), expected);
 }
 
@@ -286,12 +296,18 @@ TEST_F(Project, WrongCommandLinesAreRefusedBeforeAnyWork)
 TEST_F(Project, PathsThatCanNotBeReadFailWhileTheOthersGoOn)
 {
     dir.Write("P/sub/Wide.dfm", std::string("\xFF\xFE" "o\0b\0", 6));
+    dir.Write("P/sub/Cut.dfm", WrappedBinaryForm.substr(0, 40));
     const CliRun run = RunTool({"find", dir.Path("Gone"), project, "--class", "TButton"});
     EXPECT_EQ(run.status, CliFailed);
-    EXPECT_EQ(run.out, P("Main.dfm:9: Ok : TButton\n") + P("NoMatch.dfm:2: B : TButton\n"));
+    EXPECT_EQ(run.out,
+              P("Main.dfm:9: Ok : TButton\n") + P("NoMatch.dfm:2: B : TButton\n") + P("sub/Binary.dfm:6: Go : TButton\n"));
     EXPECT_NE(run.err.find(dir.Path("Gone") + ": no such file or folder\n"), std::string::npos) << run.err;
     EXPECT_NE(run.err.find(P("sub/Wide.dfm") + " is UTF-16 text"), std::string::npos) << run.err;
-    EXPECT_NE(run.err.find("\nfailed: " + dir.Path("Gone") + "\nfailed: " + P("sub/Wide.dfm") + "\n"),
+    EXPECT_NE(run.err.find(P("sub/Cut.dfm") + " is a damaged binary form file: the size at byte 10"),
+              std::string::npos)
+        << run.err;
+    EXPECT_NE(run.err.find("\nfailed: " + dir.Path("Gone") + "\nfailed: " + P("sub/Cut.dfm") + "\nfailed: "
+                           + P("sub/Wide.dfm") + "\n"),
               std::string::npos);
 }
 
@@ -307,7 +323,7 @@ TEST_F(Project, ProgressShowsOnATerminalAndIsGoneBeforeTheCount)
     EXPECT_NE(progress, std::string::npos) << run.err;
     EXPECT_GT(erased, progress);
     EXPECT_EQ(run.err.find("files", erased), run.err.rfind("files")) << "drawn again after the last erase";
-    const std::string count = "found 1 object in 1 of 4 files; 1 binary form file skipped\n";
+    const std::string count = "found 1 object in 1 of 5 files\n";
     EXPECT_EQ(run.err.substr(run.err.size() - count.size()), count);
 }
 
