@@ -29,14 +29,18 @@ struct Options {
     int runs = 5;
     bool window = true;
     bool batch = true;
+    std::vector<std::string> binaryForms;
 };
 
 const char* const Usage =
     "Usage: tessel-bench [--sizes 1,20,100] [--json FILE] [--runs N] [--no-window] [--no-batch]\n"
+    "       tessel-bench --binary FILE... [--runs N]\n"
     "Generates form files of the given sizes (MB), times the core and the window on\n"
     "each (medians of N runs), and prints a table; --json also writes the figures.\n"
     "Then times tessel-cli over a folder of 1,000 forms of about 20 KB (the batch\n"
-    "figures), unless --no-batch.\n";
+    "figures), unless --no-batch.\n"
+    "With --binary, times only the conversion of the given binary form files to\n"
+    "text and back.\n";
 
 bool ParseSizes(const std::string& list, std::vector<int>& sizes)
 {
@@ -71,6 +75,9 @@ bool ParseOptions(int argc, char* argv[], Options& options)
             options.window = false;
         } else if (arg == "--no-batch") {
             options.batch = false;
+        } else if (arg == "--binary" && hasValue) {
+            while (i + 1 < argc && argv[i + 1][0] != '-')
+                options.binaryForms.push_back(argv[++i]);
         } else {
             return false;
         }
@@ -80,7 +87,7 @@ bool ParseOptions(int argc, char* argv[], Options& options)
 
 const char* const FigureOrder[] = {
     "bytes", "lines", "objects", "read_ms", "linecount_ms", "split_ms", "outline_ms", "mark_root_ms",
-    "clear_root_ms", "write_ms", "window_open_ms", "window_mark_root_ms", "window_clear_root_ms",
+    "clear_root_ms", "write_ms", "to_binary_ms", "to_text_ms", "window_open_ms", "window_mark_root_ms", "window_clear_root_ms",
     "window_save_ms", "window_peak_rss_mb", "cold_wc_ms", "cold_cli_outline_ms", "cold_window_open_ms",
 };
 
@@ -157,6 +164,16 @@ void WriteJson(const std::string& fileName, const std::vector<std::pair<int, Fig
     out << "}\n";
 }
 
+void PrintBinaryForms(const Options& options)
+{
+    for (const std::string& fileName : options.binaryForms) {
+        const Figures figures = BenchmarkBinaryForm(fileName, options.runs);
+        std::cout << fileName << ": " << std::fixed << std::setprecision(0) << figures.at("bytes") << " bytes ("
+                  << figures.at("text_bytes") << " as text): to text " << std::setprecision(2)
+                  << figures.at("to_text_ms") << " ms, back to binary " << figures.at("to_binary_ms") << " ms\n";
+    }
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -167,6 +184,15 @@ int main(int argc, char* argv[])
     if (!ParseOptions(argc, argv, options)) {
         std::cerr << Usage;
         return 2;
+    }
+    if (!options.binaryForms.empty()) {
+        try {
+            PrintBinaryForms(options);
+        } catch (const std::exception& e) {
+            std::cerr << "tessel-bench: " << e.what() << "\n";
+            return 1;
+        }
+        return 0;
     }
     const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("tessel-bench-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);

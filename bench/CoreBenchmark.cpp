@@ -1,5 +1,6 @@
 #include "CoreBenchmark.h"
 
+#include "BinaryForm.h"
 #include "BlockScan.h"
 #include "FileDiskTools.h"
 #include "LineList.h"
@@ -51,5 +52,37 @@ Figures BenchmarkCore(const std::string& fileName, int runs)
     figures["write_ms"] = MedianMs(runs, [&] { WriteStrToFile(cleared.Joined(), out); });
     std::remove(out.c_str());
     (void)marked;
+
+    std::string binary;
+    figures["to_binary_ms"] = MedianMs(runs, [&] {
+        if (!TextToBinary(text, BinaryWrapping(), binary).ok())
+            throw std::runtime_error(fileName + " makes no binary form");
+    });
+    BinaryFormText back;
+    figures["to_text_ms"] = MedianMs(runs, [&] {
+        if (!BinaryToText(binary, back).ok())
+            throw std::runtime_error("the binary form of " + fileName + " can not be read");
+    });
+    return figures;
+}
+
+Figures BenchmarkBinaryForm(const std::string& fileName, int runs)
+{
+    Figures figures;
+    std::string bytes;
+    if (!ReadFileToStr(fileName, bytes))
+        throw std::runtime_error("cannot read " + fileName);
+    BinaryFormText form;
+    figures["to_text_ms"] = MedianMs(runs, [&] {
+        if (!BinaryToText(bytes, form).ok())
+            throw std::runtime_error(fileName + " is no readable binary form");
+    });
+    std::string back;
+    figures["to_binary_ms"] = MedianMs(runs, [&] {
+        if (!TextToBinary(form.text, form.wrapping, back).ok())
+            throw std::runtime_error("the text of " + fileName + " makes no binary form");
+    });
+    figures["bytes"] = static_cast<double>(bytes.size());
+    figures["text_bytes"] = static_cast<double>(form.text.size());
     return figures;
 }

@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -99,23 +98,15 @@ const std::map<std::string, std::string>& LayoutExceptions()
     return exceptions;
 }
 
-double Milliseconds(std::chrono::steady_clock::duration d)
-{
-    return std::chrono::duration<double, std::milli>(d).count();
-}
-
 TEST(BinaryCorpus, EveryBinaryFormComesBackByteForByte)
 {
     const std::string dir = CorpusDir() + "/binary";
     const std::vector<std::string> files = FormFiles(dir);
     if (files.empty())
         GTEST_SKIP() << "no binary forms in " << dir;
-    std::string largest;
     std::size_t same = 0;
     for (const std::string& name : files) {
         const std::string bytes = ReadAll(dir + "/" + name);
-        if (bytes.size() > largest.size())
-            largest = bytes;
         BinaryFormText result;
         const BinaryFormStatus status = BinaryToText(bytes, result);
         ASSERT_TRUE(status.ok()) << name << ": " << int(status.failure) << " at " << status.offset;
@@ -126,23 +117,6 @@ TEST(BinaryCorpus, EveryBinaryFormComesBackByteForByte)
         same += back == bytes ? 1 : 0;
     }
     std::cout << "binary -> text -> binary: " << same << " of " << files.size() << " forms the same bytes\n";
-
-    // The time to convert the largest form, the best of five.
-    double toText = 1e9;
-    double toBinary = 1e9;
-    BinaryFormText result;
-    std::string back;
-    for (int run = 0; run < 5; ++run) {
-        const auto start = std::chrono::steady_clock::now();
-        BinaryToText(largest, result);
-        const auto middle = std::chrono::steady_clock::now();
-        TextToBinary(result.text, result.wrapping, back);
-        const auto end = std::chrono::steady_clock::now();
-        toText = std::min(toText, Milliseconds(middle - start));
-        toBinary = std::min(toBinary, Milliseconds(end - middle));
-    }
-    std::cout << "largest form, " << largest.size() << " bytes (" << result.text.size() << " as text): to text "
-              << toText << " ms, back to binary " << toBinary << " ms\n";
 }
 
 TEST(BinaryCorpus, TextFormsInTheDesignersLayoutComeBackLineForLine)
