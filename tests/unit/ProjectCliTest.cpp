@@ -266,6 +266,17 @@ TEST_F(Project, ClearSavesChangedFilesWithBackupsAndLeavesTheRestAlone)
     EXPECT_EQ(Contents(), expected);
 }
 
+TEST_F(Project, TextSavesAChangedBinaryFormAsText)
+{
+    const CliRun run = RunTool({"clear", project, "--name", "Wrap", "--text"});
+    EXPECT_EQ(run.status, CliOk) << run.err;
+    EXPECT_EQ(ReadAll(P("sub/Binary.dfm")),
+              Form({"object Bin: TBin", "  Left = 0", Blank("  object Wrap: TPanel"), Blank("    Left = 4"),
+                    Blank("    Top = 6"), "    object Go: TButton", "      Left = 1", "      Top = 2", "    end",
+                    Blank("  end"), "end"}));
+    EXPECT_EQ(ReadAll(P("sub/Binary.dfm.bak.qel")), WrappedBinaryForm);
+}
+
 TEST_F(Project, WrongCommandLinesAreRefusedBeforeAnyWork)
 {
     const auto before = Contents();
