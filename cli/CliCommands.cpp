@@ -54,7 +54,7 @@ const char* const Usage =
     "      --text             save a binary form that changes as text\n"
     "      --dry-run          change nothing; print what would be cleared\n"
     "      --diff             change nothing; print a unified diff of every file\n"
-    "                         that would change\n"
+    "                         that would change (of a binary form: of its text)\n"
     "      At the end, on standard error: cleared N objects in M of K files,\n"
     "      then every file that failed.\n"
     "  For find and clear over paths: PATH is a file or a folder; a folder is\n"
