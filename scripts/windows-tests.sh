@@ -49,6 +49,13 @@ cmp -s "$form.bak.qel" original.dfm || cli_failed "the backup is not the previou
 [ "$(stat -c %s "$form")" = "$(stat -c %s original.dfm)" ] || cli_failed "clearing changed the file's size"
 printf '窗体 : TForm1 : 1\n' | cmp -s - <("$tessel_wine" "$cli" outline "$form") || cli_failed "the cleared object is still there"
 
+# A binary form holds bytes such as LF (in its header): standard output must
+# not add a CR before them.
+"$tessel_wine" "$cli" convert original.dfm --to binary -o binary.dfm || cli_failed "convert to binary failed"
+"$tessel_wine" "$cli" convert binary.dfm --to binary -o - >copied.dfm || cli_failed "convert to standard output failed"
+cmp -s copied.dfm binary.dfm || cli_failed "a binary form through a pipe changed: $(od -c copied.dfm | head -2)"
+"$tessel_wine" "$cli" convert binary.dfm --to text -o - | cmp -s - original.dfm || cli_failed "the binary form's text is not the original"
+
 status=0
 "$tessel_wine" "$cli" outline 'Übersicht\缺少.dfm' 2>error.txt || status=$?
 [ "$status" = 1 ] || cli_failed "a missing file gave status $status"
@@ -59,7 +66,7 @@ if [ "$failed" != 0 ]; then
   echo "Windows tests failed" >&2
   exit 1
 fi
-echo "tessel-cli.exe: outline, find, clear and a missing file as expected"
+echo "tessel-cli.exe: outline, find, clear, convert and a missing file as expected"
 
 echo "== Windows package"
 bash "$tessel_root/scripts/package-windows.sh"
