@@ -4,6 +4,9 @@
 // (it lives beside the repository, in ../shared/corpus, or where
 // TESSEL_CORPUS says).
 #include "BinaryForm.h"
+#include "LineList.h"
+#include "OutlineBuilder.h"
+#include "Removal.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
@@ -147,6 +150,59 @@ TEST(BinaryCorpus, TextFormsInTheDesignersLayoutComeBackLineForLine)
     std::cout << "text -> binary -> text: " << same << " of " << files.size() << " forms the same text\n";
     for (const auto& [reason, count] : exceptionsSeen)
         std::cout << "  " << count << " differ: " << reason << "\n";
+}
+
+// The text's lines without their indent, blank ones left out: what a
+// binary form keeps of a text.
+std::vector<std::string> Content(const std::string& text)
+{
+    std::vector<std::string> lines;
+    LineList list(text);
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        const std::string_view line = list[i];
+        const std::size_t start = line.find_first_not_of(' ');
+        if (start != std::string_view::npos)
+            lines.emplace_back(line.substr(start));
+    }
+    return lines;
+}
+
+// Every container of every binary form removed with its children kept in
+// place, and the form saved as binary: read again, it holds just what the
+// edited text held.
+TEST(BinaryCorpus, EveryContainerRemovedFromABinaryFormSavesAsThatForm)
+{
+    const std::string dir = CorpusDir() + "/binary";
+    const std::vector<std::string> files = FormFiles(dir);
+    if (files.empty())
+        GTEST_SKIP() << "no binary forms in " << dir;
+    std::size_t removals = 0;
+    for (const std::string& name : files) {
+        BinaryFormText form;
+        ASSERT_TRUE(BinaryToText(ReadAll(dir + "/" + name), form).ok()) << name;
+        const LineList lines(form.text);
+        MemoryOutline outline;
+        BuildOutline(form.text, outline);
+        std::vector<bool> isParent(outline.size(), false);
+        for (std::size_t e = 1; e < outline.size(); ++e)
+            isParent[static_cast<std::size_t>(outline.Parent(static_cast<Outline::Entry>(e)))] = true;
+        for (std::size_t e = 1; e < outline.size(); ++e) {
+            if (!isParent[e])
+                continue;
+            const std::size_t header = LabelLine(outline.Label(static_cast<Outline::Entry>(e))) - 1;
+            LineList edited = lines;
+            RemovalOptions options;
+            options.keepPlace = true;
+            ASSERT_TRUE(RemoveObjects(edited, {header}, options).cleared.ok()) << name << ":" << header + 1;
+            std::string bytes;
+            ASSERT_TRUE(TextToBinary(edited.Joined(), form.wrapping, bytes).ok()) << name << ":" << header + 1;
+            BinaryFormText again;
+            ASSERT_TRUE(BinaryToText(bytes, again).ok()) << name << ":" << header + 1;
+            EXPECT_EQ(Content(again.text), Content(edited.Joined())) << name << ":" << header + 1;
+            ++removals;
+        }
+    }
+    std::cout << removals << " containers removed and saved as binary\n";
 }
 
 } // namespace
