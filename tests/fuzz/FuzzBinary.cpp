@@ -6,14 +6,22 @@
 //   stored otherwise than the designer stores it (and the reading said so),
 //   bytes that give the same text and come back unchanged themselves;
 //   text -> binary -> text -> binary gives back the same binary form.
-// The text made from a binary form also keeps the rules of every text form.
+// The text made from a binary form also keeps the rules of every text form,
+// and an object removed from it (children kept in place) saves as a binary
+// form that reads back as the edited text.
 #include "BinaryForm.h"
 #include "FormInvariants.h"
+#include "LineList.h"
+#include "OutlineBuilder.h"
+#include "PlainText.h"
+#include "Removal.h"
 
 #include <cstdint>
 #include <cstdio>
+#include <algorithm>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -39,6 +47,32 @@ std::string Text(const std::string& bytes, std::size_t* restated = nullptr)
     if (!again.ok())
         Finding("the text of a binary form does not turn back into one, line " + std::to_string(again.line));
     return result.text;
+}
+
+void CheckRemovals(const BinaryFormText& form)
+{
+    const LineList lines(form.text);
+    MemoryOutline outline;
+    BuildOutline(form.text, outline);
+    const std::size_t limit = std::min<std::size_t>(outline.size(), 16);
+    for (std::size_t e = 1; e < limit; ++e) {
+        LineList edited = lines;
+        RemovalOptions options;
+        options.keepPlace = true;
+        const std::size_t header = LabelLine(outline.Label(static_cast<Outline::Entry>(e))) - 1;
+        if (!RemoveObjects(edited, {header}, options).cleared.ok())
+            Finding("an object of a binary form's text can not be removed");
+        // A place moved beyond what a number holds is refused by the save,
+        // which writes nothing then: no harm.
+        std::string bytes;
+        if (!TextToBinary(edited.Joined(), form.wrapping, bytes).ok())
+            continue;
+        BinaryFormText again;
+        if (!BinaryToText(bytes, again).ok())
+            Finding("a binary form saved after a removal does not read");
+        if (LinesWithoutIndent(again.text) != LinesWithoutIndent(edited.Joined()))
+            Finding("a binary form saved after a removal reads as another text");
+    }
 }
 
 void CheckBinary(const std::string& bytes)
@@ -68,6 +102,7 @@ void CheckBinary(const std::string& bytes)
     const std::string problem = CheckFormInvariants(result.text, options);
     if (!problem.empty())
         Finding("the text of a binary form: " + problem);
+    CheckRemovals(result);
 }
 
 void CheckText(const std::string& text)

@@ -2,6 +2,7 @@
 // independently of the model's own functions.
 #pragma once
 
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -35,5 +36,18 @@ inline std::vector<std::string_view> SplitLines(std::string_view text)
     }
     if (start < text.size())
         lines.push_back(text.substr(start));
+    return lines;
+}
+
+// The lines without their indent, blank ones left out: what a binary form
+// keeps of a text.
+inline std::vector<std::string> LinesWithoutIndent(std::string_view text)
+{
+    std::vector<std::string> lines;
+    for (const std::string_view line : SplitLines(text)) {
+        const std::size_t start = line.find_first_not_of(' ');
+        if (start != std::string_view::npos)
+            lines.emplace_back(line.substr(start));
+    }
     return lines;
 }

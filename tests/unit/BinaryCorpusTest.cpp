@@ -5,6 +5,7 @@
 // TESSEL_CORPUS says).
 #include "BinaryForm.h"
 #include "LineList.h"
+#include "PlainText.h"
 #include "OutlineBuilder.h"
 #include "Removal.h"
 #include "TempDir.h"
@@ -152,21 +153,6 @@ TEST(BinaryCorpus, TextFormsInTheDesignersLayoutComeBackLineForLine)
         std::cout << "  " << count << " differ: " << reason << "\n";
 }
 
-// The text's lines without their indent, blank ones left out: what a
-// binary form keeps of a text.
-std::vector<std::string> Content(const std::string& text)
-{
-    std::vector<std::string> lines;
-    LineList list(text);
-    for (std::size_t i = 0; i < list.size(); ++i) {
-        const std::string_view line = list[i];
-        const std::size_t start = line.find_first_not_of(' ');
-        if (start != std::string_view::npos)
-            lines.emplace_back(line.substr(start));
-    }
-    return lines;
-}
-
 // Every container of every binary form removed with its children kept in
 // place, and the form saved as binary: read again, it holds just what the
 // edited text held.
@@ -198,7 +184,7 @@ TEST(BinaryCorpus, EveryContainerRemovedFromABinaryFormSavesAsThatForm)
             ASSERT_TRUE(TextToBinary(edited.Joined(), form.wrapping, bytes).ok()) << name << ":" << header + 1;
             BinaryFormText again;
             ASSERT_TRUE(BinaryToText(bytes, again).ok()) << name << ":" << header + 1;
-            EXPECT_EQ(Content(again.text), Content(edited.Joined())) << name << ":" << header + 1;
+            EXPECT_EQ(LinesWithoutIndent(again.text), LinesWithoutIndent(edited.Joined())) << name << ":" << header + 1;
             ++removals;
         }
     }
