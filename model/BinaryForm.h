@@ -82,8 +82,10 @@ struct BinaryFormText {
     std::size_t firstRestated = std::string::npos;
 };
 
-// True when Bytes start as a binary form does (the resource header or the
-// stream's signature); only the first four bytes are looked at.
+// True when Bytes start as a binary form does: with the stream's signature,
+// or with the byte FF that starts a resource header (but for FF FE, a UTF-16
+// byte-order mark), as no text form starts so. Only the first four bytes are
+// looked at.
 bool LooksLikeBinaryForm(std::string_view bytes);
 
 // Bytes as a text form. On failure Result is unspecified. Never throws but

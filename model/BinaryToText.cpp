@@ -453,9 +453,11 @@ void ReadWrapping(ByteReader& in, std::size_t fileSize, BinaryWrapping& wrapping
         wrapping.resource = false;
         return;
     }
-    const std::size_t at = in.Offset();
-    if (in.Bytes(ResourceStart.size()) != ResourceStart)
-        throw Damage{BinaryFormFailure::NoSignature, at};
+    for (const char expected : ResourceStart) {
+        const std::size_t at = in.Offset();
+        if (in.Byte() != static_cast<std::uint8_t>(expected))
+            throw Damage{BinaryFormFailure::Unexpected, at};
+    }
     for (std::uint8_t c = in.Byte(); c != 0; c = in.Byte())
         wrapping.resourceName.push_back(static_cast<char>(c));
     wrapping.memoryFlags = static_cast<std::uint16_t>(in.Unsigned(2));
@@ -469,7 +471,10 @@ void ReadWrapping(ByteReader& in, std::size_t fileSize, BinaryWrapping& wrapping
 
 bool LooksLikeBinaryForm(std::string_view bytes)
 {
-    return bytes.substr(0, ResourceStart.size()) == ResourceStart || bytes.substr(0, Signature.size()) == Signature;
+    // No text starts with the byte FF but UTF-16 with its byte-order mark
+    // (FF FE): any other is a resource header, however damaged.
+    const bool utf16 = bytes.substr(0, 2) == "\xFF\xFE";
+    return (!bytes.empty() && bytes[0] == ResourceStart[0] && !utf16) || bytes.substr(0, Signature.size()) == Signature;
 }
 
 BinaryFormStatus BinaryToText(std::string_view bytes, BinaryFormText& result)

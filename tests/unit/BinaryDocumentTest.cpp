@@ -118,6 +118,13 @@ TEST_F(BinaryDocument, ADamagedBinaryFormIsRefusedAndTheDocumentKept)
               damaged + " is a damaged binary form file: the file ends at byte 46, before the form does.");
     EXPECT_EQ(document.FileName(), form);
     EXPECT_EQ(document.Lines().Joined(), FormText);
+
+    // A damaged resource header is still no text form.
+    const std::string header = dir.Write("header.dfm", std::string(bytes).replace(2, 1, "\x01"));
+    EXPECT_EQ(document.Load(header).binary.offset, 2u);
+    MemoryOutline outline;
+    std::size_t lineCount = 0;
+    EXPECT_EQ(OutlineFormFile(header, outline, lineCount).failure, LoadFailure::BinaryForm);
 }
 
 TEST_F(BinaryDocument, OutlinesAndPreparedFormsReadBinaryFormsToo)

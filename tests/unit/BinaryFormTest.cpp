@@ -214,6 +214,7 @@ TEST(BinaryForm, DamageIsRefusedWithItsKindAndOffset)
         {"resource size too small", Resource(good).replace(12, 4, Length32(good.size() - 1)), BinaryFormFailure::SizeMismatch, 12},
         {"resource cut short", Resource(good).substr(0, 20), BinaryFormFailure::SizeMismatch, 12},
         {"resource header cut short", Resource(good).substr(0, 7), BinaryFormFailure::Truncated, 7},
+        {"resource of another type", Resource(good).replace(1, 1, "\x0B"), BinaryFormFailure::Unexpected, 1},
     };
     for (const Case& c : cases) {
         BinaryFormStatus status;
