@@ -102,6 +102,7 @@ enum class TextFormFailure {
     TooDeep,           // nested deeper than any real form
     NoForm,            // no object at all: the text holds blanks only
     SecondForm,        // more after the form's last end (after clearing the form itself)
+    FormCleared,       // the form object itself was cleared (told by a document, which knows its form)
 };
 
 struct TextFormStatus {

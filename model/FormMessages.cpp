@@ -108,6 +108,8 @@ std::string TextFailureText(const TextFormStatus& status)
         return line + "objects or values nested too deep";
     case TextFormFailure::NoForm:
         return line + "no form in the text (the form itself was cleared)";
+    case TextFormFailure::FormCleared:
+        return line + "the form itself was cleared; a binary form is stored under its form's class";
     case TextFormFailure::SecondForm:
         return line + "more than one form (the form itself was cleared); a binary form holds one";
     }

@@ -113,17 +113,16 @@ TEST_F(BinaryCli, ClearSavesABinaryFormAsBinaryUnlessAskedForText)
     EXPECT_EQ(run.status, CliOk) << run.err;
     EXPECT_TRUE(Contains(ReadAll(out), "object Form1: TForm1\r\n  Left = 5\r\n" + std::string(23, ' ') + "\r\n"));
 
-    // Without the form itself, two objects stand side by side: no binary
-    // form holds that, and the file stays as it was.
-    const std::string twoInside = Resource(Stream("", Panel + Obj("TLabel", "Label1", "")));
-    const std::string form = dir.Write("two.dfm", twoInside);
+    // Without the form itself, the panel would stand in its place, under
+    // its name: refused, and the file stays as it was.
+    const std::string form = dir.Write("root.dfm", OddBytes);
     run = RunTool({"clear", form, "1", "-o", form});
     EXPECT_EQ(run.status, CliFailed);
-    EXPECT_EQ(run.err, "tessel-cli: " + form + " can not be saved as a binary form: line 8: more than one form (the "
-                       "form itself was cleared); a binary form holds one; save it as text instead.\n");
-    EXPECT_EQ(ReadAll(form), twoInside);
+    EXPECT_EQ(run.err, "tessel-cli: " + form + " can not be saved as a binary form: line 1: the form itself was "
+                       "cleared; a binary form is stored under its form's class; save it as text instead.\n");
+    EXPECT_EQ(ReadAll(form), OddBytes);
     EXPECT_EQ(RunTool({"clear", form, "1", "--text", "-o", form}).status, CliOk);
-    EXPECT_TRUE(Contains(ReadAll(form), "  object Label1: TLabel\r\n"));
+    EXPECT_TRUE(Contains(ReadAll(form), "  object Panel1: TPanel\r\n"));
 }
 
 } // namespace

@@ -85,9 +85,9 @@ TEST_F(BinaryDocument, SavedAsTextItIsATextFormFromThenOn)
     EXPECT_EQ(ReadAll(out), FormText);
 }
 
-// Clearing the form itself leaves Panel1 and Label1 side by side: text can
-// hold that, a binary form can not.
-TEST_F(BinaryDocument, AFormThatIsNoLongerOneObjectIsSavedOnlyAsText)
+// Clearing the form itself leaves Panel1 and Label1 in its place: text can
+// hold that, but a binary form is found by its form's class.
+TEST_F(BinaryDocument, AFormWithoutItsFormObjectIsSavedOnlyAsText)
 {
     ASSERT_TRUE(document.Load(form).ok());
     ASSERT_TRUE(document.Clear({0}).ok());
@@ -95,9 +95,10 @@ TEST_F(BinaryDocument, AFormThatIsNoLongerOneObjectIsSavedOnlyAsText)
         document.Save(form);
         FAIL() << "saved as binary";
     } catch (const BinarySaveError& e) {
-        EXPECT_EQ(e.Status().line, 9u);
-        EXPECT_EQ(std::string(e.what()), form + " can not be saved as a binary form: line 9: more than one form (the form "
-                                                "itself was cleared); a binary form holds one; save it as text instead.");
+        EXPECT_EQ(e.Status().line, 1u);
+        EXPECT_EQ(std::string(e.what()), form + " can not be saved as a binary form: line 1: the form itself was "
+                                                "cleared; a binary form is stored under its form's class; save it as "
+                                                "text instead.");
     }
     EXPECT_EQ(ReadAll(form), bytes);
     EXPECT_FALSE(FileExists(BackupName(form)));
