@@ -21,9 +21,10 @@ const char* const Usage =
     "      Print the numbers of the object's own lines (header, properties,\n"
     "      items, closing end) for the object whose header is on line LINE.\n"
     "  tessel-cli clear FILE LINE... [--keep-place] [--drop-references] [--text]\n"
-    "                  -o OUT\n"
+    "                  -o OUT|-\n"
     "      Blank the own lines of the objects on the given header lines, one\n"
-    "      after another, and write the result to OUT (which may be FILE).\n"
+    "      after another, and write the result to OUT (which may be FILE), or\n"
+    "      to standard output for -.\n"
     "      --keep-place       add each removed object's Left and Top to those\n"
     "                         of the objects inside it, so that they stay where\n"
     "                         they were on the form\n"
@@ -93,7 +94,7 @@ int Dispatch(const std::vector<std::string>& args, std::ostream& out, std::ostre
         return status == CliUsage ? UsageExplained : status;
     }
     if (args[0] == "clear")
-        return ClearAndSave(args, err);
+        return ClearAndSave(args, out, err);
     if (args[0] == "convert") {
         const int status = ConvertForm(args, out, err);
         return status == CliUsage ? UsageExplained : status;

@@ -41,14 +41,19 @@ std::optional<std::size_t> HeaderLine(const FormDocument& form, const std::strin
         if (LabelLine(form.Outline().Label(static_cast<Outline::Entry>(e))) == line)
             return line;
     }
-    err << "tessel-cli: line " << line << " is not the header of an object in the outline.\n";
+    err << "tessel-cli: " << form.FileName() << ": line " << line << " is not the header of an object in the outline.\n";
     return std::nullopt;
 }
+
+// The name of OUT that stands for standard output.
+const std::string StandardOutput = "-";
 
 // Held from before the read until the save is done, so that another save
 // of OUT can not slip in between.
 bool LockOutput(std::optional<SaveLock>& lock, const std::string& outName, std::ostream& err)
 {
+    if (outName == StandardOutput)
+        return true;
     try {
         lock.emplace(outName);
     } catch (const FileError& e) {
@@ -58,12 +63,17 @@ bool LockOutput(std::optional<SaveLock>& lock, const std::string& outName, std::
     return true;
 }
 
+bool IsFileRead(const FormDocument& form, const std::string& outName)
+{
+    const std::optional<FileStamp> target = StampOf(outName);
+    return target && target->device == form.Stamp().device && target->inode == form.Stamp().inode;
+}
+
 bool SaveForm(FormDocument& form, const std::string& outName, std::ostream& err)
 {
     // Saving over the file that was read: it must still be the file read.
     std::optional<FileStamp> expected;
-    const std::optional<FileStamp> target = StampOf(outName);
-    if (target && target->device == form.Stamp().device && target->inode == form.Stamp().inode)
+    if (IsFileRead(form, outName))
         expected = form.Stamp();
     try {
         form.Save(outName, expected);
@@ -74,6 +84,21 @@ bool SaveForm(FormDocument& form, const std::string& outName, std::ostream& err)
         err << "tessel-cli: " << outName << ": " << e.what() << '\n';
         return false;
     }
+    return true;
+}
+
+// Saves the form as OUT, or writes it to standard output.
+bool WriteForm(FormDocument& form, const std::string& outName, std::ostream& out, std::ostream& err)
+{
+    if (outName != StandardOutput)
+        return SaveForm(form, outName, err);
+    std::string bytes;
+    const TextFormStatus status = form.BytesToSave(bytes);
+    if (!status.ok()) {
+        err << "tessel-cli: " << BinarySaveFailureMessage(form.FileName(), status) << '\n';
+        return false;
+    }
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     return true;
 }
 
@@ -130,7 +155,7 @@ int PrintOwnLines(const std::vector<std::string>& args, std::ostream& out, std::
     return CliOk;
 }
 
-int ClearAndSave(const std::vector<std::string>& args, std::ostream& err)
+int ClearAndSave(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
 {
     std::vector<std::string> lineArgs;
     std::optional<std::string> outName;
@@ -177,7 +202,7 @@ int ClearAndSave(const std::vector<std::string>& args, std::ostream& err)
     }
     if (asText)
         form.SetSaveFormat(FormFormat::Text);
-    if (!SaveForm(form, *outName, err))
+    if (!WriteForm(form, *outName, out, err))
         return CliFailed;
     for (const RemovalWarning& warning : removal.warnings)
         err << args[1] << ':' << warning.line + 1 << ": warning: " << RemovalWarningText(warning) << '\n';
@@ -187,24 +212,23 @@ int ClearAndSave(const std::vector<std::string>& args, std::ostream& err)
 int ConvertForm(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
 {
     std::optional<std::string> outName;
-    std::optional<FormFormat> format;
+    std::optional<std::string> format;
     std::string problem;
     if (args.size() < 2 || args[1].empty() || args[1][0] == '-')
         problem = "say which form file to convert first";
     for (std::size_t i = 2; i < args.size() && problem.empty(); ++i) {
-        const bool hasValue = i + 1 < args.size();
-        if (args[i] == "-o" && hasValue && !outName) {
-            outName = args[++i];
-        } else if (args[i] == "--to" && hasValue && !format) {
-            const std::string& value = args[++i];
-            if (value == "text" || value == "binary")
-                format = value == "text" ? FormFormat::Text : FormFormat::Binary;
-            else
-                problem = "--to takes text or binary, not \"" + value + "\"";
-        } else {
+        std::optional<std::string>* value = args[i] == "-o" ? &outName : args[i] == "--to" ? &format : nullptr;
+        if (!value)
             problem = "unexpected \"" + args[i] + "\"";
-        }
+        else if (*value)
+            problem = args[i] + " is given twice";
+        else if (i + 1 == args.size() || args[i + 1].empty())
+            problem = args[i] + " needs a value";
+        else
+            *value = args[++i];
     }
+    if (problem.empty() && format && *format != "text" && *format != "binary")
+        problem = "--to takes text or binary, not \"" + *format + "\"";
     if (problem.empty() && (!format || !outName))
         problem = "say --to text or --to binary, and -o OUT";
     if (!problem.empty()) {
@@ -212,22 +236,23 @@ int ConvertForm(const std::vector<std::string>& args, std::ostream& out, std::os
         return CliUsage;
     }
 
-    const bool toStandardOutput = *outName == "-";
     std::optional<SaveLock> lock;
-    if (!toStandardOutput && !LockOutput(lock, *outName, err))
+    if (!LockOutput(lock, *outName, err))
         return CliFailed;
     FormDocument form;
     if (!LoadForm(form, args[1], err))
         return CliFailed;
-    form.SetSaveFormat(*format);
-    if (!toStandardOutput)
-        return SaveForm(form, *outName, err) ? CliOk : CliFailed;
-    std::string bytes;
-    const TextFormStatus status = form.BytesToSave(bytes);
+    form.SetSaveFormat(*format == "text" ? FormFormat::Text : FormFormat::Binary);
+    const TextFormStatus status = form.CheckSaveFormat();
     if (!status.ok()) {
-        err << "tessel-cli: " << BinarySaveFailureMessage(args[1], status) << '\n';
+        err << "tessel-cli: " << args[1] << " can not be converted to a binary form: " << TextFailureText(status)
+            << ".\n";
         return CliFailed;
     }
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    return CliOk;
+    // A save of the very bytes would only put the older backup away.
+    if (outName != StandardOutput && form.SavesAsRead() && IsFileRead(form, *outName)) {
+        err << "tessel-cli: " << args[1] << " is a " << *format << " form already; nothing was written.\n";
+        return CliOk;
+    }
+    return WriteForm(form, *outName, out, err) ? CliOk : CliFailed;
 }

@@ -10,6 +10,6 @@
 // returns an exit code of RunCli.
 int PrintOutline(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 int PrintOwnLines(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
-int ClearAndSave(const std::vector<std::string>& args, std::ostream& err);
+int ClearAndSave(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 // A wrong command line is explained in one line before CliUsage.
 int ConvertForm(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);

@@ -188,6 +188,15 @@ TextFormStatus FormDocument::BytesToSave(std::string& bytes) const
     return TextFormStatus();
 }
 
+bool FormDocument::SavesAsRead() const
+{
+    if (!loaded_ || position_ != savedPosition_ || (saveFormat_ == FormFormat::Binary) != binary_.has_value())
+        return false;
+    // Saved as text, every line ends in CR LF: the same bytes only when
+    // every line did so in the file.
+    return binary_ ? position_ == binaryPosition_ : lines_.Joined().size() == stamp_.size;
+}
+
 TextFormStatus FormDocument::CheckSaveFormat() const
 {
     std::string bytes;

@@ -88,6 +88,9 @@ public:
     // Whether the lines can be saved in the save format, and if not, why:
     // a binary form holds one object with everything inside it.
     TextFormStatus CheckSaveFormat() const;
+    // True when Save would write the very bytes the file held when it was
+    // read or last saved.
+    bool SavesAsRead() const;
     // The bytes Save would write, for a caller that writes them elsewhere.
     TextFormStatus BytesToSave(std::string& bytes) const;
 

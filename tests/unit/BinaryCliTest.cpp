@@ -61,6 +61,13 @@ TEST_F(BinaryCli, ConvertWritesTheOtherFormatOrCopiesTheSame)
     }
     EXPECT_EQ(ReadAll(BackupName(out)), DesignerBytes);  // what the last convert replaced
 
+    // Into the format it has, in place: nothing to write, and no older
+    // backup is put away for the same bytes.
+    const CliRun same = RunTool({"convert", binary, "--to", "binary", "-o", binary});
+    EXPECT_EQ(same.status, CliOk);
+    EXPECT_EQ(same.err, "tessel-cli: " + binary + " is a binary form already; nothing was written.\n");
+    EXPECT_FALSE(FileExists(BackupName(binary)));
+
     // In place: the binary form becomes text, the original its backup.
     EXPECT_EQ(RunTool({"convert", binary, "--to", "text", "-o", binary}).status, CliOk);
     EXPECT_EQ(ReadAll(binary), Text);
@@ -81,13 +88,15 @@ TEST_F(BinaryCli, ConvertRefusesWhatItCanNotWriteAndWritesNothing)
          cut + " is a damaged binary form file: the size at byte 13 in the resource header is not that of the form "
                "after it.\n"},
         {"two forms in one text", {"convert", twoForms, "--to", "binary", "-o", out}, CliFailed,
-         "tessel-cli: " + out + " can not be saved as a binary form: line 3: more than one form"},
+         "tessel-cli: " + twoForms + " can not be converted to a binary form: line 3: more than one form"},
         {"unknown format", {"convert", text, "--to", "xml", "-o", out}, CliUsage,
          "tessel-cli: convert: --to takes text or binary, not \"xml\".\nTry tessel-cli --help.\n"},
         {"no format", {"convert", text, "-o", out}, CliUsage, "say --to text or --to binary, and -o OUT"},
         {"no output", {"convert", text, "--to", "text"}, CliUsage, "say --to text or --to binary, and -o OUT"},
         {"no file", {"convert", "--to", "text", "-o", out}, CliUsage, "say which form file to convert first"},
         {"a stray word", {"convert", text, "--to", "text", "-o", out, "extra"}, CliUsage, "unexpected \"extra\""},
+        {"no value", {"convert", text, "-o", out, "--to"}, CliUsage, "convert: --to needs a value.\n"},
+        {"twice", {"convert", text, "-o", out, "-o", out}, CliUsage, "convert: -o is given twice.\n"},
     };
     for (const auto& c : cases) {
         const CliRun run = RunTool(c.args);

@@ -49,6 +49,12 @@ TEST_F(Cli, ClearWritesCrLfLinesAndKeepsABackup)
     std::size_t at = expected.find("    end\r\n  end\r\n");
     expected.replace(at, 14, "       \r\n     ");
     EXPECT_EQ(ReadAll(form), expected);
+
+    // OUT "-" is standard output.
+    const CliRun toStandardOutput = RunTool({"clear", dir.Path("form.dfm.bak.qel"), "5", "3", "-o", "-"});
+    EXPECT_EQ(toStandardOutput.status, CliOk);
+    EXPECT_EQ(toStandardOutput.out, expected);
+    EXPECT_FALSE(FileExists("-"));
 }
 
 struct ErrorCase {
