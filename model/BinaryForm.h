@@ -111,7 +111,9 @@ struct TextFormStatus {
     bool ok() const { return failure == TextFormFailure::None; }
 };
 
-// Text as a binary form file, wrapped as Wrapping says. A leading UTF-8
-// byte-order mark is skipped. On failure Bytes is unspecified. Never throws
-// but for memory.
+// Text as a binary form file, wrapped as Wrapping says. Quoted bytes are of
+// the form's code page, unless the text starts with a UTF-8 byte-order mark:
+// then a string beyond ASCII is stored as UTF-8 (as characters, which is what
+// a designer reading UTF-8 text stores). On failure Bytes is unspecified.
+// Never throws but for memory.
 TextFormStatus TextToBinary(std::string_view text, const BinaryWrapping& wrapping, std::string& bytes);

@@ -7,6 +7,7 @@
 #include "FormNumberText.h"
 #include "FormStringText.h"
 
+#include <algorithm>
 #include <limits>
 #include <optional>
 
@@ -286,7 +287,9 @@ void AppendLittleEndian(std::uint64_t value, std::size_t size, std::string& out)
 
 class StreamWriter {
 public:
-    explicit StreamWriter(std::string_view text) : tokens_(text) {}
+    // Quoted bytes are UTF-8 when the text says so by its byte-order mark;
+    // else they are bytes of the form's code page.
+    StreamWriter(std::string_view text, bool utf8Text) : tokens_(text), utf8Text_(utf8Text) {}
 
     // The stream, and the root object's class into RootClass.
     std::string Form(std::string& rootClass)
@@ -520,7 +523,9 @@ private:
                 Fail(TextFormFailure::Unexpected, more);
             string.Append(more.string);
         }
-        if (string.codePoints)
+        const bool beyondAscii =
+            std::any_of(string.units.begin(), string.units.end(), [](std::uint32_t unit) { return unit >= 128; });
+        if (string.codePoints || (utf8Text_ && beyondAscii))
             CodePointString(string, first);
         else
             BytesString(string, first);
@@ -668,6 +673,7 @@ private:
     }
 
     Tokenizer tokens_;
+    bool utf8Text_;
     std::optional<Token> peeked_;
     std::string out_;
 };
@@ -686,12 +692,13 @@ std::string UpperAscii(std::string text)
 TextFormStatus TextToBinary(std::string_view text, const BinaryWrapping& wrapping, std::string& bytes)
 {
     constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
-    if (text.substr(0, ByteOrderMark.size()) == ByteOrderMark)
+    const bool utf8Text = text.substr(0, ByteOrderMark.size()) == ByteOrderMark;
+    if (utf8Text)
         text.remove_prefix(ByteOrderMark.size());
     std::string rootClass;
     std::string stream;
     try {
-        stream = StreamWriter(text).Form(rootClass);
+        stream = StreamWriter(text, utf8Text).Form(rootClass);
     } catch (const TextDamage& damage) {
         return {damage.failure, damage.line};
     }

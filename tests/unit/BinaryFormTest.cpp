@@ -316,6 +316,13 @@ TEST(BinaryForm, TextReadsLikeTheDesignerReadsIt)
     EXPECT_EQ(bytes, Stream("", Obj("TPanel", "Panel1", Prop("Caption", "\x06\x03" "abA"))));
     EXPECT_EQ(ToBinary("\xEF\xBB\xBF" "object A: TA\nP = $FF\nQ=+1.5\nend"),
               "TPF0"s + Obj("TA", "A", Prop("P", "\x03\xFF\x00"s) + Prop("Q", "\x05\x00\x00\x00\x00\x00\x00\x00\xC0\xFF\x3F"s)));
+
+    // Quoted bytes are the code page's, or UTF-8 after a byte-order mark.
+    const std::string privet = "\xD0\x9F\xD1\x80\xD0\xB8";  // "При" in UTF-8
+    EXPECT_EQ(ToBinary("object A: TA\nC = '" + privet + "'\nend"),
+              "TPF0"s + Obj("TA", "A", Prop("C", "\x06\x06" + privet)));
+    EXPECT_EQ(ToBinary("\xEF\xBB\xBF" "object A: TA\nC = '" + privet + "'\nD = 'ab'\nend"),
+              "TPF0"s + Obj("TA", "A", Prop("C", "\x14"s + Length32(6) + privet) + Prop("D", "\x06\x02" "ab")));
 }
 
 TEST(BinaryForm, MessagesNameTheOffsetOrTheLine)
