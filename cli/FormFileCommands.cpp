@@ -12,6 +12,7 @@
 #include <new>
 #include <optional>
 #include <ostream>
+#include <string_view>
 
 namespace {
 
@@ -46,7 +47,7 @@ std::optional<std::size_t> HeaderLine(const FormDocument& form, const std::strin
 }
 
 // The name of OUT that stands for standard output.
-const std::string StandardOutput = "-";
+constexpr std::string_view StandardOutput = "-";
 
 // Held from before the read until the save is done, so that another save
 // of OUT can not slip in between.
