@@ -102,8 +102,18 @@ private:
 
     void Warn(RemovalWarningKind kind, std::size_t line, std::string_view object, std::string_view value = {})
     {
-        result_.warnings.push_back({kind, line, std::string(object), std::string(), removed_, std::string(value),
-                                    newParent_});
+        RemovalWarning warning{kind, line, std::string(object), std::string(), removed_, std::string(value), newParent_};
+        // An aligned or anchored object whose parent goes, and then the
+        // object itself (or its new parent), is told of once: where it
+        // stands in the end.
+        if (kind == RemovalWarningKind::Aligned || kind == RemovalWarningKind::Anchored) {
+            const auto [told, first] = toldPlaces_.emplace(std::make_pair(kind, line), result_.warnings.size());
+            if (!first) {
+                result_.warnings[told->second] = std::move(warning);
+                return;
+            }
+        }
+        result_.warnings.push_back(std::move(warning));
     }
 
     bool RemoveOne(std::size_t header)
@@ -261,6 +271,7 @@ private:
     std::string removed_;
     std::string newParent_;
     std::set<std::size_t> pending_;          // headers of this call not yet removed
+    std::map<std::pair<RemovalWarningKind, std::size_t>, std::size_t> toldPlaces_;  // warning index by kind and line
     std::map<std::size_t, Shift> owed_;      // shifts their removed ancestors passed on
     RemovalResult result_;
 };

@@ -131,6 +131,21 @@ TEST(Removal, WarningsNameWhatTheRemovalMayHaveChanged)
     }
 }
 
+TEST(Removal, AnAlignedObjectIsToldOfOnceWhereItStandsInTheEnd)
+{
+    // Outer's removal moves Inner into Form1; Inner's own removal would say
+    // the same of it again.
+    for (const std::vector<const char*>& order : {std::vector<const char*>{"Outer", "Inner"}, {"Inner", "Outer"}}) {
+        LineList lines(Layout);
+        const RemovalResult result =
+            RemoveObjects(lines, {HeaderOf(lines, order[0]), HeaderOf(lines, order[1])}, RemovalOptions());
+        const std::vector<std::string> warnings = WarningsOf(result);
+        for (const char* once : {"9: Inner is aligned (alClient); its size and place now follow Form1",
+                                 "14: Button1 is anchored ([akLeft, akRight]); its size and place now follow Form1"})
+            EXPECT_EQ(std::count(warnings.begin(), warnings.end(), once), 1) << order[0] << " first: " << once;
+    }
+}
+
 // A form's Left and Top place it on the screen, and an inherited object's
 // missing Top is its ancestor's, not 0: neither is an offset to add.
 TEST(Removal, PlacesThatAreNoOffsetMoveNothing)
