@@ -2,11 +2,7 @@
 // finding in the outline and the text, many objects at once, the keyboard.
 #include "BinaryFixtures.h"
 #include "DisplayText.h"
-#include "FakeDesktop.h"
-#include "OutlineModel.h"
-#include "OutlineView.h"
-#include "TextView.h"
-#include "Unit1.h"
+#include "WindowUnderTest.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -47,20 +43,12 @@ const char* const Panels =
     "  end\r\n"                          // 13
     "end\r\n";                           // 14
 
-std::string ReadAll(const std::string& fileName)
-{
-    std::ifstream in(fileName, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
-
 const QColor Red(255, 0, 0);
 const QColor White(255, 255, 255);
 
 } // namespace
 
-class DailyWorkTest : public QObject {
+class DailyWorkTest : public QObject, private WindowUnderTest {
     Q_OBJECT
 
 private slots:
@@ -81,66 +69,24 @@ private slots:
     void aFileTruncatedWhileOpenIsMarkedClearedAndSavedFromMemory();
 
 private:
-    std::string Write(const char* name, const std::string& bytes);
-    void Open(const std::string& fileName);
-    QModelIndex EntryAtLine(std::size_t line) const;
     void Key(QWidget* target, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
     bool IsRed(std::size_t line) const;
     std::string Text() const { return std::string(rich->Text()); }
-
-    QTemporaryDir settingsDir;
-    std::unique_ptr<QTemporaryDir> dir;
-    std::shared_ptr<FakeDesktop> desktop;
-    std::unique_ptr<TForm1> form;
-    TextView* rich = nullptr;
-    OutlineView* tree = nullptr;
-    OutlineModel* model = nullptr;
 };
 
 void DailyWorkTest::initTestCase()
 {
-    // What the window remembers goes to a folder of this program's own, so
-    // that test programs running at once do not share it.
-    QVERIFY(settingsDir.isValid());
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
+    QVERIFY(KeepSettingsApart());
 }
 
 void DailyWorkTest::init()
 {
-    QSettings(QStringLiteral("Tessel"), QStringLiteral("Tessel")).clear();
-    dir = std::make_unique<QTemporaryDir>();
-    desktop = std::make_shared<FakeDesktop>();
-    form = std::make_unique<TForm1>(desktop);
-    form->show();
-    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
-    rich = form->findChild<TextView*>(QStringLiteral("Rich1"));
-    tree = form->findChild<OutlineView*>(QStringLiteral("Tree1"));
-    model = form->findChild<OutlineModel*>();
-    QVERIFY(rich && tree && model);
+    QVERIFY(ShowFreshWindow());
 }
 
 void DailyWorkTest::cleanup()
 {
-    form.reset();
-    dir.reset();
-}
-
-std::string DailyWorkTest::Write(const char* name, const std::string& bytes)
-{
-    const std::string fileName = dir->filePath(QString::fromUtf8(name)).toStdString();
-    std::ofstream(fileName, std::ios::binary) << bytes;
-    return fileName;
-}
-
-void DailyWorkTest::Open(const std::string& fileName)
-{
-    desktop->openAnswers.push_back(fileName);
-    form->findChild<QPushButton*>(QStringLiteral("btOpen"))->click();
-}
-
-QModelIndex DailyWorkTest::EntryAtLine(std::size_t line) const
-{
-    return model->IndexAtLine(line);
+    CloseWindow();
 }
 
 void DailyWorkTest::Key(QWidget* target, int key, Qt::KeyboardModifiers modifiers)

@@ -1,12 +1,8 @@
 // Drives the real window through its buttons, outline and text view, with a
 // fake desktop answering the dialogs.
 #include "DisplayText.h"
-#include "FakeDesktop.h"
-#include "OutlineModel.h"
-#include "OutlineView.h"
 #include "SafeSave.h"
-#include "TextView.h"
-#include "Unit1.h"
+#include "WindowUnderTest.h"
 
 #include <QPushButton>
 #include <QScrollBar>
@@ -48,19 +44,6 @@ const char* const Example =
     "  end\r\n"                               // 17
     "end\r\n";                                // 18
 
-std::string ReadAll(const std::string& fileName)
-{
-    std::ifstream in(fileName, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
-
-void WriteAll(const std::string& fileName, const std::string& bytes)
-{
-    std::ofstream(fileName, std::ios::binary) << bytes;
-}
-
 std::vector<std::string> SplitCrLf(const std::string& text)
 {
     std::vector<std::string> lines;
@@ -89,7 +72,7 @@ QString Numbers(const std::vector<std::size_t>& lines)
 
 } // namespace
 
-class WindowTest : public QObject {
+class WindowTest : public QObject, private WindowUnderTest {
     Q_OBJECT
 
 private slots:
@@ -144,11 +127,7 @@ private slots:
     void errorDisplayAddsAFullStop();
 
 private:
-    std::string Path(const char* name) const { return dir->filePath(QString::fromLatin1(name)).toStdString(); }
-    std::string WriteFixture(const char* name, const std::string& bytes);
-    void Open(const std::string& fileName);
     void Save(const std::string& fileName);
-    QModelIndex EntryAtLine(std::size_t line) const;
     QStringList OutlineLabels(const QModelIndex& parent = QModelIndex(), int depth = 0) const;
     void ClickEntry(const QModelIndex& index, Qt::MouseButton button = Qt::LeftButton);
     void MarkLine(std::size_t headerLine) { ClickEntry(EntryAtLine(headerLine)); }
@@ -159,14 +138,6 @@ private:
     std::vector<std::size_t> LinesColouredAtAll() const;
     std::vector<std::string> ViewLines() const;
     std::vector<std::string> ListLines() const;
-
-    QTemporaryDir settingsDir;
-    std::unique_ptr<QTemporaryDir> dir;
-    std::shared_ptr<FakeDesktop> desktop;
-    std::unique_ptr<TForm1> form;
-    TextView* rich = nullptr;
-    OutlineView* tree = nullptr;
-    OutlineModel* model = nullptr;
 };
 
 const QColor Navy(0, 0, 128);
@@ -175,56 +146,23 @@ const QColor White(255, 255, 255);
 
 void WindowTest::initTestCase()
 {
-    // What the window remembers goes to a folder of this program's own, so
-    // that test programs running at once do not share it.
-    QVERIFY(settingsDir.isValid());
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
+    QVERIFY(KeepSettingsApart());
 }
 
 void WindowTest::init()
 {
-    QSettings(QStringLiteral("Tessel"), QStringLiteral("Tessel")).clear();
-    dir = std::make_unique<QTemporaryDir>();
-    QVERIFY(dir->isValid());
-    desktop = std::make_shared<FakeDesktop>();
-    form = std::make_unique<TForm1>(desktop);
-    form->show();
-    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
-    rich = form->findChild<TextView*>(QStringLiteral("Rich1"));
-    tree = form->findChild<OutlineView*>(QStringLiteral("Tree1"));
-    QVERIFY(rich && tree);
-    model = qobject_cast<OutlineModel*>(tree->model());
-    QVERIFY(model);
+    QVERIFY(ShowFreshWindow());
 }
 
 void WindowTest::cleanup()
 {
-    form.reset();
-    dir.reset();
-}
-
-std::string WindowTest::WriteFixture(const char* name, const std::string& bytes)
-{
-    const std::string fileName = Path(name);
-    WriteAll(fileName, bytes);
-    return fileName;
-}
-
-void WindowTest::Open(const std::string& fileName)
-{
-    desktop->openAnswers.push_back(fileName);
-    form->findChild<QPushButton*>(QStringLiteral("btOpen"))->click();
+    CloseWindow();
 }
 
 void WindowTest::Save(const std::string& fileName)
 {
     desktop->saveAnswers.push_back(fileName);
     form->findChild<QPushButton*>(QStringLiteral("BitBtn2"))->click();
-}
-
-QModelIndex WindowTest::EntryAtLine(std::size_t line) const
-{
-    return model->IndexAtLine(line);
 }
 
 QStringList WindowTest::OutlineLabels(const QModelIndex& parent, int depth) const
@@ -287,7 +225,7 @@ std::vector<std::string> WindowTest::ListLines() const
 
 void WindowTest::openShowsTextAndExpandedOutline()
 {
-    const std::string fileName = WriteFixture("example.dfm", Example);
+    const std::string fileName = Write("example.dfm", Example);
     Open(fileName);
 
     QCOMPARE(desktop->openPresets, std::vector<std::string>{"*.dfm"});
@@ -311,7 +249,7 @@ void WindowTest::openSplitsLoneLineFeedsLikeTheOutline()
 {
     // Mixed breaks and no break at the end: the view and LineList hold the
     // same lines, and the outline numbers exactly those lines.
-    Open(WriteFixture("mixed.dfm", "object A: TA\n  object B: TB\r  end\r\nend"));
+    Open(Write("mixed.dfm", "object A: TA\n  object B: TB\r  end\r\nend"));
 
     const std::vector<std::string> expected{"object A: TA", "  object B: TB", "  end", "end"};
     QCOMPARE(ViewLines(), expected);
@@ -346,7 +284,7 @@ void WindowTest::failedOpenKeepsTheFormAndWhereItIsSaved()
     QFETCH(QString, kind);
     QFETCH(QByteArray, bytes);
     QFETCH(QString, said);
-    const std::string good = WriteFixture("example.dfm", Example);
+    const std::string good = Write("example.dfm", Example);
     Open(good);
     ClearLine(5);
     const std::string shown(rich->Text());
@@ -392,7 +330,7 @@ void WindowTest::failedOpenKeepsTheFormAndWhereItIsSaved()
 
 void WindowTest::cancellingOpenChangesNothing()
 {
-    const std::string good = WriteFixture("example.dfm", Example);
+    const std::string good = Write("example.dfm", Example);
     Open(good);
     desktop->openAnswers.push_back(std::nullopt);
     form->findChild<QPushButton*>(QStringLiteral("btOpen"))->click();
@@ -406,9 +344,9 @@ void WindowTest::cancellingOpenChangesNothing()
 
 void WindowTest::secondFileReplacesTheFirst()
 {
-    Open(WriteFixture("example.dfm", Example));
+    Open(Write("example.dfm", Example));
     MarkLine(3);
-    const std::string second = WriteFixture("second.dfm", "object Other: TForm\r\nend\r\n");
+    const std::string second = Write("second.dfm", "object Other: TForm\r\nend\r\n");
     Open(second);
 
     QCOMPARE(OutlineLabels(), QStringList{"Other : TForm : 1"});
@@ -434,7 +372,7 @@ void WindowTest::markingColoursExactlyTheOwnLines()
 {
     QFETCH(int, header);
     QFETCH(QString, ownLines);
-    Open(WriteFixture("example.dfm", Example));
+    Open(Write("example.dfm", Example));
 
     MarkLine(static_cast<std::size_t>(header));
     QCOMPARE(Numbers(LinesColoured(Navy)), ownLines);
@@ -462,7 +400,7 @@ void WindowTest::markingFollowsTheCurrentEntryAndClearItClearsIt()
     QFETCH(QString, choice);
     QFETCH(int, header);
     QFETCH(QString, ownLines);
-    Open(WriteFixture("example.dfm", Example));
+    Open(Write("example.dfm", Example));
     MarkLine(1);
     tree->setFocus();
 
@@ -500,7 +438,7 @@ void WindowTest::markingFollowsTheCurrentEntryAndClearItClearsIt()
 
 void WindowTest::marksGoOnANewMarkAndOnAPressInTheText()
 {
-    Open(WriteFixture("example.dfm", Example));
+    Open(Write("example.dfm", Example));
     MarkLine(3);
     MarkLine(9);
     QCOMPARE(Numbers(LinesColouredAtAll()), QStringLiteral("9,10,11,12,13,14,15,16,17"));
@@ -519,7 +457,7 @@ void WindowTest::pressInTheTextKeepsTheViewWhereItIs()
     for (int i = 0; i < 300; ++i)
         text += "  Tag" + std::to_string(i) + " = " + std::to_string(i) + "\r\n";
     text += "end\r\n";
-    Open(WriteFixture("long.dfm", text));
+    Open(Write("long.dfm", text));
     MarkLine(1);
     rich->ScrollLines(200);
     const std::size_t first = rich->FirstVisibleLine();
@@ -540,7 +478,7 @@ void WindowTest::pressInTheTextKeepsTheViewWhereItIs()
 void WindowTest::everyLabelLeadsBackToItsHeader()
 {
     // Headers whose labels carry extra colons, blanks or no name at all.
-    Open(WriteFixture("odd.dfm",
+    Open(Write("odd.dfm",
         "inherited Form2: TForm2\r\n"          // 1
         "  object Form3 : TForm3\r\n"          // 2
         "  end\r\n"                            // 3
@@ -571,7 +509,7 @@ void WindowTest::markingScrollsTheHeaderIntoSight()
     for (int i = 2; i <= 150; ++i)
         form += "  object Label" + std::to_string(i) + ": TLabel\r\n  end\r\n";
     form += "end\r\n";
-    Open(WriteFixture("long.dfm", form));
+    Open(Write("long.dfm", form));
     QVERIFY(rich->VisibleLineCount() > 20);
 
     MarkLine(200);  // Label101, header index 199, far below: the line above it on top
@@ -606,7 +544,7 @@ void WindowTest::markingAndClearingKeepTheViewOnTheHeader()
     for (int i = 0; i < 100; ++i)
         form += "  " + wide;
     form += "  end\r\nend\r\n";
-    Open(WriteFixture("wide.dfm", form));
+    Open(Write("wide.dfm", form));
     QVERIFY(rich->VisibleLineCount() < 100);
     QScrollBar* sideways = rich->horizontalScrollBar();
     QVERIFY(sideways->maximum() > 0);
@@ -626,7 +564,7 @@ void WindowTest::markingAndClearingKeepTheViewOnTheHeader()
 
 void WindowTest::clearItBlanksOwnLinesAndKeepsChildren()
 {
-    Open(WriteFixture("example.dfm", Example));
+    Open(Write("example.dfm", Example));
     const std::vector<std::string> before = ViewLines();
     ClearLine(3);
 
@@ -644,7 +582,7 @@ void WindowTest::clearItBlanksOwnLinesAndKeepsChildren()
 
 void WindowTest::clearItTwiceChangesNothing()
 {
-    Open(WriteFixture("example.dfm", Example));
+    Open(Write("example.dfm", Example));
     ClearLine(3);
     const std::string once(rich->Text());
     ClearLine(3);
@@ -660,7 +598,7 @@ void WindowTest::clearItTwiceChangesNothing()
 void WindowTest::clearItRefusesABlockWithoutEnd()
 {
     const std::string truncated = "object Form1: TForm1\r\n  Left = 0\r\n  object Button1: TButton\r\n  end\r\n";
-    Open(WriteFixture("truncated.dfm", truncated));
+    Open(Write("truncated.dfm", truncated));
     ClearLine(1);
 
     QCOMPARE(desktop->errors, QStringList{"Clear It: the object has no closing end; nothing was cleared."});
@@ -672,7 +610,7 @@ void WindowTest::clearItRefusesABlockWithoutEnd()
 void WindowTest::clearItWithoutSelectionChangesNothing()
 {
     form->findChild<QPushButton*>(QStringLiteral("BitBtn1"))->click();  // before any Open
-    Open(WriteFixture("example.dfm", Example));
+    Open(Write("example.dfm", Example));
     form->findChild<QPushButton*>(QStringLiteral("BitBtn1"))->click();
     QCOMPARE(std::string(rich->Text()), std::string(Example));
     QVERIFY(desktop->errors.isEmpty());
@@ -683,7 +621,7 @@ void WindowTest::saveKeepsBackupAndWritesCrLfLines()
     // A caption in code page 936 must come back byte for byte.
     std::string original = Example;
     original.replace(original.find("'OK'"), 4, "'\xB1\xA3\xB4\xE6'");
-    const std::string fileName = WriteFixture("example.dfm", original);
+    const std::string fileName = Write("example.dfm", original);
     Open(fileName);
     ClearLine(3);
     Save(fileName);
@@ -735,7 +673,7 @@ void WindowTest::saveTakesOddNamesAsGiven()
 
 void WindowTest::saveWritesLoneLineFeedFileWithCrLf()
 {
-    Open(WriteFixture("lf.dfm", "object A: TA\n  Left = 1\nend"));
+    Open(Write("lf.dfm", "object A: TA\n  Left = 1\nend"));
     const std::string target = Path("lf-saved");  // no extension: used as typed
     Save(target);
     QCOMPARE(ReadAll(target), std::string("object A: TA\r\n  Left = 1\r\nend\r\n"));
@@ -744,7 +682,7 @@ void WindowTest::saveWritesLoneLineFeedFileWithCrLf()
 
 void WindowTest::saveOverReadOnlyFileKeepsItAsBackup()
 {
-    const std::string fileName = WriteFixture("example.dfm", Example);
+    const std::string fileName = Write("example.dfm", Example);
     QVERIFY(::chmod(fileName.c_str(), 0444) == 0);
     Open(fileName);
     ClearLine(5);
@@ -768,8 +706,8 @@ void WindowTest::saveFailureLeavesTheFileAndShowsTheError_data()
 void WindowTest::saveFailureLeavesTheFileAndShowsTheError()
 {
     QFETCH(bool, targetIsFolder);
-    const std::string source = WriteFixture("example.dfm", Example);
-    const std::string target = targetIsFolder ? Path("folder.dfm") : WriteFixture("target.dfm", "previous\r\n");
+    const std::string source = Write("example.dfm", Example);
+    const std::string target = targetIsFolder ? Path("folder.dfm") : Write("target.dfm", "previous\r\n");
     QVERIFY(QDir().mkpath(QString::fromStdString(targetIsFolder ? target : BackupName(target))));
     Open(source);
     ClearLine(3);
@@ -796,14 +734,14 @@ void WindowTest::saveAsksBeforeOverwritingAFileChangedOnDisk_data()
 void WindowTest::saveAsksBeforeOverwritingAFileChangedOnDisk()
 {
     QFETCH(QString, change);
-    const std::string fileName = WriteFixture("example.dfm", Example);
+    const std::string fileName = Write("example.dfm", Example);
     Open(fileName);
     ClearLine(5);
 
     // Another program writes the file.
     const std::string theirs = ExampleWithLeft(change == QLatin1String("longer") ? "100" : "7");
     if (change == QLatin1String("replaced")) {
-        const std::string other = WriteFixture("other.dfm", theirs);
+        const std::string other = Write("other.dfm", theirs);
         QVERIFY(std::rename(other.c_str(), fileName.c_str()) == 0);
     } else {
         WriteAll(fileName, theirs);
@@ -839,7 +777,7 @@ void WindowTest::saveAsksBeforeOverwritingAFileChangedOnDisk()
 
 void WindowTest::saveAsksAgainWhenTheFileChangesDuringTheQuestion()
 {
-    const std::string fileName = WriteFixture("example.dfm", Example);
+    const std::string fileName = Write("example.dfm", Example);
     Open(fileName);
     ClearLine(5);
     WriteAll(fileName, ExampleWithLeft("100"));
@@ -860,7 +798,7 @@ void WindowTest::saveAsksAgainWhenTheFileChangesDuringTheQuestion()
 void WindowTest::savedMessageSaysWhereWhenNoFileManagerAnswers()
 {
     desktop->fileManagerAnswers = false;
-    Open(WriteFixture("example.dfm", Example));
+    Open(Write("example.dfm", Example));
     const QString previous = QDir::currentPath();
     QVERIFY(QDir::setCurrent(dir->path()));
     Save("relative.dfm");
@@ -926,7 +864,7 @@ void WindowTest::closingWithUnsavedClearsAsks()
     QFETCH(QString, saveTo);
     QFETCH(bool, closes);
     QFETCH(bool, saved);
-    const std::string fileName = WriteFixture("example.dfm", Example);
+    const std::string fileName = Write("example.dfm", Example);
     Open(fileName);
     ClearLine(5);
     desktop->saveChoices.push_back(choice);
@@ -956,7 +894,7 @@ void WindowTest::closingAsksNothingWithoutUnsavedClears_data()
 void WindowTest::closingAsksNothingWithoutUnsavedClears()
 {
     QFETCH(QString, before);
-    const std::string fileName = WriteFixture("example.dfm", Example);
+    const std::string fileName = Write("example.dfm", Example);
     if (!before.isEmpty()) {
         Open(fileName);
         MarkLine(3);
@@ -979,7 +917,7 @@ void WindowTest::saveIsDisabledUntilAFormIsLoaded()
     desktop->saveAnswers.clear();
     Open(Path("missing.dfm"));
     QVERIFY(!SaveButton()->isEnabled());
-    Open(WriteFixture("example.dfm", Example));
+    Open(Write("example.dfm", Example));
     QVERIFY(SaveButton()->isEnabled());
 }
 

@@ -1,0 +1,96 @@
+// What the window tests share: the real window on a fake desktop, with
+// settings of the test program's own and a fresh folder for each test's
+// forms. A test class derives from it and calls KeepSettingsApart from
+// initTestCase, ShowFreshWindow from init and CloseWindow from cleanup.
+#pragma once
+
+#include "FakeDesktop.h"
+#include "OutlineModel.h"
+#include "OutlineView.h"
+#include "TextView.h"
+#include "Unit1.h"
+
+#include <QModelIndex>
+#include <QPushButton>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+
+inline std::string ReadAll(const std::string& fileName)
+{
+    std::ifstream in(fileName, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+inline void WriteAll(const std::string& fileName, const std::string& bytes)
+{
+    std::ofstream(fileName, std::ios::binary) << bytes;
+}
+
+struct WindowUnderTest {
+    // What the window remembers goes to a folder of this program's own, so
+    // that test programs running at once do not share it.
+    bool KeepSettingsApart()
+    {
+        if (!settingsDir.isValid())
+            return false;
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
+        return true;
+    }
+
+    // A fresh folder, and a fresh window shown that remembers nothing.
+    bool ShowFreshWindow()
+    {
+        QSettings(QStringLiteral("Tessel"), QStringLiteral("Tessel")).clear();
+        dir = std::make_unique<QTemporaryDir>();
+        desktop = std::make_shared<FakeDesktop>();
+        form = std::make_unique<TForm1>(desktop);
+        form->show();
+        if (!dir->isValid() || !QTest::qWaitForWindowExposed(form.get()))
+            return false;
+        rich = form->findChild<TextView*>(QStringLiteral("Rich1"));
+        tree = form->findChild<OutlineView*>(QStringLiteral("Tree1"));
+        model = tree ? qobject_cast<OutlineModel*>(tree->model()) : nullptr;
+        return rich && tree && model;
+    }
+
+    void CloseWindow()
+    {
+        form.reset();
+        dir.reset();
+    }
+
+    std::string Path(const char* name) const { return dir->filePath(QString::fromUtf8(name)).toStdString(); }
+
+    // Writes a form file of this test's own; returns its name.
+    std::string Write(const char* name, const std::string& bytes) const
+    {
+        const std::string fileName = Path(name);
+        WriteAll(fileName, bytes);
+        return fileName;
+    }
+
+    // Open, answered with FileName.
+    void Open(const std::string& fileName)
+    {
+        desktop->openAnswers.push_back(fileName);
+        form->findChild<QPushButton*>(QStringLiteral("btOpen"))->click();
+    }
+
+    QModelIndex EntryAtLine(std::size_t line) const { return model->IndexAtLine(line); }
+
+    QTemporaryDir settingsDir;
+    std::unique_ptr<QTemporaryDir> dir;
+    std::shared_ptr<FakeDesktop> desktop;
+    std::unique_ptr<TForm1> form;
+    TextView* rich = nullptr;
+    OutlineView* tree = nullptr;
+    OutlineModel* model = nullptr;
+};
