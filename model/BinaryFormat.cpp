@@ -45,3 +45,13 @@ bool IsBlockWord(std::string_view word)
     }
     return false;
 }
+
+std::string DesignerResourceName(std::string_view rootClass)
+{
+    std::string name(rootClass);
+    for (char& c : name) {
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 32);
+    }
+    return name;
+}

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 enum class ValueType : std::uint8_t {
@@ -71,6 +72,10 @@ bool IsBlockWord(std::string_view word);
 
 // Equal, ignoring the case of ASCII letters.
 bool SameWord(std::string_view a, std::string_view b);
+
+// The name the form designer gives a form's resource: the root object's
+// class in capitals.
+std::string DesignerResourceName(std::string_view rootClass);
 
 // A double-byte character of code page 936 (GBK): a lead byte and a trail.
 inline bool IsDoubleByteCharacter(unsigned char lead, unsigned char trail)

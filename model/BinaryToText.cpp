@@ -436,15 +436,6 @@ private:
     std::string rootClass_;
 };
 
-std::string UpperAscii(std::string text)
-{
-    for (char& c : text) {
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 32);
-    }
-    return text;
-}
-
 // Reads the resource header, if there is one, into Wrapping.
 void ReadWrapping(ByteReader& in, std::size_t fileSize, BinaryWrapping& wrapping)
 {
@@ -486,7 +477,7 @@ BinaryFormStatus BinaryToText(std::string_view bytes, BinaryFormText& result)
         writer.Form();
         // The name the designer gives goes with the root class, should
         // that change (the form itself cleared, one object left).
-        if (result.wrapping.resourceName == UpperAscii(writer.RootClass()))
+        if (result.wrapping.resourceName == DesignerResourceName(writer.RootClass()))
             result.wrapping.resourceName.clear();
     } catch (const Damage& damage) {
         return {damage.failure, damage.offset};

@@ -678,15 +678,6 @@ private:
     std::string out_;
 };
 
-std::string UpperAscii(std::string text)
-{
-    for (char& c : text) {
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 32);
-    }
-    return text;
-}
-
 } // namespace
 
 TextFormStatus TextToBinary(std::string_view text, const BinaryWrapping& wrapping, std::string& bytes)
@@ -705,7 +696,7 @@ TextFormStatus TextToBinary(std::string_view text, const BinaryWrapping& wrappin
     bytes.clear();
     if (wrapping.resource) {
         bytes += ResourceStart;
-        bytes += wrapping.resourceName.empty() ? UpperAscii(rootClass) : wrapping.resourceName;
+        bytes += wrapping.resourceName.empty() ? DesignerResourceName(rootClass) : wrapping.resourceName;
         bytes.push_back(0);
         AppendLittleEndian(wrapping.memoryFlags, 2, bytes);
         if (stream.size() > std::numeric_limits<std::uint32_t>::max())
