@@ -9,6 +9,7 @@
 #include "SafeSave.h"
 
 #include <charconv>
+#include <functional>
 #include <new>
 #include <optional>
 #include <ostream>
@@ -49,20 +50,25 @@ std::optional<std::size_t> HeaderLine(const FormDocument& form, const std::strin
 // The name of OUT that stands for standard output.
 constexpr std::string_view StandardOutput = "-";
 
-// Held from before the read until the save is done, so that another save
-// of OUT can not slip in between.
-bool LockOutput(std::optional<SaveLock>& lock, const std::string& outName, std::ostream& err)
+// Locks OUT, then reads FILE into Form. The lock is held from before the
+// read until the save is done, so that another save of OUT can not slip in
+// between.
+bool LockAndLoad(std::optional<SaveLock>& lock, const std::string& outName, FormDocument& form,
+                 const std::string& fileName, std::ostream& err)
 {
-    if (outName == StandardOutput)
-        return true;
-    try {
-        lock.emplace(outName);
-    } catch (const FileError& e) {
-        err << "tessel-cli: " << outName << ": " << e.what() << '\n';
-        return false;
+    if (outName != StandardOutput) {
+        try {
+            lock.emplace(outName);
+        } catch (const FileError& e) {
+            err << "tessel-cli: " << outName << ": " << e.what() << '\n';
+            return false;
+        }
     }
-    return true;
+    return LoadForm(form, fileName, err);
 }
+
+// The sentence that says why the form's text makes no binary form.
+using NoBinaryForm = std::function<std::string(const TextFormStatus&)>;
 
 bool IsFileRead(const FormDocument& form, const std::string& outName)
 {
@@ -70,7 +76,7 @@ bool IsFileRead(const FormDocument& form, const std::string& outName)
     return target && target->device == form.Stamp().device && target->inode == form.Stamp().inode;
 }
 
-bool SaveForm(FormDocument& form, const std::string& outName, std::ostream& err)
+bool SaveForm(FormDocument& form, const std::string& outName, std::ostream& err, const NoBinaryForm& explain)
 {
     // Saving over the file that was read: it must still be the file read.
     std::optional<FileStamp> expected;
@@ -79,7 +85,7 @@ bool SaveForm(FormDocument& form, const std::string& outName, std::ostream& err)
     try {
         form.Save(outName, expected);
     } catch (const BinarySaveError& e) {
-        err << "tessel-cli: " << e.what() << '\n';
+        err << "tessel-cli: " << explain(e.Status()) << '\n';
         return false;
     } catch (const FileError& e) {
         err << "tessel-cli: " << outName << ": " << e.what() << '\n';
@@ -89,14 +95,15 @@ bool SaveForm(FormDocument& form, const std::string& outName, std::ostream& err)
 }
 
 // Saves the form as OUT, or writes it to standard output.
-bool WriteForm(FormDocument& form, const std::string& outName, std::ostream& out, std::ostream& err)
+bool WriteForm(FormDocument& form, const std::string& outName, std::ostream& out, std::ostream& err,
+               const NoBinaryForm& explain)
 {
     if (outName != StandardOutput)
-        return SaveForm(form, outName, err);
+        return SaveForm(form, outName, err, explain);
     std::string bytes;
     const TextFormStatus status = form.BytesToSave(bytes);
     if (!status.ok()) {
-        err << "tessel-cli: " << BinarySaveFailureMessage(form.FileName(), status) << '\n';
+        err << "tessel-cli: " << explain(status) << '\n';
         return false;
     }
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
@@ -183,10 +190,8 @@ int ClearAndSave(const std::vector<std::string>& args, std::ostream& out, std::o
         return CliUsage;
 
     std::optional<SaveLock> lock;
-    if (!LockOutput(lock, *outName, err))
-        return CliFailed;
     FormDocument form;
-    if (!LoadForm(form, args[1], err))
+    if (!LockAndLoad(lock, *outName, form, args[1], err))
         return CliFailed;
     std::vector<std::size_t> headers;
     for (const std::string& arg : lineArgs) {
@@ -203,7 +208,9 @@ int ClearAndSave(const std::vector<std::string>& args, std::ostream& out, std::o
     }
     if (asText)
         form.SetSaveFormat(FormFormat::Text);
-    if (!WriteForm(form, *outName, out, err))
+    const std::string& savedAs = *outName == StandardOutput ? args[1] : *outName;
+    const auto explain = [&](const TextFormStatus& status) { return BinarySaveFailureMessage(savedAs, status); };
+    if (!WriteForm(form, *outName, out, err, explain))
         return CliFailed;
     for (const RemovalWarning& warning : removal.warnings)
         err << args[1] << ':' << warning.line + 1 << ": warning: " << RemovalWarningText(warning) << '\n';
@@ -238,22 +245,17 @@ int ConvertForm(const std::vector<std::string>& args, std::ostream& out, std::os
     }
 
     std::optional<SaveLock> lock;
-    if (!LockOutput(lock, *outName, err))
-        return CliFailed;
     FormDocument form;
-    if (!LoadForm(form, args[1], err))
+    if (!LockAndLoad(lock, *outName, form, args[1], err))
         return CliFailed;
     form.SetSaveFormat(*format == "text" ? FormFormat::Text : FormFormat::Binary);
-    const TextFormStatus status = form.CheckSaveFormat();
-    if (!status.ok()) {
-        err << "tessel-cli: " << args[1] << " can not be converted to a binary form: " << TextFailureText(status)
-            << ".\n";
-        return CliFailed;
-    }
     // A save of the very bytes would only put the older backup away.
-    if (outName != StandardOutput && form.SavesAsRead() && IsFileRead(form, *outName)) {
+    if (*outName != StandardOutput && form.SavesAsRead() && IsFileRead(form, *outName)) {
         err << "tessel-cli: " << args[1] << " is a " << *format << " form already; nothing was written.\n";
         return CliOk;
     }
-    return WriteForm(form, *outName, out, err) ? CliOk : CliFailed;
+    const auto explain = [&](const TextFormStatus& status) {
+        return args[1] + " can not be converted to a binary form: " + TextFailureText(status) + ".";
+    };
+    return WriteForm(form, *outName, out, err, explain) ? CliOk : CliFailed;
 }

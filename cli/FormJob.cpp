@@ -124,13 +124,15 @@ private:
                  + ClearFailureMessage(removal.cleared) + "\n");
             return;
         }
-        // A preview must fail where the save would.
         if (request_.binaryAsText)
             form_.SetSaveFormat(FormFormat::Text);
-        const TextFormStatus format = form_.CheckSaveFormat();
-        if (!format.ok()) {
-            Fail("tessel-cli: " + BinarySaveFailureMessage(fileName_, format) + "\n");
-            return;
+        // A preview must fail where the save would (which checks for itself).
+        if (request_.mode != ProjectMode::Clear) {
+            const TextFormStatus format = form_.CheckSaveFormat();
+            if (!format.ok()) {
+                Fail("tessel-cli: " + BinarySaveFailureMessage(fileName_, format) + "\n");
+                return;
+            }
         }
         // The report is made before the save, so that nothing after a save
         // can fail and call the file unchanged.
