@@ -7,7 +7,6 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/fs.h>
-#include <random>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -378,15 +377,4 @@ int LockExclusive(const Handle& file)
 int Unlock(const Handle& file)
 {
     return Result(::flock(file.get(), LOCK_UN));
-}
-
-std::string RandomSuffix()
-{
-    static const char Letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    std::random_device random;
-    std::uniform_int_distribution<std::size_t> pick(0, sizeof Letters - 2);
-    std::string suffix(RandomSuffixLength, ' ');
-    for (char& c : suffix)
-        c = Letters[pick(random)];
-    return suffix;
 }

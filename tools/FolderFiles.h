@@ -156,7 +156,3 @@ int LockHandleOf(const Handle& file, Handle& lock);
 // Windows, on the mutex of LockHandleOf, released by the thread that took it.
 int LockExclusive(const Handle& file);
 int Unlock(const Handle& file);
-
-// A few letters and digits that make a name unlikely to be taken already.
-constexpr std::size_t RandomSuffixLength = 6;
-std::string RandomSuffix();

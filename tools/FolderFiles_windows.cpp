@@ -8,7 +8,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <random>
 
 namespace {
 
@@ -452,15 +451,4 @@ int LockExclusive(const Handle& file)
 int Unlock(const Handle& file)
 {
     return Result(::ReleaseMutex(file.get()));
-}
-
-std::string RandomSuffix()
-{
-    static const char Letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    std::random_device random;
-    std::uniform_int_distribution<std::size_t> pick(0, sizeof Letters - 2);
-    std::string suffix(RandomSuffixLength, ' ');
-    for (char& c : suffix)
-        c = Letters[pick(random)];
-    return suffix;
 }

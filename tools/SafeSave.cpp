@@ -9,12 +9,27 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <random>
 #include <thread>
 #include <tuple>
 #include <utility>
 #include <vector>
 
 namespace {
+
+// A few letters and digits that make a name unlikely to be taken already.
+constexpr std::size_t RandomSuffixLength = 6;
+
+std::string RandomSuffix()
+{
+    static const char Letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    std::random_device random;
+    std::uniform_int_distribution<std::size_t> pick(0, sizeof Letters - 2);
+    std::string suffix(RandomSuffixLength, ' ');
+    for (char& c : suffix)
+        c = Letters[pick(random)];
+    return suffix;
+}
 
 SaveStepHook stepHook = nullptr;
 
