@@ -42,16 +42,6 @@ CliRun ClearPanel(const std::string& file, const std::string& out)
     return RunTool({"clear", file, "2", "-o", out});
 }
 
-// The names in a folder, sorted: a failed save leaves no stray files.
-std::vector<std::string> Entries(const std::string& folder)
-{
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 bool IsFolder(const std::string& name)
 {
     struct stat info {};

@@ -40,15 +40,6 @@ constexpr uid_t Nobody = 65534;
 constexpr gid_t NoGroup = 65534;
 constexpr uid_t Daemon = 1;
 
-std::vector<std::string> Entries(const std::string& folder)
-{
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 bool IsLink(const std::string& name)
 {
     struct stat info {};

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class TempDir {
 public:
@@ -21,6 +22,8 @@ private:
 
 std::string ReadAll(const std::string& fileName);
 bool FileExists(const std::string& fileName);
+// The names in a folder, sorted: a save leaves none of its own files behind.
+std::vector<std::string> Entries(const std::string& folder);
 unsigned Permissions(const std::string& fileName);
 
 // A name the program carries (UTF-8) as the standard library's file-system

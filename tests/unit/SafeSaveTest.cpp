@@ -137,16 +137,6 @@ TEST(SafeSave, FolderAsTargetIsRefused)
     EXPECT_FALSE(FileExists(dir.Path("x.dfm.bak.qel")));
 }
 
-// The names in a folder, sorted: a save leaves none of its own files behind.
-std::vector<std::string> Entries(const std::string& folder)
-{
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(FsPath(folder)))
-        names.push_back(entry.path().filename().u8string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 // Links (which Windows makes only with a privilege, and Wine not at all) and
 // permission bits are Linux's, and so is a limit on file sizes.
 #ifndef _WIN32
