@@ -2,7 +2,6 @@
 // gone, its children in its place, and every other object as it was.
 #include "BlockScan.h"
 #include "FormMessages.h"
-#include "FormGenerator.h"
 #include "FormReader.h"
 #include "LineList.h"
 #include "Outline.h"
@@ -149,14 +148,8 @@ TEST(ClearingStructure, ReaderRefusesBrokenForms)
 
 TEST(ClearingStructure, GeneratedFormsStayWellFormed)
 {
-    static const char* const breaks[] = {"\r\n", "\n", "\r"};
     for (std::uint64_t seed = 1; seed <= 40; ++seed) {
-        FormGeneratorOptions options;
-        options.seed = seed;
-        options.targetBytes = 600 + seed * 97 % 3000;
-        options.maxDepth = 1 + static_cast<int>(seed % 6);
-        options.lineBreak = breaks[seed % 3];
-        CheckEveryClearing(GenerateForm(options), seed);
+        CheckEveryClearing(SmallGeneratedForm(seed), seed);
         if (HasFatalFailure())
             return;
     }

@@ -3,7 +3,6 @@
 // surviving object, every surviving object at its place on the form and
 // every line but the numbers of Left, Top, ExplicitLeft and ExplicitTop as
 // it was.
-#include "FormGenerator.h"
 #include "FormReader.h"
 #include "LineList.h"
 #include "PlaceChecks.h"
@@ -68,15 +67,9 @@ void CheckRemovals(const std::string& text, std::uint64_t seed, std::size_t chai
 
 TEST(KeepPlaceStructure, GeneratedForms)
 {
-    static const char* const breaks[] = {"\r\n", "\n", "\r"};
     PlaceCounts counts;
     for (std::uint64_t seed = 1; seed <= 40; ++seed) {
-        FormGeneratorOptions options;
-        options.seed = seed;
-        options.targetBytes = 600 + seed * 97 % 3000;
-        options.maxDepth = 1 + static_cast<int>(seed % 6);
-        options.lineBreak = breaks[seed % 3];
-        CheckRemovals(GenerateForm(options), seed, SIZE_MAX, counts);
+        CheckRemovals(SmallGeneratedForm(seed), seed, SIZE_MAX, counts);
         if (HasFatalFailure())
             return;
     }

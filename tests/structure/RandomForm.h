@@ -1,6 +1,8 @@
 // Small random text forms for the structure tests.
 #pragma once
 
+#include "FormGenerator.h"
+
 #include <cstdint>
 #include <random>
 #include <string>
@@ -168,3 +170,16 @@ private:
     std::string out_;
     int counter_ = 0;
 };
+
+// A small form of the benchmark's generator, its size, depth and line
+// breaks varying with Seed.
+inline std::string SmallGeneratedForm(std::uint64_t seed)
+{
+    static const char* const breaks[] = {"\r\n", "\n", "\r"};
+    FormGeneratorOptions options;
+    options.seed = seed;
+    options.targetBytes = 600 + seed * 97 % 3000;
+    options.maxDepth = 1 + static_cast<int>(seed % 6);
+    options.lineBreak = breaks[seed % 3];
+    return GenerateForm(options);
+}
