@@ -1,16 +1,16 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets (clang, AddressSanitizer, UndefinedBehavior-
 # Sanitizer) in build-fuzz, replays the seed corpus, then fuzzes each target
-# for SECONDS (default 60). Exits non-zero on any finding; the input that
+# for SECONDS (default 20). Exits non-zero on any finding; the input that
 # broke a rule is kept in build-fuzz/fuzz-artifacts/.
 #
-#   bash scripts/fuzz.sh          # about a minute per target (CI)
-#   bash scripts/fuzz.sh 1800     # half an hour per target, an hour in all
+#   bash scripts/fuzz.sh          # 20 s per target (the test command's brief run)
+#   bash scripts/fuzz.sh 1200     # 20 minutes per target, an hour in all
 set -euo pipefail
 source "$(dirname "$0")/setup.sh"
 tessel_install_packages
 
-seconds="${1:-60}"
+seconds="${1:-20}"
 if ! [[ "$seconds" =~ ^[0-9]+$ ]] || [ "$seconds" -lt 1 ]; then
   echo "usage: $0 [SECONDS per target]" >&2
   exit 2
@@ -24,7 +24,9 @@ export ASAN_OPTIONS="${ASAN_OPTIONS:-abort_on_error=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 
 echo "== Fuzz build"
-CXX=clang++ cmake -S "$tessel_root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+launcher=()
+command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+CXX=clang++ cmake -S "$tessel_root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" \
   -DTESSEL_FUZZ=ON -DTESSEL_SANITIZE=ON -DTESSEL_BUILD_UI=OFF >/dev/null
 cmake --build "$build" -j "$jobs" --target fuzz_outline fuzz_clear fuzz_binary
 

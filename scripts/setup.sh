@@ -9,6 +9,7 @@ TESSEL_PACKAGES=(
   xvfb xauth xdg-utils
   acl attr
   clang libclang-rt-14-dev
+  ccache
 )
 
 # The Windows build (scripts/windows-tests.sh, scripts/package-windows.sh):

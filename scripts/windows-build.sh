@@ -22,7 +22,8 @@ tessel_build_windows() {
   tessel_build_windows_gtest
   cmake -S "$tessel_root" -B "$tessel_win/core" -G Ninja \
     -DCMAKE_TOOLCHAIN_FILE="$tessel_root/cmake/mingw-w64-x86_64.cmake" \
-    -DCMAKE_BUILD_TYPE=Release -DTESSEL_BUILD_UI=OFF -DCMAKE_PREFIX_PATH="$tessel_win/gtest" >/dev/null
+    -DCMAKE_BUILD_TYPE=Release -DTESSEL_BUILD_UI=OFF -DCMAKE_PREFIX_PATH="$tessel_win/gtest" \
+    $(command -v ccache >/dev/null && echo -DCMAKE_CXX_COMPILER_LAUNCHER=ccache) >/dev/null
   local targets=()
   [ $# -gt 0 ] && targets=(--target "$@")
   cmake --build "$tessel_win/core" -j "$(nproc)" "${targets[@]}"
@@ -39,6 +40,9 @@ tessel_start_wine() {
   if [ ! -f "$WINEPREFIX/system.reg" ]; then
     echo "Making the Wine prefix $WINEPREFIX"
     "$tessel_wine" wineboot --init >"$tessel_win/wineboot.log" 2>&1
+    # wineboot returns before the prefix is written out; the next program
+    # would otherwise find it unmade and make it again.
+    /usr/lib/wine/wineserver -w || true
   fi
 }
 

@@ -60,7 +60,15 @@ public:
     std::optional<QString> AskText(QWidget*, const QString& title, const QString&, const QString&) override
     {
         Asked(title);
-        return Next(textAnswers);
+        // The text is taken out of its optional before it is returned: g++ 12
+        // warns that a copied optional<QString> may be unset.
+        const bool answered = !textAnswers.empty() && textAnswers.front().has_value();
+        QString text = answered ? *textAnswers.front() : QString();
+        if (!textAnswers.empty())
+            textAnswers.pop_front();
+        if (!answered)
+            return std::nullopt;
+        return text;
     }
     bool ShowInFileManager(const std::string& fileName) override
     {

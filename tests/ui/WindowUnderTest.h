@@ -34,11 +34,27 @@ inline void WriteAll(const std::string& fileName, const std::string& bytes)
     std::ofstream(fileName, std::ios::binary) << bytes;
 }
 
+// The offscreen platform that the tests run on warns each time a window asks
+// for what it lacks (size hints, raising, grabbing the keyboard); that says
+// nothing about Tessel, so it is left out of the test log. Every other message goes
+// on to the test framework. Installed once the framework's own handler is.
+inline void PassOverPlatformWarnings()
+{
+    static QtMessageHandler frameworks = nullptr;
+    frameworks = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& context, const QString& message) {
+        if (message.startsWith(QLatin1String("This plugin does not support ")))
+            return;
+        if (frameworks)
+            frameworks(type, context, message);
+    });
+}
+
 struct WindowUnderTest {
     // What the window remembers goes to a folder of this program's own, so
     // that test programs running at once do not share it.
     bool KeepSettingsApart()
     {
+        PassOverPlatformWarnings();
         if (!settingsDir.isValid())
             return false;
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
