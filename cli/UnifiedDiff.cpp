@@ -7,6 +7,9 @@ namespace {
 
 constexpr std::size_t Context = 3;
 
+// What a save writes after every line.
+constexpr LineBreak SavedBreak = LineBreak::CrLf;
+
 struct Hunk {
     std::size_t first;  // the first line shown
     std::size_t end;    // one past the last line shown
@@ -37,11 +40,16 @@ std::string Range(const Hunk& hunk)
     return range;
 }
 
-void AppendLine(std::string& out, char mark, std::string_view line)
+// A hunk line ends with the line's own break, so that patch applies the diff
+// to the file as it is: the old side's as read, the new side's as saved.
+void AppendLine(std::string& out, char mark, std::string_view line, LineBreak lineBreak)
 {
     out += mark;
     out.append(line);
-    out += '\n';
+    if (lineBreak == LineBreak::None)
+        out += "\n\\ No newline at end of file\n";
+    else
+        out.append(LineBreakBytes(lineBreak));
 }
 
 void AppendHunk(std::string& out, const Hunk& hunk, const LineList& lines,
@@ -51,7 +59,7 @@ void AppendHunk(std::string& out, const Hunk& hunk, const LineList& lines,
     out += "@@ -" + range + " +" + range + " @@\n";
     for (std::size_t i = hunk.first; i < hunk.end;) {
         if (!before.count(i)) {
-            AppendLine(out, ' ', lines[i]);
+            AppendLine(out, ' ', lines[i], lines.BreakAsRead(i));
             ++i;
             continue;
         }
@@ -60,9 +68,9 @@ void AppendHunk(std::string& out, const Hunk& hunk, const LineList& lines,
         while (runEnd < hunk.end && before.count(runEnd))
             ++runEnd;
         for (std::size_t k = i; k < runEnd; ++k)
-            AppendLine(out, '-', before.at(k));
+            AppendLine(out, '-', before.at(k), lines.BreakAsRead(k));
         for (std::size_t k = i; k < runEnd; ++k)
-            AppendLine(out, '+', lines[k]);
+            AppendLine(out, '+', lines[k], SavedBreak);
         i = runEnd;
     }
 }
@@ -72,10 +80,15 @@ void AppendHunk(std::string& out, const Hunk& hunk, const LineList& lines,
 std::string UnifiedDiff(const std::string& fileName, const LineList& lines,
                         const std::map<std::size_t, std::string>& before)
 {
+    // A line whose break the save changes differs too.
     std::map<std::size_t, std::string> differing;
     for (const auto& [line, text] : before) {
         if (lines[line] != text)
             differing.emplace(line, text);
+    }
+    for (std::size_t line = 0; line < lines.size(); ++line) {
+        if (lines.BreakAsRead(line) != SavedBreak)
+            differing.emplace(line, std::string(lines[line]));
     }
     if (differing.empty())
         return std::string();

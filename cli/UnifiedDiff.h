@@ -8,9 +8,11 @@
 #include <string>
 
 // The diff of one file ("--- FILE", "+++ FILE", hunks with three lines of
-// context, line breaks not shown) from the lines Before held to Lines as
-// they are now. Before maps each changed line to its text before the
-// change; a removal never adds or takes away lines, so every hunk covers the
-// same lines on both sides. Empty when no line differs.
+// context) from the lines Before held to Lines as they are saved. Before
+// maps each changed line to its text before the change; a removal never adds
+// or takes away lines, so every hunk covers the same lines on both sides.
+// Each line of a hunk ends with its own break, as in the file, so that
+// patch applies the diff: a line whose break the save changes (to CR LF) is
+// a changed line. Empty when no line differs.
 std::string UnifiedDiff(const std::string& fileName, const LineList& lines,
                         const std::map<std::size_t, std::string>& before);

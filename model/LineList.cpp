@@ -7,6 +7,21 @@
 #include <cstring>
 #include <stdexcept>
 
+std::string_view LineBreakBytes(LineBreak lineBreak)
+{
+    switch (lineBreak) {
+    case LineBreak::CrLf:
+        return "\r\n";
+    case LineBreak::Lf:
+        return "\n";
+    case LineBreak::Cr:
+        return "\r";
+    case LineBreak::None:
+        break;
+    }
+    return "";
+}
+
 LineList::LineList(std::string text) : LineList(std::move(text), [](std::string_view) {}) {}
 
 void LineList::Begin(const std::string& text)

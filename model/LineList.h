@@ -13,10 +13,17 @@
 #include "StrTools.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
+
+// What ended a line in the text it was read from.
+enum class LineBreak : std::uint8_t { CrLf, Lf, Cr, None };
+
+// The bytes of a line break ("" for None).
+std::string_view LineBreakBytes(LineBreak lineBreak);
 
 class LineList {
 public:
@@ -37,6 +44,9 @@ public:
         }
         return std::string_view(text_).substr(starts_[i], SlotSize(i));
     }
+    // The break that ended line I in the text it was read from (None for a
+    // last line without one).
+    LineBreak BreakAsRead(std::size_t i) const { return breaks_.empty() ? LineBreak::CrLf : breaks_[i]; }
     // Offset of line I in Joined(); every earlier line counts its length + 2.
     std::size_t Start(std::size_t i) const { return starts_[i] + ShiftBefore(i); }
 
@@ -68,8 +78,20 @@ private:
     std::size_t ShiftBefore(std::size_t i) const;
     void AddShift(std::size_t i, long long delta);
 
+    static LineBreak BreakAt(const char* text, std::size_t size, std::size_t pos)
+    {
+        if (pos >= size)
+            return LineBreak::None;
+        if (text[pos] == '\n')
+            return LineBreak::Lf;
+        return pos + 1 < size && text[pos + 1] == '\n' ? LineBreak::CrLf : LineBreak::Cr;
+    }
+
     std::string text_;
     std::vector<std::size_t> starts_;
+    // Each line's break as read; empty while every line ended with CR LF,
+    // as most forms' lines do.
+    std::vector<LineBreak> breaks_;
     // Lines whose bytes no longer fit their place in text_.
     std::unordered_map<std::size_t, std::string> moved_;
     // A Fenwick tree of the moved lines' changes of length; empty until the
@@ -90,9 +112,14 @@ template <class EachLine> LineList::LineList(std::string text, EachLine&& eachLi
     std::size_t savedSize = size - body.size();  // the text with CR LF after every line
     const auto take = [&](std::string_view line) {
         const auto start = static_cast<std::size_t>(line.data() - base);
-        const std::size_t after = start + line.size();
-        allCrLf = allCrLf && after + 1 < size && base[after] == '\r' && base[after + 1] == '\n';
+        const LineBreak lineBreak = BreakAt(base, size, start + line.size());
+        if (lineBreak != LineBreak::CrLf && allCrLf) {
+            breaks_.assign(starts_.size(), LineBreak::CrLf);
+            allCrLf = false;
+        }
         starts_.push_back(start);
+        if (!allCrLf)
+            breaks_.push_back(lineBreak);
         savedSize += line.size() + 2;
         eachLine(line);
     };

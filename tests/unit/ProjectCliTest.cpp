@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <sstream>
@@ -31,6 +32,14 @@ CliRun RunTool(std::vector<std::string> args, const CliTerminal& terminal = {})
     std::ostringstream err;
     const int status = RunCli(args, out, err, terminal);
     return {status, out.str(), err.str()};
+}
+
+std::string Crlf(const std::string& lfLines)
+{
+    std::string lines;
+    for (char c : lfLines)
+        lines += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    return lines;
 }
 
 std::string Blank(std::string_view line)
@@ -179,29 +188,29 @@ TEST_F(Project, DiffShowsEveryChangedLineOnceWithItsContext)
     // Inner's Left and Top may change twice (Outer's place added, then
     // blanked): one line each in the diff, from the file's text to the end
     // result. Ok's place is its own plus both panels'.
+    // Every line of a hunk ends as in the file (Main.dfm: CR LF); the
+    // Lazarus form's LF lines all become CR LF, so each line is a change.
     const std::string expected = "--- " + main + "\n+++ " + main + "\n@@ -1,17 +1,17 @@\n"
-                                 " object Main: TMain\n"
-                                 "   Left = 0\n"
-                                 "-  object Outer: TPanel\n-    Left = 10\n-    Top = 20\n"
-                                 "-    object Inner: TPanel\n-      Left = 11\n-      Top = 12\n"
-                                 "+" + Blank("  object Outer: TPanel") + "\n+" + Blank("    Left = 10") + "\n+"
-                                 + Blank("    Top = 20") + "\n+" + Blank("    object Inner: TPanel") + "\n+"
-                                 + Blank("      Left = 11") + "\n+" + Blank("      Top = 12") + "\n"
-                                 "       object Ok: TButton\n"
-                                 "-        Left = 3\n-        Top = 4\n"
-                                 "+        Left = 24\n+        Top = 36\n"
-                                 "       end\n"
-                                 "-    end\n-  end\n"
-                                 "+" + Blank("    end") + "\n+" + Blank("  end") + "\n"
-                                 "   object Caption1: TLabel\n"
-                                 "     FocusControl = Inner\n"
-                                 "   end\n"
-                                 "--- " + lazarus + "\n+++ " + lazarus + "\n@@ -1,5 +1,5 @@\n"
-                                 " object Form2: TForm2\n"
-                                 "-  object Side: tpanel\n-    Left = 5\n-  end\n"
-                                 "+" + Blank("  object Side: tpanel") + "\n+" + Blank("    Left = 5") + "\n+"
-                                 + Blank("  end") + "\n"
-                                 " end\n";
+                                 + Crlf(" object Main: TMain\n"
+                                        "   Left = 0\n"
+                                        "-  object Outer: TPanel\n-    Left = 10\n-    Top = 20\n"
+                                        "-    object Inner: TPanel\n-      Left = 11\n-      Top = 12\n"
+                                        "+" + Blank("  object Outer: TPanel") + "\n+" + Blank("    Left = 10") + "\n+"
+                                        + Blank("    Top = 20") + "\n+" + Blank("    object Inner: TPanel") + "\n+"
+                                        + Blank("      Left = 11") + "\n+" + Blank("      Top = 12") + "\n"
+                                        "       object Ok: TButton\n"
+                                        "-        Left = 3\n-        Top = 4\n"
+                                        "+        Left = 24\n+        Top = 36\n"
+                                        "       end\n"
+                                        "-    end\n-  end\n"
+                                        "+" + Blank("    end") + "\n+" + Blank("  end") + "\n"
+                                        "   object Caption1: TLabel\n"
+                                        "     FocusControl = Inner\n"
+                                        "   end\n")
+                                 + "--- " + lazarus + "\n+++ " + lazarus + "\n@@ -1,5 +1,5 @@\n"
+                                 "-object Form2: TForm2\n-  object Side: tpanel\n-    Left = 5\n-  end\n-end\n"
+                                 + Crlf("+object Form2: TForm2\n+" + Blank("  object Side: tpanel") + "\n+"
+                                        + Blank("    Left = 5") + "\n+" + Blank("  end") + "\n+end\n");
     EXPECT_EQ(run.out, expected);
     EXPECT_EQ(run.err, main + ":16: warning: Caption1.FocusControl refers to Inner, which was removed\n" + lazarus
                            + ": warning: saving would also change its line breaks to CR LF\n"
@@ -219,13 +228,45 @@ TEST(UnifiedDiff, NearChangesShareAHunkAndFarOnesDoNot)
     // line 16 is seven lines from 8. Line 5 was changed and changed back.
     const std::map<std::size_t, std::string> before{{1, "old 2"}, {4, "line 5"}, {7, "old 8"}, {15, "old 16"}};
     const std::string expected = "--- F\n+++ F\n"
-                                 "@@ -1,11 +1,11 @@\n line 1\n-old 2\n+line 2\n line 3\n line 4\n line 5\n line 6\n"
-                                 " line 7\n-old 8\n+line 8\n line 9\n line 10\n line 11\n"
-                                 "@@ -13,7 +13,7 @@\n line 13\n line 14\n line 15\n-old 16\n+line 16\n line 17\n"
-                                 " line 18\n line 19\n";
+                                 "@@ -1,11 +1,11 @@\n line 1\r\n-old 2\r\n+line 2\r\n line 3\r\n line 4\r\n line 5\r\n"
+                                 " line 6\r\n line 7\r\n-old 8\r\n+line 8\r\n line 9\r\n line 10\r\n line 11\r\n"
+                                 "@@ -13,7 +13,7 @@\n line 13\r\n line 14\r\n line 15\r\n-old 16\r\n+line 16\r\n"
+                                 " line 17\r\n line 18\r\n line 19\r\n";
     EXPECT_EQ(UnifiedDiff("F", lines, before), expected);
     EXPECT_EQ(UnifiedDiff("F", lines, {{4, "line 5"}}), "");
 }
+
+#ifndef _WIN32
+// The diff of every kind of line break, applied by patch to a copy of the
+// form, gives the file the clear then saves.
+TEST(UnifiedDiff, PatchAppliesItToGiveTheSavedForm)
+{
+    const std::string lines[] = {"object F: TForm", "  object P: TPanel", "    Left = 1", "  end", "end"};
+    const struct {
+        const char* name;
+        std::vector<std::string> breaks;  // after each line
+    } cases[] = {
+        {"CR LF", {"\r\n", "\r\n", "\r\n", "\r\n", "\r\n"}},
+        {"LF", {"\n", "\n", "\n", "\n", "\n"}},
+        {"mixed, last line unended", {"\r\n", "\n", "\r\n", "\n", ""}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        std::string text;
+        for (std::size_t i = 0; i < std::size(lines); ++i)
+            text += lines[i] + c.breaks[i];
+        const std::string form = dir.Write("F.dfm", text);
+        const std::string copy = dir.Write("copy.dfm", text);
+        const CliRun diff = RunTool({"clear", form, "--class", "TPanel", "--diff"});
+        ASSERT_EQ(diff.status, 0) << diff.err;
+        dir.Write("changes.diff", diff.out);
+        ASSERT_EQ(std::system(("patch -s " + copy + " " + dir.Path("changes.diff")).c_str()), 0) << diff.out;
+        ASSERT_EQ(RunTool({"clear", form, "--class", "TPanel"}).status, 0);
+        EXPECT_EQ(ReadAll(copy), ReadAll(form));
+    }
+}
+#endif
 
 TEST_F(Project, ClearSavesChangedFilesWithBackupsAndLeavesTheRestAlone)
 {
