@@ -143,18 +143,19 @@ bool IsVisibilityWord(const Code& code, std::size_t i)
 }
 
 // Whether the word at I opens a block that an "end" closes: record, object
-// (not "of object"), and class or interface with a body.
+// (not "of object"), and a class or interface type with a body (not "class
+// of", not a forward "class;" or "class(TBase);", not "class procedure").
 bool OpensBlock(const Code& code, std::size_t i)
 {
     if (code.IsWord(i, "record"))
         return true;
     if (code.IsWord(i, "object"))
         return i == 0 || !code.IsWord(i - 1, "of");
-    if (!code.IsOneOf(i, {"class", "interface", "dispinterface"}))
+    if (!code.IsOneOf(i, {"class", "interface", "dispinterface"}) || i == 0
+        || !(code.IsSymbol(i - 1, "=") || code.IsWord(i - 1, "packed")))
         return false;
     std::size_t next = i + 1;
-    if (code.IsOneOf(next, {"of", "procedure", "function", "constructor", "destructor", "operator", "var",
-                            "threadvar", "property"}))
+    if (code.IsWord(next, "of"))
         return false;
     if (code.IsSymbol(next, "("))
         next = AfterClosing(code, next, "(", ")");
