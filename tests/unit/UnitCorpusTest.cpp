@@ -52,6 +52,8 @@ std::string LowerCase(std::string_view s)
 
 struct FormObjects {
     std::string rootClass;
+    bool inherited = false;             // the root is declared "inherited": handlers may be the ancestor's
+    std::set<std::string> handlers;     // the methods events are bound to, in lower case
     std::set<std::string> names;        // every object's but the root's, in lower case
     std::set<std::string> designers;    // those the designer gives a field: declared "object" or
                                         // "inline", not inside an inline frame
@@ -71,6 +73,15 @@ FormObjects ObjectsOf(std::string_view text)
     if (outline.size() == 0)
         return objects;
     objects.rootClass = std::string(LabelClass(outline.Label(0)));
+    objects.inherited = lines[LabelLine(outline.Label(0)) - 1].substr(0, 10) == "inherited ";
+    for (std::string_view line : lines) {
+        const std::size_t equals = line.find(" = ");
+        const std::string_view value = equals == std::string_view::npos ? std::string_view() : line.substr(equals + 3);
+        const bool isName = !value.empty() && value.find_first_not_of(
+            "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_") == std::string_view::npos;
+        if (line.substr(0, 2) == "On" && isName && !(value[0] >= '0' && value[0] <= '9'))
+            objects.handlers.insert(LowerCase(value));
+    }
     std::vector<bool> inFrame(outline.size(), false);
     for (std::size_t e = 1; e < outline.size(); ++e) {
         const auto entry = static_cast<Outline::Entry>(e);
@@ -125,8 +136,8 @@ std::vector<std::string_view> LinesWithout(std::string_view text, const UnitScan
 }
 
 struct Figures {
-    std::size_t pairs = 0, unitsFound = 0, classesFound = 0, fields = 0, methods = 0, removed = 0, keptInConditional = 0;
-    std::size_t fieldsWithoutObject = 0, objectsWithoutField = 0;
+    std::size_t pairs = 0, cppPairs = 0, fieldsInLists = 0, unitsFound = 0, classesFound = 0, fields = 0, methods = 0, removed = 0, keptInConditional = 0;
+    std::size_t fieldsWithoutObject = 0, objectsWithoutField = 0, handlers = 0, handlersWithoutMethod = 0;
     std::vector<std::string> examples;
 
     void Example(std::string text)
@@ -145,6 +156,16 @@ void CompareFieldsWithObjects(const std::string& unitName, const UnitScan& scan,
         if (objects.names.count(LowerCase(field.name)) == 0) {
             ++figures.fieldsWithoutObject;
             figures.Example(unitName + ":" + std::to_string(field.line) + ": field " + field.name + " has no object");
+        }
+    }
+    std::set<std::string> methods;
+    for (const UnitMethod& method : scan.methods)
+        methods.insert(LowerCase(method.name));
+    for (const std::string& handler : objects.handlers) {
+        ++figures.handlers;
+        if (methods.count(handler) == 0 && !objects.inherited) {
+            ++figures.handlersWithoutMethod;
+            figures.Example(unitName + ": handler " + handler + " is no method of the class");
         }
     }
     for (const std::string& name : objects.designers) {
@@ -180,6 +201,13 @@ TEST(UnitCorpus, FormClassesFieldsAndRemovalOnRealPairs)
             continue;
         ++figures.classesFound;
         figures.fields += scan.fields.size();
+        figures.cppPairs += language == UnitLanguage::Cpp ? 1 : 0;
+        for (std::size_t i = 0; i < scan.fields.size(); ++i) {
+            const auto sameDeclaration = [&](std::size_t j) {
+                return j < scan.fields.size() && scan.fields[j].declaration.offset == scan.fields[i].declaration.offset;
+            };
+            figures.fieldsInLists += sameDeclaration(i - 1) || sameDeclaration(i + 1) ? 1 : 0;
+        }
         figures.methods += scan.methods.size();
         CompareFieldsWithObjects(pair.unit.substr(dir.size() + 1), scan, objects, figures);
 
@@ -195,13 +223,15 @@ TEST(UnitCorpus, FormClassesFieldsAndRemovalOnRealPairs)
         EXPECT_EQ(after.fields.size(), removal.kept.size()) << pair.unit;
         EXPECT_EQ(after.methods.size(), scan.methods.size()) << pair.unit;
     }
-    std::cout << figures.pairs << " pairs: " << figures.unitsFound << " units found beside their forms, "
-              << figures.classesFound << " form classes, " << figures.fields << " fields, " << figures.methods
+    std::cout << figures.pairs << " pairs (" << figures.cppPairs << " C++Builder): " << figures.unitsFound << " units found beside their forms, "
+              << figures.classesFound << " form classes, " << figures.fields << " fields (" << figures.fieldsInLists << " in lists), " << figures.methods
               << " methods\n"
               << "removing every field: " << figures.removed << " removed, " << figures.keptInConditional
               << " kept in conditionals\n"
               << figures.fieldsWithoutObject << " fields name no object of the form; " << figures.objectsWithoutField
-              << " objects have no field\n";
+              << " objects have no field\n"
+              << figures.handlers << " event handlers bound in the forms, " << figures.handlersWithoutMethod
+              << " no method of a form class (forms with an ancestor not counted)\n";
     for (const std::string& example : figures.examples)
         std::cout << "  " << example << "\n";
 }
