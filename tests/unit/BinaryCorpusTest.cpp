@@ -4,6 +4,7 @@
 // (it lives beside the repository, in ../shared/corpus, or where
 // TESSEL_CORPUS says).
 #include "BinaryForm.h"
+#include "Corpus.h"
 #include "LineList.h"
 #include "PlainText.h"
 #include "OutlineBuilder.h"
@@ -19,13 +20,6 @@
 #include <map>
 
 namespace {
-
-std::string CorpusDir()
-{
-    if (const char* dir = std::getenv("TESSEL_CORPUS"))
-        return dir;
-    return TESSEL_DEFAULT_CORPUS;
-}
 
 // The form files in Dir, sorted.
 std::vector<std::string> FormFiles(const std::string& dir)
