@@ -39,10 +39,8 @@ std::optional<std::size_t> HeaderLine(const FormDocument& form, const std::strin
         err << "tessel-cli: \"" << arg << "\" is not a line number.\n";
         return std::nullopt;
     }
-    for (std::size_t e = 0; e < form.Outline().size(); ++e) {
-        if (LabelLine(form.Outline().Label(static_cast<Outline::Entry>(e))) == line)
-            return line;
-    }
+    if (form.Outline().EntryAtLine(line) != Outline::NoEntry)
+        return line;
     err << "tessel-cli: " << form.FileName() << ": line " << line << " is not the header of an object in the outline.\n";
     return std::nullopt;
 }
@@ -139,7 +137,8 @@ int PrintOutline(const std::vector<std::string>& args, std::ostream& out, std::o
         const Outline::Entry parent = outline.Parent(static_cast<Outline::Entry>(e));
         depth[e] = parent == Outline::NoEntry ? 0 : depth[static_cast<std::size_t>(parent)] + 1;
         piece.append(static_cast<std::size_t>(depth[e]) * 2, ' ');
-        piece.append(outline.Label(static_cast<Outline::Entry>(e))).append(1, '\n');
+        outline.AppendLabel(static_cast<Outline::Entry>(e), piece);
+        piece.append(1, '\n');
         if (piece.size() >= PieceSize || e + 1 == outline.size()) {
             out.write(piece.data(), static_cast<std::streamsize>(piece.size()));
             piece.clear();

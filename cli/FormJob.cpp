@@ -23,29 +23,19 @@ namespace {
 std::mutex loadMutex;
 
 struct Match {
-    std::size_t header;      // index of the header line
-    std::string_view label;  // the outline's label, held by the form
+    std::size_t header;     // index of the header line
+    std::string_view name;  // held by the form's outline
+    std::string_view type;
 };
-
-// The label without its line field: "Name : Class".
-std::string_view NameAndClass(std::string_view label)
-{
-    const std::size_t lastColon = label.rfind(" : ");
-    return lastColon == std::string_view::npos ? label : label.substr(0, lastColon);
-}
 
 std::vector<Match> FindMatches(const FormDocument& form, const ObjectSelector& selector)
 {
     std::vector<Match> matches;
     const MemoryOutline& outline = form.Outline();
     for (std::size_t e = 0; e < outline.size(); ++e) {
-        const std::string_view label = outline.Label(static_cast<Outline::Entry>(e));
-        const std::size_t line = LabelLine(label);
-        if (line == 0 || line > form.Lines().size())
-            continue;
-        const HeaderNames names = SplitHeader(Trim(form.Lines()[line - 1]));
-        if (selector.Matches(names.name, names.type))
-            matches.push_back({line - 1, label});
+        const auto entry = static_cast<Outline::Entry>(e);
+        if (selector.Matches(outline.Name(entry), outline.Class(entry)))
+            matches.push_back({outline.HeaderLine(entry) - 1, outline.Name(entry), outline.Class(entry)});
     }
     return matches;  // in file order, as the outline numbers its entries
 }
@@ -105,7 +95,7 @@ private:
     {
         for (const Match& match : matches) {
             report_.out.append(fileName_).append(":").append(std::to_string(match.header + 1)).append(": ");
-            report_.out.append(NameAndClass(match.label)).append("\n");
+            report_.out.append(match.name).append(" : ").append(match.type).append("\n");
         }
         report_.objects = matches.size();
     }

@@ -169,7 +169,7 @@ TextFormStatus FormDocument::MakeBinary(std::string& bytes) const
     // A program finds a binary form by its form's class: with the form
     // cleared, an object inside it would take its place and its name.
     if (outline_.size() > 0) {
-        const std::size_t rootLine = LabelLine(outline_.Label(0));
+        const std::size_t rootLine = outline_.HeaderLine(0);
         if (rootLine > 0 && rootLine <= lines_.size() && Trim(lines_[rootLine - 1]).empty())
             return TextFormStatus{TextFormFailure::FormCleared, rootLine};
     }

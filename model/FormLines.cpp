@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 
 namespace {
 
@@ -63,12 +64,50 @@ LineKind ClassifyLine(std::string_view line)
     }
 }
 
-HeaderNames SplitHeader(std::string_view header)
+namespace {
+
+ObjectKind KindOf(std::string_view keyword)
 {
+    if (keyword == "inherited")
+        return ObjectKind::Inherited;
+    if (keyword == "inline")
+        return ObjectKind::Inline;
+    return ObjectKind::Object;
+}
+
+// The N of "[N]" at the start of Rest.
+std::optional<std::int32_t> ChildOrderMarker(std::string_view rest)
+{
+    if (rest.empty() || rest.front() != '[')
+        return std::nullopt;
+    const std::size_t close = rest.find(']');
+    if (close == std::string_view::npos)
+        return std::nullopt;
+    const std::string_view digits = Trim(rest.substr(1, close - 1));
+    std::int32_t value = 0;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    if (digits.empty() || error != std::errc() || end != digits.data() + digits.size())
+        return std::nullopt;
+    return value;
+}
+
+} // namespace
+
+HeaderFacts SplitHeader(std::string_view header)
+{
+    HeaderFacts facts;
     const std::size_t space = header.find(' ');
+    facts.kind = KindOf(WordBefore(header, ' '));
     const std::string_view rest = space == std::string_view::npos ? std::string_view() : header.substr(space + 1);
     const std::size_t colon = rest.find(':');
-    if (colon == std::string_view::npos)
-        return {{}, Trim(GetField(rest, 1, ' '))};
-    return {Trim(rest.substr(0, colon)), Trim(GetField(Trim(rest.substr(colon + 1)), 1, ' '))};
+    const std::string_view typeSource = colon == std::string_view::npos ? rest : Trim(rest.substr(colon + 1));
+    if (colon != std::string_view::npos)
+        facts.name = Trim(rest.substr(0, colon));
+    const std::string_view typeField = GetField(typeSource, 1, ' ');
+    facts.type = Trim(typeField);
+    if (!typeField.empty()) {
+        const std::size_t fieldEnd = static_cast<std::size_t>(typeField.data() + typeField.size() - typeSource.data());
+        facts.childOrder = ChildOrderMarker(Trim(typeSource.substr(fieldEnd)));
+    }
+    return facts;
 }

@@ -3,6 +3,8 @@
 // the outline's entries and the scan's levels always agree.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -40,11 +42,18 @@ inline LineKind ClassifyBlockLine(std::string_view line)
     return MayBeBlockLine(line) ? ClassifyLine(line) : LineKind::Other;
 }
 
-// Name and class of an object header, as the outline shows them.
-struct HeaderNames {
-    std::string_view name;
+// The keyword that opens an object block.
+enum class ObjectKind : std::uint8_t { Object, Inherited, Inline };
+
+// What an object header says: "inherited Name: Class [N]".
+struct HeaderFacts {
+    std::string_view name;  // empty for an unnamed object
     std::string_view type;
+    ObjectKind kind = ObjectKind::Object;
+    // The child-order marker: the N of a "[N]" after the class, when it is
+    // a 32-bit integer.
+    std::optional<std::int32_t> childOrder;
 };
 
 // Header is a trimmed line of kind Opener.
-HeaderNames SplitHeader(std::string_view header);
+HeaderFacts SplitHeader(std::string_view header);

@@ -1,7 +1,5 @@
 #include "Outline.h"
 
-#include "StrTools.h"
-
 #include <algorithm>
 #include <charconv>
 #include <cstring>
@@ -11,36 +9,44 @@ void MemoryOutline::Clear()
 {
     nodeBlocks_.clear();
     size_ = 0;
-    labelBlocks_.clear();
-    labelRoom_ = 0;
-    topLevelCount_ = 0;
+    textBlocks_.clear();
+    textRoom_ = 0;
     childList_.clear();
     childStart_.clear();
     childrenIndexed_ = false;
     expanded_ = false;
 }
 
-const char* MemoryOutline::StoreLabel(std::string_view label)
+const char* MemoryOutline::StoreText(std::string_view name, std::string_view type)
 {
-    if (label.size() > labelRoom_) {
-        labelRoom_ = std::max(LabelBlockSize, label.size());
-        labelBlocks_.push_back(AllocateHugePageBlock(labelRoom_));
-        nextLabel_ = labelBlocks_.back().get();
+    const std::size_t size = name.size() + type.size();
+    if (size > textRoom_) {
+        textRoom_ = std::max(TextBlockSize, size);
+        textBlocks_.push_back(AllocateHugePageBlock(textRoom_));
+        nextText_ = textBlocks_.back().get();
     }
-    char* stored = nextLabel_;
-    std::memcpy(stored, label.data(), label.size());
-    nextLabel_ += label.size();
-    labelRoom_ -= label.size();
+    char* stored = nextText_;
+    if (size != 0) {
+        std::memcpy(stored, name.data(), name.size());
+        std::memcpy(stored + name.size(), type.data(), type.size());
+    }
+    nextText_ += size;
+    textRoom_ -= size;
     return stored;
 }
 
-Outline::Entry MemoryOutline::AddChild(Entry parent, std::string label)
+Outline::Entry MemoryOutline::AddChild(Entry parent, const HeaderFacts& header, std::size_t headerLine)
 {
     const Entry e = static_cast<Entry>(size_);
-    std::uint32_t& siblings = parent == NoEntry ? topLevelCount_ : At(parent).childCount;
-    const Node node{StoreLabel(label), static_cast<std::uint32_t>(label.size()), siblings,
-                    static_cast<std::int32_t>(parent), 0};
-    ++siblings;
+    Node node{};
+    node.text = StoreText(header.name, header.type);
+    node.nameSize = static_cast<std::uint32_t>(header.name.size());
+    node.classSize = static_cast<std::uint32_t>(header.type.size());
+    node.headerLine = headerLine;
+    node.kind = static_cast<std::uint64_t>(header.kind);
+    node.hasChildOrder = header.childOrder.has_value();
+    node.childOrder = header.childOrder.value_or(0);
+    node.parent = static_cast<std::int32_t>(parent);
     if ((size_ & NodeMask) == 0)
         nodeBlocks_.push_back(AllocateHugePageBlock((NodeMask + 1) * sizeof(Node)));
     new (&At(e)) Node(node);
@@ -49,13 +55,45 @@ Outline::Entry MemoryOutline::AddChild(Entry parent, std::string label)
     return e;
 }
 
+std::string MemoryOutline::Label(Entry e) const
+{
+    std::string label;
+    AppendLabel(e, label);
+    return label;
+}
+
+void MemoryOutline::AppendLabel(Entry e, std::string& out) const
+{
+    char digits[24];
+    const char* const digitsEnd = std::to_chars(digits, digits + sizeof digits, HeaderLine(e)).ptr;
+    out.append(Name(e)).append(" : ").append(Class(e)).append(" : ").append(digits, static_cast<std::size_t>(digitsEnd - digits));
+}
+
+Outline::Entry MemoryOutline::EntryAtLine(std::size_t line) const
+{
+    // Entries were added as their headers came, so their lines ascend.
+    std::size_t low = 0;
+    std::size_t high = size_;
+    while (low < high) {
+        const std::size_t middle = low + (high - low) / 2;
+        if (HeaderLine(static_cast<Entry>(middle)) < line)
+            low = middle + 1;
+        else
+            high = middle;
+    }
+    if (low < size_ && HeaderLine(static_cast<Entry>(low)) == line)
+        return static_cast<Entry>(low);
+    return NoEntry;
+}
+
 void MemoryOutline::IndexChildren() const
 {
     // Slot 0 holds the top level, slot E + 1 the children of entry E.
     childStart_.assign(size_ + 2, 0);
-    childStart_[1] = topLevelCount_;
     for (std::size_t e = 0; e < size_; ++e)
-        childStart_[e + 2] = childStart_[e + 1] + At(static_cast<Entry>(e)).childCount;
+        ++childStart_[static_cast<std::size_t>(At(static_cast<Entry>(e)).parent + 1) + 1];
+    for (std::size_t slot = 1; slot < childStart_.size(); ++slot)
+        childStart_[slot] += childStart_[slot - 1];
     childList_.resize(size_);
     std::vector<std::uint32_t> next(childStart_.begin(), childStart_.end() - 1);
     for (std::size_t e = 0; e < size_; ++e)
@@ -71,40 +109,18 @@ EntryRange MemoryOutline::Children(Entry e) const
     return EntryRange(childList_.data() + childStart_[slot], childStart_[slot + 1] - childStart_[slot]);
 }
 
+std::size_t MemoryOutline::Row(Entry e) const
+{
+    // A parent's children were added in order, so their numbers ascend.
+    const EntryRange siblings = Children(Parent(e));
+    return static_cast<std::size_t>(std::lower_bound(siblings.begin(), siblings.end(), static_cast<std::uint32_t>(e))
+                                    - siblings.begin());
+}
+
 int MemoryOutline::Depth(Entry e) const
 {
     int depth = 0;
     for (Entry p = Parent(e); p != NoEntry; p = Parent(p))
         ++depth;
     return depth;
-}
-
-std::string_view LabelLineField(std::string_view label)
-{
-    const std::size_t colon = label.rfind(':');
-    return Trim(label.substr(colon == std::string_view::npos ? 0 : colon + 1));
-}
-
-std::string_view LabelName(std::string_view label)
-{
-    return label.substr(0, label.find(" : "));
-}
-
-std::string_view LabelClass(std::string_view label)
-{
-    const std::size_t nameEnd = label.find(" : ");
-    const std::size_t lineStart = label.rfind(" : ");
-    if (nameEnd == std::string_view::npos || lineStart == nameEnd)
-        return std::string_view();
-    return label.substr(nameEnd + 3, lineStart - nameEnd - 3);
-}
-
-std::size_t LabelLine(std::string_view label)
-{
-    const std::string_view field = LabelLineField(label);
-    std::size_t line = 0;
-    auto [end, error] = std::from_chars(field.data(), field.data() + field.size(), line);
-    if (error != std::errc() || end != field.data() + field.size() || field.empty())
-        return 0;
-    return line;
 }

@@ -1,14 +1,18 @@
-// The outline of a form file: one labelled entry per object header, nested as
-// the blocks are nested. The builder sees only the three operations of
-// Outline; the window puts its tree view behind them, the tests and the
-// command line use MemoryOutline.
+// The outline of a form file: one entry per object header, nested as the
+// blocks are nested. Each entry holds what its header says (name, class,
+// kind, child-order marker) and the header's line, as values; its label
+// ("Name : Class : Line") is made from them only to be shown. The builder
+// fills an outline through the two operations of Outline; the window, the
+// command line and the tests read a MemoryOutline.
 #pragma once
 
+#include "FormLines.h"
 #include "MemoryHints.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,8 +25,9 @@ public:
 
     virtual ~Outline() = default;
     virtual void Clear() = 0;
-    // Adds an entry as the last child of Parent (or at top level) and returns it.
-    virtual Entry AddChild(Entry parent, std::string label) = 0;
+    // Adds the object whose header (on HeaderLine, 1-based) says Header as
+    // the last child of Parent (or at top level) and returns its entry.
+    virtual Entry AddChild(Entry parent, const HeaderFacts& header, std::size_t headerLine) = 0;
     virtual void FullExpand() = 0;
 };
 
@@ -33,6 +38,8 @@ public:
     std::size_t size() const { return count_; }
     bool empty() const { return count_ == 0; }
     Outline::Entry operator[](std::size_t i) const { return static_cast<Outline::Entry>(first_[i]); }
+    const std::uint32_t* begin() const { return first_; }
+    const std::uint32_t* end() const { return first_ + count_; }
 
 private:
     const std::uint32_t* first_;
@@ -40,40 +47,65 @@ private:
 };
 
 // An outline held in memory; entries are numbered in the order they were
-// added. An entry costs its label's bytes and a few numbers, as forms of
-// hundreds of thousands of objects are outlined whole.
+// added, which is the order of their header lines. An entry costs its name's
+// and class's bytes and a few numbers, as forms of hundreds of thousands of
+// objects are outlined whole.
 class MemoryOutline : public Outline {
 public:
     void Clear() override;
-    Entry AddChild(Entry parent, std::string label) override;
+    Entry AddChild(Entry parent, const HeaderFacts& header, std::size_t headerLine) override;
     void FullExpand() override { expanded_ = true; }
 
     std::size_t size() const { return size_; }
-    std::string_view Label(Entry e) const
+    std::string_view Name(Entry e) const
     {
         const Node& node = At(e);
-        return std::string_view(node.label, node.labelSize);
+        return std::string_view(node.text, node.nameSize);
     }
+    std::string_view Class(Entry e) const
+    {
+        const Node& node = At(e);
+        return std::string_view(node.text + node.nameSize, node.classSize);
+    }
+    // The header's line number, 1-based.
+    std::size_t HeaderLine(Entry e) const { return static_cast<std::size_t>(At(e).headerLine); }
+    ObjectKind Kind(Entry e) const { return static_cast<ObjectKind>(At(e).kind); }
+    // The N of a "[N]" after the class, or none.
+    std::optional<std::int32_t> ChildOrder(Entry e) const
+    {
+        const Node& node = At(e);
+        return node.hasChildOrder ? std::optional<std::int32_t>(node.childOrder) : std::nullopt;
+    }
+    // "Name : Class : Line", as the outline is shown.
+    std::string Label(Entry e) const;
+    void AppendLabel(Entry e, std::string& out) const;
+
+    // The entry whose header is on Line (1-based), or NoEntry.
+    Entry EntryAtLine(std::size_t line) const;
+
     Entry Parent(Entry e) const { return At(e).parent; }
     // Children of E in order; NoEntry gives the top-level entries.
     EntryRange Children(Entry e) const;
     // Position of E among its parent's children.
-    std::size_t Row(Entry e) const { return At(e).row; }
+    std::size_t Row(Entry e) const;
     int Depth(Entry e) const;
     bool expanded() const { return expanded_; }
 
 private:
     struct Node {
-        const char* label;
-        std::uint32_t labelSize;
-        std::uint32_t row;
+        const char* text;  // the name, then the class
+        std::uint32_t nameSize;
+        std::uint32_t classSize;
+        std::uint64_t headerLine : 56;
+        std::uint64_t kind : 2;
+        std::uint64_t hasChildOrder : 1;
         std::int32_t parent;
-        std::uint32_t childCount;
+        std::int32_t childOrder;
     };
-    // Nodes and labels are kept in blocks that never move: growing the
+    // Nodes and names are kept in blocks that never move: growing the
     // outline copies nothing.
     static constexpr int NodeBlockBits = 16;
-    static constexpr std::size_t LabelBlockSize = 2 << 20;
+    static constexpr std::size_t TextBlockSize = 2 << 20;
     Node& At(Entry e)
     {
         Node* block = reinterpret_cast<Node*>(nodeBlocks_[static_cast<std::size_t>(e) >> NodeBlockBits].get());
@@ -81,15 +113,14 @@ private:
     }
     const Node& At(Entry e) const { return const_cast<MemoryOutline*>(this)->At(e); }
     static constexpr std::size_t NodeMask = (std::size_t(1) << NodeBlockBits) - 1;
-    const char* StoreLabel(std::string_view label);
+    const char* StoreText(std::string_view name, std::string_view type);
     void IndexChildren() const;
 
     std::vector<std::unique_ptr<char[], FreeHugePageBlock>> nodeBlocks_;
     std::size_t size_ = 0;
-    std::vector<std::unique_ptr<char[], FreeHugePageBlock>> labelBlocks_;
-    char* nextLabel_ = nullptr;
-    std::size_t labelRoom_ = 0;  // bytes left after nextLabel_ in the last block
-    std::uint32_t topLevelCount_ = 0;
+    std::vector<std::unique_ptr<char[], FreeHugePageBlock>> textBlocks_;
+    char* nextText_ = nullptr;
+    std::size_t textRoom_ = 0;  // bytes left after nextText_ in the last block
     // Every parent's children side by side, the top level first: made on the
     // first question after the outline changed.
     mutable std::vector<std::uint32_t> childList_;
@@ -97,15 +128,3 @@ private:
     mutable bool childrenIndexed_ = false;
     bool expanded_ = false;
 };
-
-// The field of an entry's label that names its header line: the text after
-// its last ":", trimmed.
-std::string_view LabelLineField(std::string_view label);
-
-// The object's name and class in an entry's label ("Name : Class : Line").
-std::string_view LabelName(std::string_view label);
-std::string_view LabelClass(std::string_view label);
-
-// The header line number an entry's label names, or 0 when its line field is
-// not a decimal number.
-std::size_t LabelLine(std::string_view label);

@@ -4,20 +4,6 @@
 #include "MyStacks.h"
 #include "StrTools.h"
 
-namespace {
-
-std::string MakeLabel(std::string_view header, std::size_t lineNumber)
-{
-    const HeaderNames names = SplitHeader(header);
-    std::string label;
-    label.reserve(names.name.size() + names.type.size() + 16);
-    label.append(names.name).append(" : ").append(names.type).append(" : ");
-    label.append(std::to_string(lineNumber));
-    return label;
-}
-
-} // namespace
-
 OutlineBuilder::OutlineBuilder(Outline& outline) : outline_(outline)
 {
     outline_.Clear();
@@ -35,7 +21,7 @@ void OutlineBuilder::AddBlockLine(std::string_view line)
         MyStack.Push(parent_);
         break;
     case LineKind::Opener: {
-        const Outline::Entry entry = outline_.AddChild(parent_, MakeLabel(Trim(line), lineNumber_));
+        const Outline::Entry entry = outline_.AddChild(parent_, SplitHeader(Trim(line)), lineNumber_);
         MyStack.Push(parent_);
         parent_ = entry;
         break;

@@ -1,5 +1,5 @@
-// Builds the outline of a form file: one entry per object header, labelled
-// Name + " : " + Type + " : " + line number, nested as the blocks are nested.
+// Builds the outline of a form file: one entry per object header, holding
+// what the header says and its line number, nested as the blocks are nested.
 #pragma once
 
 #include "FormLines.h"

@@ -11,9 +11,8 @@ std::vector<bool> EntriesInSight(const MemoryOutline& outline, const QString& fi
     // descendants are settled before it.
     for (std::size_t e = outline.size(); e-- > 0;) {
         const auto entry = static_cast<Outline::Entry>(e);
-        const std::string_view label = outline.Label(entry);
-        const QString name = DecodeText(LabelName(label));
-        const QString type = DecodeText(LabelClass(label));
+        const QString name = DecodeText(outline.Name(entry));
+        const QString type = DecodeText(outline.Class(entry));
         if (name.contains(filter, Qt::CaseInsensitive) || type.contains(filter, Qt::CaseInsensitive))
             inSight[e] = true;
         const Outline::Entry parent = outline.Parent(entry);

@@ -24,7 +24,7 @@ Outline::Entry OutlineModel::EntryOf(const QModelIndex& index)
     return index.isValid() ? static_cast<Outline::Entry>(index.internalId()) : Outline::NoEntry;
 }
 
-std::string_view OutlineModel::Label(const QModelIndex& index) const
+std::string OutlineModel::Label(const QModelIndex& index) const
 {
     return entries_->Label(EntryOf(index));
 }
@@ -38,12 +38,7 @@ QModelIndex OutlineModel::IndexOf(Outline::Entry entry) const
 
 QModelIndex OutlineModel::IndexAtLine(std::size_t line) const
 {
-    for (std::size_t e = 0; e < entries_->size(); ++e) {
-        const auto entry = static_cast<Outline::Entry>(e);
-        if (LabelLine(entries_->Label(entry)) == line)
-            return IndexOf(entry);
-    }
-    return QModelIndex();
+    return IndexOf(entries_->EntryAtLine(line));
 }
 
 void OutlineModel::SetCleared(Outline::Entry entry, bool cleared)

@@ -7,7 +7,7 @@
 
 #include <QAbstractItemModel>
 
-#include <string_view>
+#include <string>
 #include <vector>
 
 class OutlineModel : public QAbstractItemModel {
@@ -20,8 +20,8 @@ public:
     // model. Every entry is then shown expanded.
     void Show(const MemoryOutline* entries);
 
-    // The label of the entry at Index, as bytes.
-    std::string_view Label(const QModelIndex& index) const;
+    // The label of the entry at Index, as bytes, to be shown.
+    std::string Label(const QModelIndex& index) const;
     const MemoryOutline& Entries() const { return *entries_; }
     QModelIndex IndexOf(Outline::Entry entry) const;
     // The entry of the object whose header is on Line (1-based); invalid

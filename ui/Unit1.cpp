@@ -287,9 +287,6 @@ void TForm1::DocumentReset()
     MarksShown = false;
     Rich1->ShowLines(&document.Lines());
     outline->Show(&document.Outline());
-    EntryHeaders.assign(document.Outline().size(), 0);
-    for (std::size_t e = 0; e < EntryHeaders.size(); ++e)
-        EntryHeaders[e] = LabelLine(document.Outline().Label(static_cast<Outline::Entry>(e))) - 1;
     ClearedObjects = 0;
     ShowWarnings({});
     if (!edFilter->text().isEmpty())
@@ -317,13 +314,11 @@ void TForm1::DocumentStateChanged()
 // An entry whose header line is blank now was cleared; an undo brings it back.
 void TForm1::UpdateClearedEntries(const std::vector<std::size_t>& lines)
 {
-    std::vector<std::size_t> changed(lines);
-    std::sort(changed.begin(), changed.end());
-    for (std::size_t e = 0; e < EntryHeaders.size(); ++e) {
-        if (!std::binary_search(changed.begin(), changed.end(), EntryHeaders[e]))
+    for (std::size_t line : lines) {
+        const Outline::Entry entry = document.Outline().EntryAtLine(line + 1);
+        if (entry == Outline::NoEntry)
             continue;
-        const auto entry = static_cast<Outline::Entry>(e);
-        const bool cleared = Trim(document.Lines()[EntryHeaders[e]]).empty();
+        const bool cleared = Trim(document.Lines()[line]).empty();
         if (cleared != outline->IsCleared(entry))
             ClearedObjects += cleared ? 1 : static_cast<std::size_t>(-1);
         outline->SetCleared(entry, cleared);
@@ -445,11 +440,7 @@ void TForm1::Tree1Click()
 
 std::size_t TForm1::HeaderOf(const QModelIndex& entry) const
 {
-    const std::string_view label = outline->Label(entry);
-    const std::size_t line = LabelLine(label);
-    if (line == 0)
-        throw std::invalid_argument("'" + std::string(LabelLineField(label)) + "' is not a valid integer value");
-    return line - 1;
+    return document.Outline().HeaderLine(OutlineModel::EntryOf(entry)) - 1;
 }
 
 std::vector<QModelIndex> TForm1::ChosenEntries() const
@@ -491,7 +482,7 @@ void TForm1::Tree1ContextMenu(const QPoint& position)
     MenuEntry = Tree1->indexAt(position);
     if (!MenuEntry.isValid())
         return;
-    const QString type = DecodeText(LabelClass(outline->Label(MenuEntry)));
+    const QString type = DecodeText(document.Outline().Class(OutlineModel::EntryOf(MenuEntry)));
     actSelectClass->setText(QStringLiteral("Select all of class ") + type);
     actSelectClass->setData(type);
     actSelectChildren->setEnabled(outline->rowCount(MenuEntry) > 0);
@@ -505,7 +496,7 @@ void TForm1::SelectClassClick()
     const MemoryOutline& entries = document.Outline();
     for (std::size_t e = 0; e < entries.size(); ++e) {
         const auto entry = static_cast<Outline::Entry>(e);
-        const QString entryType = DecodeText(LabelClass(entries.Label(entry)));
+        const QString entryType = DecodeText(entries.Class(entry));
         if (!outline->IsCleared(entry) && entryType.compare(type, Qt::CaseInsensitive) == 0)
             selection.select(outline->IndexOf(entry), outline->IndexOf(entry));
     }

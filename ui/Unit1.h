@@ -153,8 +153,6 @@ private:
         ~UndoScope() { form_.undoing_ = false; }
         TForm1& form_;
     };
-    // The header line of each outline entry, to follow clears in the outline.
-    std::vector<std::size_t> EntryHeaders;
     std::size_t ClearedObjects = 0;
     QString LastSearch;
 

@@ -26,7 +26,7 @@ QModelIndex EntryOfClass(const OutlineModel& model, const char* type)
 {
     for (std::size_t e = 0; e < model.Entries().size(); ++e) {
         const auto entry = static_cast<Outline::Entry>(e);
-        if (LabelClass(model.Entries().Label(entry)) == type)
+        if (model.Entries().Class(entry) == type)
             return model.IndexOf(entry);
     }
     return QModelIndex();

@@ -100,7 +100,7 @@ public:
         const std::size_t limit = std::max<std::size_t>(options_.clearLimit, 1);
         const std::size_t stride = (outline.size() + limit - 1) / limit;
         for (std::size_t e = 0; e < outline.size(); ++e) {
-            const std::size_t header = LabelLine(outline.Label(static_cast<Outline::Entry>(e))) - 1;
+            const std::size_t header = outline.HeaderLine(static_cast<Outline::Entry>(e)) - 1;
             const OwnLines marked = ScanOwnLines(model_, lineCount_, header);
             const bool clear = options_.clearEveryEntry && e % std::max<std::size_t>(stride, 1) == 0;
             if (!CheckMarking(header, marked) || (clear && !CheckClearing(header, marked)))
@@ -148,8 +148,8 @@ private:
         }
         // Entries come in file order, one per opener, each naming its line.
         for (std::size_t e = 0; e < openers.size(); ++e) {
-            const std::string_view label = outline.Label(static_cast<Outline::Entry>(e));
-            const std::size_t named = LabelLine(label);
+            const std::string label = outline.Label(static_cast<Outline::Entry>(e));
+            const std::size_t named = outline.HeaderLine(static_cast<Outline::Entry>(e));
             const std::string suffix = " : " + std::to_string(openers[e] + 1);
             if (named != openers[e] + 1 || label.size() < suffix.size()
                 || label.compare(label.size() - suffix.size(), suffix.size(), suffix) != 0) {

@@ -59,7 +59,7 @@ void CheckRemovals(const BinaryFormText& form)
         LineList edited = lines;
         RemovalOptions options;
         options.keepPlace = true;
-        const std::size_t header = LabelLine(outline.Label(static_cast<Outline::Entry>(e))) - 1;
+        const std::size_t header = outline.HeaderLine(static_cast<Outline::Entry>(e)) - 1;
         if (!RemoveObjects(edited, {header}, options).cleared.ok())
             Finding("an object of a binary form's text can not be removed");
         // A place moved beyond what a number holds is refused by the save,

@@ -65,7 +65,7 @@ void CheckEveryClearing(const std::string& text, std::uint64_t seed)
     const LoadedForm form = Load(text);
     ASSERT_EQ(form.outline.size(), objects.size()) << text;
     for (std::size_t e = 0; e < objects.size(); ++e)
-        ASSERT_EQ(LabelLine(form.outline.Label(static_cast<Outline::Entry>(e))), objects[e]->line);
+        ASSERT_EQ(form.outline.HeaderLine(static_cast<Outline::Entry>(e)), objects[e]->line);
 
     for (const FormObject* object : objects)
         ASSERT_TRUE(ClearsCleanly(text, tree, {object->line})) << "seed " << seed << "\n" << text;

@@ -169,7 +169,7 @@ TEST(BinaryCorpus, EveryContainerRemovedFromABinaryFormSavesAsThatForm)
         for (std::size_t e = 1; e < outline.size(); ++e) {
             if (!isParent[e])
                 continue;
-            const std::size_t header = LabelLine(outline.Label(static_cast<Outline::Entry>(e))) - 1;
+            const std::size_t header = outline.HeaderLine(static_cast<Outline::Entry>(e)) - 1;
             LineList edited = lines;
             RemovalOptions options;
             options.keepPlace = true;

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 using namespace std::string_literals;
 
 namespace {
@@ -182,24 +184,53 @@ TEST(OutlineBuilder, SecondBuildReplacesTheFirst)
     EXPECT_EQ(Indented(outline), "Other : TForm : 1\n");
 }
 
-struct LabelLineCase {
-    const char* label;
-    std::size_t line;
+struct FactsCase {
+    const char* header;
+    const char* name;
+    const char* type;
+    ObjectKind kind;
+    std::optional<std::int32_t> childOrder;
 };
 
-TEST(OutlineBuilder, LabelLeadsBackToItsLine)
+// The facts come from the header itself, never from the label: a name or
+// class with " : " in it or a colon for a class stays what it was.
+TEST(OutlineBuilder, EntryHoldsWhatItsHeaderSays)
 {
-    const LabelLineCase cases[] = {
-        {"Panel1 : TPanel : 12", 12},
-        {"Form1 : : : 5", 5},
-        {" :  : 7", 7},
-        {" : TLabel : 30", 30},
-        {"broken", 0},
-        {"A : B : x1", 0},
-        {"A : B : ", 0},
+    const FactsCase cases[] = {
+        {"object Panel1: TPanel", "Panel1", "TPanel", ObjectKind::Object, std::nullopt},
+        {"inherited Label1: TLabel [0]", "Label1", "TLabel", ObjectKind::Inherited, 0},
+        {"inline Toolbar1: TToolbarFrame [12]", "Toolbar1", "TToolbarFrame", ObjectKind::Inline, 12},
+        {"inherited B: TB [ -3 ]", "B", "TB", ObjectKind::Inherited, -3},
+        {"object Form1: : :", "Form1", ":", ObjectKind::Object, std::nullopt},
+        {"object TLabel", "", "TLabel", ObjectKind::Object, std::nullopt},
+        {"inherited", "", "", ObjectKind::Inherited, std::nullopt},
+        {"object A: TA [x]", "A", "TA", ObjectKind::Object, std::nullopt},
+        {"object A: TA [99999999999]", "A", "TA", ObjectKind::Object, std::nullopt},
+        {"object A: TA [1", "A", "TA", ObjectKind::Object, std::nullopt},
+        {"object \xE7\xAA\x97\xE4\xBD\x93: TForm", "\xE7\xAA\x97\xE4\xBD\x93", "TForm", ObjectKind::Object, std::nullopt},
     };
-    for (const LabelLineCase& c : cases)
-        EXPECT_EQ(LabelLine(c.label), c.line) << c.label;
+    for (const FactsCase& c : cases) {
+        MemoryOutline outline;
+        BuildOutline("\r\n\r\n"s + c.header + "\r\nend\r\n", outline);
+        ASSERT_EQ(outline.size(), 1u) << c.header;
+        EXPECT_EQ(outline.Name(0), c.name) << c.header;
+        EXPECT_EQ(outline.Class(0), c.type) << c.header;
+        EXPECT_EQ(outline.HeaderLine(0), 3u) << c.header;
+        EXPECT_EQ(outline.Kind(0), c.kind) << c.header;
+        EXPECT_EQ(outline.ChildOrder(0), c.childOrder) << c.header;
+    }
+}
+
+TEST(OutlineBuilder, EntryAtLineFindsOnlyHeaders)
+{
+    MemoryOutline outline;
+    BuildOutline(WorkedExample(), outline);
+    EXPECT_EQ(outline.EntryAtLine(1), 0);
+    EXPECT_EQ(outline.EntryAtLine(5), 2);
+    EXPECT_EQ(outline.EntryAtLine(9), 3);
+    for (std::size_t line : {0u, 2u, 4u, 10u, 1000u})
+        EXPECT_EQ(outline.EntryAtLine(line), Outline::NoEntry) << line;
+    EXPECT_EQ(MemoryOutline().EntryAtLine(1), Outline::NoEntry);
 }
 
 } // namespace
