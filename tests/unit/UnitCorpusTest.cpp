@@ -72,8 +72,8 @@ FormObjects ObjectsOf(std::string_view text)
     FormObjects objects;
     if (outline.size() == 0)
         return objects;
-    objects.rootClass = std::string(LabelClass(outline.Label(0)));
-    objects.inherited = lines[LabelLine(outline.Label(0)) - 1].substr(0, 10) == "inherited ";
+    objects.rootClass = std::string(outline.Class(0));
+    objects.inherited = outline.Kind(0) == ObjectKind::Inherited;
     for (std::string_view line : lines) {
         const std::size_t equals = line.find(" = ");
         const std::string_view value = equals == std::string_view::npos ? std::string_view() : line.substr(equals + 3);
@@ -85,15 +85,13 @@ FormObjects ObjectsOf(std::string_view text)
     std::vector<bool> inFrame(outline.size(), false);
     for (std::size_t e = 1; e < outline.size(); ++e) {
         const auto entry = static_cast<Outline::Entry>(e);
-        const std::string_view label = outline.Label(entry);
-        const std::string_view header = lines[LabelLine(label) - 1];
-        const std::string name = LowerCase(LabelName(label));
+        const std::string name = LowerCase(outline.Name(entry));
         const Outline::Entry parent = outline.Parent(entry);
         const bool parentInFrame = parent != Outline::NoEntry && inFrame[static_cast<std::size_t>(parent)];
-        const bool inline_ = header.substr(0, 7) == "inline ";
+        const bool inline_ = outline.Kind(entry) == ObjectKind::Inline;
         inFrame[e] = parentInFrame || inline_;
         objects.names.insert(name);
-        if (!parentInFrame && (inline_ || header.substr(0, 7) == "object "))
+        if (!parentInFrame && outline.Kind(entry) != ObjectKind::Inherited)
             objects.designers.insert(name);
     }
     return objects;
