@@ -5,6 +5,7 @@
 #include "FileDiskTools.h"
 #include "FormDocument.h"
 #include "FormMessages.h"
+#include "FormUnit.h"
 #include "OutlineBuilder.h"
 #include "SafeSave.h"
 
@@ -108,6 +109,20 @@ bool WriteForm(FormDocument& form, const std::string& outName, std::ostream& out
     return true;
 }
 
+// A clear saved in place takes the unit along: its lock and text before the
+// removal, its change planned from the form as it is before.
+bool FollowUnit(FormUnit& unit, const FormDocument& form, const std::vector<std::size_t>& headers, std::ostream& err)
+{
+    std::string problem;
+    if (!unit.Open(form.FileName(), true, problem)) {
+        err << problem;
+        return false;
+    }
+    if (unit.Found())
+        unit.Plan(ReadFormObjectFacts(form.Lines(), form.Outline(), headers));
+    return true;
+}
+
 } // namespace
 
 int PrintOutline(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
@@ -168,6 +183,7 @@ int ClearAndSave(const std::vector<std::string>& args, std::ostream& out, std::o
     std::optional<std::string> outName;
     RemovalOptions options;
     bool asText = false;
+    bool formOnly = false;
     for (std::size_t i = 2; i < args.size(); ++i) {
         if (args[i] == "-o") {
             if (outName || i + 1 == args.size())
@@ -179,6 +195,8 @@ int ClearAndSave(const std::vector<std::string>& args, std::ostream& out, std::o
             options.dropReferences = true;
         } else if (args[i] == "--text") {
             asText = true;
+        } else if (args[i] == "--form-only") {
+            formOnly = true;
         } else if (args[i].size() > 1 && args[i][0] == '-') {
             return CliUsage;
         } else {
@@ -199,6 +217,11 @@ int ClearAndSave(const std::vector<std::string>& args, std::ostream& out, std::o
             return CliFailed;
         headers.push_back(*line - 1);
     }
+    // Only a save over the form itself takes its unit along.
+    const bool inPlace = *outName != StandardOutput && IsFileRead(form, *outName);
+    FormUnit unit;
+    if (inPlace && !formOnly && !FollowUnit(unit, form, headers, err))
+        return CliFailed;
     const RemovalResult removal = form.Remove(headers, options);
     if (!removal.cleared.ok()) {
         err << "tessel-cli: object on line " << removal.refusedHeader + 1 << ": " << ClearFailureMessage(removal.cleared)
@@ -209,10 +232,22 @@ int ClearAndSave(const std::vector<std::string>& args, std::ostream& out, std::o
         form.SetSaveFormat(FormFormat::Text);
     const std::string& savedAs = *outName == StandardOutput ? args[1] : *outName;
     const auto explain = [&](const TextFormStatus& status) { return BinarySaveFailureMessage(savedAs, status); };
-    if (!WriteForm(form, *outName, out, err, explain))
+    if (unit.Found() && unit.Changes()) {
+        std::string problem;
+        if (!unit.SaveWith(form, *outName, form.Stamp(), problem)) {
+            err << problem;
+            return CliFailed;
+        }
+    } else if (!WriteForm(form, *outName, out, err, explain)) {
         return CliFailed;
+    }
     for (const RemovalWarning& warning : removal.warnings)
         err << args[1] << ':' << warning.line + 1 << ": warning: " << RemovalWarningText(warning) << '\n';
+    if (inPlace && !formOnly) {
+        err << unit.Warnings();
+        const std::string formClass = form.Outline().size() > 0 ? std::string(form.Outline().Class(0)) : std::string();
+        err << unit.Note(args[1], formClass, true);
+    }
     return CliOk;
 }
 

@@ -5,6 +5,7 @@
 #include "FormDocument.h"
 #include "FormLines.h"
 #include "FormMessages.h"
+#include "FormUnit.h"
 #include "SafeSave.h"
 #include "StrTools.h"
 #include "UnifiedDiff.h"
@@ -108,6 +109,8 @@ private:
         std::vector<std::size_t> headers;
         for (const Match& match : matches)
             headers.push_back(match.header);
+        if (!request_.formOnly && !PlanUnit(headers))
+            return;
         const RemovalResult removal = form_.Remove(headers, request_.removal);
         if (!removal.cleared.ok()) {
             Fail(fileName_ + ":" + std::to_string(removal.refusedHeader + 1) + ": error: "
@@ -132,6 +135,8 @@ private:
         else
             ListMatches(matches);
         report_.objects = matches.size();
+        if (!request_.formOnly)
+            ReportUnit();
         for (const RemovalWarning& warning : removal.warnings) {
             report_.err.append(fileName_).append(":").append(std::to_string(warning.line + 1));
             report_.err.append(": warning: ").append(RemovalWarningText(warning)).append("\n");
@@ -144,8 +149,40 @@ private:
             Save();
     }
 
+    // Reads the unit beside the form and plans its change; false when the
+    // unit is there and can not be read.
+    bool PlanUnit(const std::vector<std::size_t>& headers)
+    {
+        std::string problem;
+        if (!unit_.Open(fileName_, request_.mode == ProjectMode::Clear, problem)) {
+            Fail(std::move(problem));
+            return false;
+        }
+        if (unit_.Found())
+            unit_.Plan(ReadFormObjectFacts(form_.Lines(), form_.Outline(), headers));
+        return true;
+    }
+
+    void ReportUnit()
+    {
+        if (request_.mode == ProjectMode::DryRun)
+            report_.out += unit_.RemovedFields();
+        else if (request_.mode == ProjectMode::Diff && unit_.Found())
+            report_.out += unit_.Diff();
+        report_.unitChanged = unit_.Found() && unit_.Changes();
+        report_.err += unit_.Warnings();
+        const std::string formClass = form_.Outline().size() > 0 ? std::string(form_.Outline().Class(0)) : std::string();
+        report_.err += unit_.Note(fileName_, formClass, request_.mode == ProjectMode::Clear);
+    }
+
     void Save()
     {
+        if (report_.unitChanged) {
+            std::string problem;
+            if (!unit_.SaveWith(form_, fileName_, form_.Stamp(), problem))
+                Fail(std::move(problem));
+            return;
+        }
         try {
             form_.Save(fileName_, form_.Stamp());
         } catch (const BinarySaveError& e) {
@@ -167,6 +204,7 @@ private:
     const std::string& fileName_;
     const ProjectRequest& request_;
     FormDocument form_;
+    FormUnit unit_;
     FileReport report_;
 };
 

@@ -17,6 +17,7 @@ struct FileReport {
     };
     Outcome outcome = Outcome::Untouched;
     std::size_t objects = 0;  // found, or cleared (would be cleared)
+    bool unitChanged = false; // its unit was (would be) updated too
     std::string out;          // for standard output
     std::string err;          // for standard error
 };

@@ -20,6 +20,7 @@ struct Tally {
     std::size_t objects = 0;
     std::size_t filesWithObjects = 0;
     std::size_t files = 0;
+    std::size_t units = 0;
     std::vector<std::string> failed;
 
     void Add(const std::string& fileName, const FileReport& report)
@@ -27,6 +28,7 @@ struct Tally {
         objects += report.objects;
         filesWithObjects += report.objects > 0 ? 1 : 0;
         ++files;
+        units += report.unitChanged && report.outcome == FileReport::Outcome::Changed ? 1 : 0;
         if (report.outcome == FileReport::Outcome::Failed)
             failed.push_back(fileName);
     }
@@ -52,7 +54,10 @@ void PrintSummary(ProjectMode mode, const Tally& tally, std::ostream& err)
 {
     const char* verb = mode == ProjectMode::Find ? "found" : mode == ProjectMode::Clear ? "cleared" : "would clear";
     err << verb << ' ' << Counted(tally.objects, "object") << " in " << tally.filesWithObjects << " of "
-        << Counted(tally.files, "file") << '\n';
+        << Counted(tally.files, "file");
+    if (mode != ProjectMode::Find)
+        err << "; " << Counted(tally.units, "unit") << (mode == ProjectMode::Clear ? " updated" : " would be updated");
+    err << '\n';
     for (const std::string& fileName : tally.failed)
         err << "failed: " << fileName << '\n';
 }

@@ -83,6 +83,8 @@ private:
             request_.removal.dropReferences = true;
         else if (clearing && arg == "--text")
             request_.binaryAsText = true;
+        else if (clearing && arg == "--form-only")
+            request_.formOnly = true;
         else if (clearing && arg == "--dry-run")
             return TakePreview(ProjectMode::DryRun);
         else if (clearing && arg == "--diff")

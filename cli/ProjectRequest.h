@@ -21,6 +21,7 @@ struct ProjectRequest {
     ObjectSelector selector;
     RemovalOptions removal;
     bool binaryAsText = false;  // a binary form that changes is saved as text
+    bool formOnly = false;      // the units beside the forms are left alone
 };
 
 // True when a clear command names objects by selector rather than by line,

@@ -1,0 +1,113 @@
+#include "FormUnit.h"
+
+#include "FolderFiles.h"
+#include "FormMessages.h"
+#include "FormUnitSave.h"
+#include "TextDiff.h"
+#include "UnitMessages.h"
+
+namespace {
+
+std::string ReadProblem(const std::string& fileName, const ReadStatus& status)
+{
+    std::string reason;
+    switch (status.failure) {
+    case ReadFailure::None:
+        break;
+    case ReadFailure::Missing:
+        reason = "it is gone";
+        break;
+    case ReadFailure::Folder:
+    case ReadFailure::NotRegularFile:
+        reason = "not a regular file";
+        break;
+    case ReadFailure::SystemError:
+        reason = ErrorText(status.systemError);
+        break;
+    case ReadFailure::TooLarge:
+        reason = "too large for memory";
+        break;
+    }
+    return "tessel-cli: " + fileName + ": the unit can not be read: " + reason
+           + "; nothing was changed (--form-only changes the form alone)\n";
+}
+
+} // namespace
+
+bool FormUnit::Open(const std::string& formName, bool locking, std::string& problem)
+{
+    files_ = FindUnitBeside(formName);
+    if (!Found())
+        return true;
+    if (locking) {
+        try {
+            lock_.emplace(files_.unit);
+        } catch (const FileError& e) {
+            problem = "tessel-cli: " + files_.unit + ": " + e.what() + "\n";
+            return false;
+        }
+    }
+    const ReadStatus status = ReadWholeFile(files_.unit, text_, &stamp_);
+    if (!status.ok()) {
+        problem = ReadProblem(files_.unit, status);
+        return false;
+    }
+    // The .cpp is only read for uses: one that can not be read is passed by.
+    if (!files_.source.empty() && !ReadWholeFile(files_.source, source_).ok())
+        source_.clear();
+    return true;
+}
+
+void FormUnit::Plan(const FormObjectFacts& form)
+{
+    plan_ = PlanUnitChange(form, text_, files_.language, source_);
+    planned_ = true;
+}
+
+std::string FormUnit::Note(const std::string& formName, const std::string& formClass, bool saving) const
+{
+    const char* only = saving ? "; only the form was changed\n" : "; only the form would change\n";
+    if (!Found())
+        return formName + ": note: no unit beside it" + only;
+    if (planned_ && !plan_.classFound)
+        return files_.unit + ": note: no class " + formClass + " in it" + only;
+    return std::string();
+}
+
+std::string FormUnit::RemovedFields() const
+{
+    std::string out;
+    for (const RemovedField& field : plan_.removed)
+        out += files_.unit + ":" + std::to_string(field.line) + ": field " + field.name + " removed\n";
+    return out;
+}
+
+std::string FormUnit::Diff() const
+{
+    return UnifiedTextDiff(files_.unit, text_, plan_.text);
+}
+
+std::string FormUnit::Warnings() const
+{
+    std::string err;
+    for (const UnitWarning& warning : plan_.warnings) {
+        err += (warning.file == UnitWarningFile::Source ? files_.source : files_.unit) + ":"
+               + std::to_string(warning.line) + ": warning: " + UnitWarningText(warning) + "\n";
+    }
+    return err;
+}
+
+bool FormUnit::SaveWith(FormDocument& form, const std::string& formName, const std::optional<FileStamp>& expected,
+                        std::string& problem) const
+{
+    try {
+        SaveFormWithUnit(form, formName, expected, {files_.unit, plan_.text, stamp_});
+    } catch (const BinarySaveError& e) {
+        problem = std::string("tessel-cli: ") + e.what() + "\n";
+        return false;
+    } catch (const PairSaveError& e) {
+        problem = "tessel-cli: " + e.FileName() + ": " + e.what() + "\n";
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,62 @@
+#include "SaveTakeBack.h"
+
+#include "FileDiskTools.h"
+#include "FolderFiles.h"
+#include "SafeSave.h"
+
+#include <cerrno>
+
+namespace {
+
+// Writes Bytes as a new file named Name in Folder: a fresh scratch name
+// first, synced, then moved over Name in one step.
+int PutFile(const Handle& folder, const std::string& name, const std::string& bytes)
+{
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::string scratch = "." + name + ".tessel-back-" + std::to_string(attempt);
+        Handle file;
+        int error = CreateEntry(folder, scratch, 0666, file);
+        if (error == EEXIST)
+            continue;
+        if (error != 0)
+            return error;
+        error = WriteAt(file, bytes, 0);
+        if (error == 0)
+            error = Sync(file);
+        if (error == 0)
+            error = RenameEntry(folder, scratch, name);
+        if (error != 0)
+            RemoveEntry(folder, scratch);
+        return error;
+    }
+    return EEXIST;
+}
+
+} // namespace
+
+SaveTakeBack::SaveTakeBack(const std::string& fileName)
+{
+#ifdef _WIN32
+    const std::size_t cut = fileName.find_last_of("/\\:");
+#else
+    const std::size_t cut = fileName.rfind('/');
+#endif
+    folder_ = cut == std::string::npos ? std::string(".") : fileName.substr(0, cut + 1);
+    name_ = cut == std::string::npos ? fileName : fileName.substr(cut + 1);
+    std::string bytes;
+    if (IsRegularFile(BackupName(fileName)) && ReadWholeFile(BackupName(fileName), bytes).ok())
+        olderBackup_ = std::move(bytes);
+}
+
+int SaveTakeBack::TakeBack() const
+{
+    Handle folder;
+    int error = OpenFolder(folder_, folder);
+    if (error == 0)
+        error = RenameEntry(folder, BackupName(name_), name_);
+    if (error == 0 && olderBackup_)
+        error = PutFile(folder, BackupName(name_), *olderBackup_);
+    if (error == 0)
+        error = Sync(folder);
+    return error;
+}
