@@ -1,0 +1,194 @@
+// tessel-cli clearing forms with their units beside them: a table of small
+// form + unit pairs, each cleared in a folder of its own, the unit's bytes
+// and the messages compared whole.
+#include "BinaryFixtures.h"
+#include "CliRun.h"
+#include "FormFixtures.h"
+#include "TempDir.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const std::string PanelForm = Form({
+    "object Form1: TForm1",      // 1
+    "  object Panel1: TPanel",   // 2
+    "    OnClick = Panel1Click", // 3
+    "    object Edit1: TEdit",   // 4
+    "      OnChange = Changed",  // 5
+    "    end",
+    "  end",
+    "  object Edit2: TEdit",     // 8
+    "    OnChange = Changed",
+    "  end",
+    "end",
+});
+
+// A Pascal unit of Form1 whose form class declares Fields (lines with
+// their breaks), and whose code is Code.
+std::string Pascal(const std::string& fields, const std::string& code = "", const std::string& br = "\n")
+{
+    return "unit Unit1;" + br + "interface" + br + "type" + br + "  TForm1 = class(TForm)" + br + fields
+           + "    procedure Panel1Click(Sender: TObject);" + br + "    procedure Changed(Sender: TObject);" + br
+           + "  end;" + br + "implementation" + br + code + "end." + br;
+}
+
+struct PairCase {
+    const char* what;
+    std::string unitName;  // beside Unit1.dfm; empty for none
+    std::string unit;
+    std::string sourceName; // a .cpp beside a header
+    std::string source;
+    std::vector<std::string> args;  // after "clear"; DIR stands for the folder, FORM for the form
+    std::string unitAfter;
+    std::string err;        // every line of standard error, the folder's path as DIR
+};
+
+const PairCase PairCases[] = {
+    {"a declaration alone goes with its line; the handler only it was bound to is told",
+     "Unit1.pas", Pascal("    Panel1: TPanel;\n    Edit1: TEdit;\n    Edit2: TEdit;\n"), "", "",
+     {"DIR", "--name", "Panel1"}, Pascal("    Edit1: TEdit;\n    Edit2: TEdit;\n"),
+     "DIR/Unit1.pas:7: warning: Panel1Click is no longer bound to any object of the form; its method stays\n"
+     "cleared 1 object in 1 of 1 file; 1 unit updated\n"},
+    {"from a list only the name and its comma; CR LF and a byte-order mark kept; a shared handler not told",
+     "Unit1.pas", "\xEF\xBB\xBF" + Pascal("    Panel1: TPanel;\r\n    Edit1, Edit2: TEdit;\r\n", "", "\r\n"), "", "",
+     {"DIR", "--name", "Edit1"}, "\xEF\xBB\xBF" + Pascal("    Panel1: TPanel;\r\n    Edit2: TEdit;\r\n", "", "\r\n"),
+     "cleared 1 object in 1 of 1 file; 1 unit updated\n"},
+    {"comments and strings that name the field are neither fields nor uses; code that uses it is told",
+     "Unit1.pas",
+     Pascal("    Panel1: TPanel; // Panel1: TPanel;\n    { Edit2: TEdit; }\n    Edit1: TEdit;\n    Edit2: TEdit;\n",
+            "procedure TForm1.Changed(Sender: TObject);\nbegin\n  Edit2.Text := 'Edit2'; edit2.Clear; { Edit2 }\nend;\n"),
+     "", "", {"DIR", "--name", "Edit2"},
+     Pascal("    Panel1: TPanel; // Panel1: TPanel;\n    { Edit2: TEdit; }\n    Edit1: TEdit;\n",
+            "procedure TForm1.Changed(Sender: TObject);\nbegin\n  Edit2.Text := 'Edit2'; edit2.Clear; { Edit2 }\nend;\n"),
+     "DIR/Unit1.pas:14: warning: Edit2 was removed from the form, but the code still uses it\n"
+     "cleared 1 object in 1 of 1 file; 1 unit updated\n"},
+    {"a field inside {$IFDEF} stays, told", "Unit1.pas",
+     Pascal("    Panel1: TPanel;\n  {$IFDEF EDITS}\n    Edit1: TEdit;\n  {$ENDIF}\n    Edit2: TEdit;\n"), "", "",
+     {"DIR", "--class", "TEdit"}, Pascal("    Panel1: TPanel;\n  {$IFDEF EDITS}\n    Edit1: TEdit;\n  {$ENDIF}\n"),
+     "DIR/Unit1.pas:7: warning: the field Edit1 stays: it is declared inside a conditional; remove it by hand if "
+     "it should go\n"
+     "DIR/Unit1.pas:10: warning: Changed is no longer bound to any object of the form; its method stays\n"
+     "cleared 2 objects in 1 of 1 file; 1 unit updated\n"},
+    {"C++Builder: a pointer list, uses in the .cpp", "Unit1.h",
+     "#ifndef Unit1H\r\n#define Unit1H\r\nclass TForm1 : public TForm\r\n{\r\n__published:\r\n"
+     "  TPanel *Panel1;\r\n  TEdit *Edit1, *Edit2;\r\n  void __fastcall Panel1Click(TObject *Sender);\r\n"
+     "  void __fastcall Changed(TObject *Sender);\r\n};\r\n#endif\r\n",
+     "Unit1.cpp", "void __fastcall TForm1::Changed(TObject *Sender)\r\n{\r\n  Edit1->Clear();\r\n}\r\n",
+     {"DIR", "--name", "Edit1"},
+     "#ifndef Unit1H\r\n#define Unit1H\r\nclass TForm1 : public TForm\r\n{\r\n__published:\r\n"
+     "  TPanel *Panel1;\r\n  TEdit *Edit2;\r\n  void __fastcall Panel1Click(TObject *Sender);\r\n"
+     "  void __fastcall Changed(TObject *Sender);\r\n};\r\n#endif\r\n",
+     "DIR/Unit1.cpp:3: warning: Edit1 was removed from the form, but the code still uses it\n"
+     "cleared 1 object in 1 of 1 file; 1 unit updated\n"},
+    {"--form-only leaves the unit alone", "Unit1.pas", Pascal("    Panel1: TPanel;\n"), "", "",
+     {"DIR", "--name", "Panel1", "--form-only"}, Pascal("    Panel1: TPanel;\n"),
+     "cleared 1 object in 1 of 1 file; 0 units updated\n"},
+    {"no unit: the form alone, said once", "", "", "", "", {"DIR", "--class", "TEdit"}, "",
+     "DIR/Unit1.dfm: note: no unit beside it; only the form was changed\n"
+     "cleared 2 objects in 1 of 1 file; 0 units updated\n"},
+    {"a unit without the form's class is left alone", "Unit1.pas", "unit Unit1;\ntype TOther = class end;\n", "", "",
+     {"DIR", "--name", "Panel1"}, "unit Unit1;\ntype TOther = class end;\n",
+     "DIR/Unit1.pas: note: no class TForm1 in it; only the form was changed\n"
+     "cleared 1 object in 1 of 1 file; 0 units updated\n"},
+    {"in place by line: the unit follows", "Unit1.pas", Pascal("    Panel1: TPanel;\n    Edit1: TEdit;\n    Edit2: TEdit;\n"),
+     "", "", {"FORM", "8", "-o", "FORM"}, Pascal("    Panel1: TPanel;\n    Edit1: TEdit;\n"), ""},
+    {"the last field of a class an object without a field needs stays", "Unit1.pas",
+     Pascal("    Panel1: TPanel;\n    Edit2: TEdit;\n"), "", "", {"FORM", "8", "-o", "FORM"},
+     Pascal("    Panel1: TPanel;\n    Edit2: TEdit;\n"),
+     "DIR/Unit1.pas:6: warning: the field Edit2 stays: it is the last field of class TEdit, and the form still holds "
+     "a TEdit without a field; without it the class TEdit would not be found when the form loads\n"},
+    {"saved elsewhere: the unit is left alone", "Unit1.pas", Pascal("    Panel1: TPanel;\n"), "", "",
+     {"FORM", "2", "-o", "DIR/Other.dfm"}, Pascal("    Panel1: TPanel;\n"), ""},
+    {"--dry-run names the fields that would go and changes nothing", "Unit1.pas",
+     Pascal("    Panel1: TPanel;\n    Edit1, Edit2: TEdit;\n"), "", "", {"DIR", "--class", "TEdit", "--dry-run"},
+     Pascal("    Panel1: TPanel;\n    Edit1, Edit2: TEdit;\n"),
+     "DIR/Unit1.pas:7: warning: Changed is no longer bound to any object of the form; its method stays\n"
+     "would clear 2 objects in 1 of 1 file; 1 unit would be updated\n"},
+};
+
+std::string WithDir(std::string text, const std::string& dir)
+{
+    for (std::size_t at; (at = text.find("DIR")) != std::string::npos;)
+        text.replace(at, 3, dir);
+    return text;
+}
+
+std::string FolderOf(const TempDir& dir)
+{
+    std::string folder = dir.Path("");
+    folder.pop_back();
+    return folder;
+}
+
+TEST(UnitCli, ClearsFormsAndTheirUnitsTogether)
+{
+    for (const PairCase& c : PairCases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const std::string form = dir.Write("Unit1.dfm", PanelForm);
+        if (!c.unitName.empty())
+            dir.Write(c.unitName, c.unit);
+        if (!c.sourceName.empty())
+            dir.Write(c.sourceName, c.source);
+        const std::string folder = FolderOf(dir);
+        std::vector<std::string> args{"clear"};
+        for (const std::string& arg : c.args)
+            args.push_back(arg == "FORM" ? form : WithDir(arg, folder));
+        const CliRun run = RunTool(args);
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.err, WithDir(c.err, folder));
+        if (!c.unitName.empty())
+            EXPECT_EQ(ReadAll(dir.Path(c.unitName)), c.unitAfter);
+        const bool formSavedHere = c.args.back() != "DIR/Other.dfm" && c.args.back() != "--dry-run";
+        EXPECT_EQ(ReadAll(form) != PanelForm, formSavedHere);
+        EXPECT_EQ(FileExists(dir.Path(c.unitName + ".bak.qel")), !c.unitName.empty() && c.unitAfter != c.unit);
+    }
+}
+
+TEST(UnitCli, DryRunListsTheFieldsAndDiffShowsTheUnit)
+{
+    TempDir dir;
+    dir.Write("Unit1.dfm", PanelForm);
+    const std::string unit = Pascal("    Panel1: TPanel;\n    Edit1, Edit2: TEdit;\n");
+    dir.Write("Unit1.pas", unit);
+    const std::string folder = FolderOf(dir);
+    const CliRun dry = RunTool({"clear", folder, "--name", "Edit*", "--dry-run"});
+    EXPECT_EQ(dry.out, folder + "/Unit1.dfm:4: Edit1 : TEdit\n" + folder + "/Unit1.dfm:8: Edit2 : TEdit\n" + folder
+                           + "/Unit1.pas:6: field Edit1 removed\n" + folder + "/Unit1.pas:6: field Edit2 removed\n");
+    const CliRun diff = RunTool({"clear", folder, "--name", "Edit2", "--diff"});
+    EXPECT_TRUE(Contains(diff.out, "--- " + folder + "/Unit1.pas\n+++ " + folder + "/Unit1.pas\n@@ -3,7 +3,7 @@\n"
+                                   " type\n   TForm1 = class(TForm)\n     Panel1: TPanel;\n-    Edit1, Edit2: TEdit;\n"
+                                   "+    Edit1: TEdit;\n"))
+        << diff.out;
+    EXPECT_EQ(ReadAll(dir.Path("Unit1.pas")), unit);
+}
+
+TEST(UnitCli, ABinaryFormsUnitIsUpdatedTheSameWay)
+{
+    TempDir dir;
+    const std::string form = dir.Write("Unit1.dfm", PanelForm);
+    ASSERT_EQ(RunTool({"convert", form, "--to", "binary", "-o", form}).status, 0);
+    dir.Write("Unit1.pas", Pascal("    Panel1: TPanel;\n    Edit1: TEdit;\n    Edit2: TEdit;\n"));
+    const CliRun run = RunTool({"clear", form, "--name", "Edit1"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(ReadAll(dir.Path("Unit1.pas")), Pascal("    Panel1: TPanel;\n    Edit2: TEdit;\n"));
+    EXPECT_EQ(ReadAll(form).substr(0, 1), "\xFF") << "still binary";
+}
+
+TEST(UnitCli, AUnitThatCanNotBeReadLeavesTheFormAlone)
+{
+    TempDir dir;
+    const std::string form = dir.Write("Unit1.dfm", PanelForm);
+    // A unit that can not be read stops the form too.
+    const std::string unit = dir.Write("Unit1.pas", Pascal("    Panel1: TPanel;\n"));
+    std::filesystem::permissions(FsPath(unit), std::filesystem::perms::none);
+    if (ReadAll(unit).size() > 0)
+        GTEST_SKIP() << "permission bits do not stop this user (root): see the fault tests";
+    const CliRun run = RunTool({"clear", form, "--name", "Panel1"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_TRUE(Contains(run.err, unit + ": the unit can not be read: Permission denied; nothing was changed")) << run.err;
+    EXPECT_EQ(ReadAll(form), PanelForm);
+}
+
+} // namespace
