@@ -1,0 +1,38 @@
+// A form and its unit saved together when one of them can not be saved: a
+// real refusal (a file made immutable, or a read-only mount) leaves both
+// files as they were, the unit's older backup included, and the message
+// names the file that refused.
+#include "CliRun.h"
+#include "FaultMakers.h"
+#include "TempDir.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const std::string TheForm = "object Form1: TForm1\r\n  object Panel1: TPanel\r\n  end\r\nend\r\n";
+const std::string TheUnit = "type\r\n  TForm1 = class(TForm)\r\n    Panel1: TPanel;\r\n  end;\r\n";
+
+TEST(UnitSaveFaults, NeitherFileChangesWhenOneCanNotBeSaved)
+{
+    for (const bool formRefuses : {true, false}) {
+        SCOPED_TRACE(formRefuses ? "the form refuses: the unit saved first is put back" : "the unit refuses");
+        TempDir dir;
+        const std::string form = dir.Write("Unit1.dfm", TheForm);
+        const std::string unit = dir.Write("Unit1.pas", TheUnit);
+        dir.Write("Unit1.pas.bak.qel", "an older unit\r\n");
+        const Locked locked(formRefuses ? form : unit);
+        if (!locked.failure().empty())
+            GTEST_SKIP() << locked.failure();
+        const CliRun run = RunTool({"clear", form, "2", "-o", form});
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err.rfind("tessel-cli: " + (formRefuses ? form : unit) + ": ", 0), 0u) << run.err;
+        EXPECT_EQ(ReadAll(form), TheForm);
+        EXPECT_EQ(ReadAll(unit), TheUnit);
+        EXPECT_EQ(ReadAll(dir.Path("Unit1.pas.bak.qel")), "an older unit\r\n");
+        EXPECT_FALSE(FileExists(dir.Path("Unit1.dfm.bak.qel")));
+        EXPECT_EQ(Entries(dir.Path("")).size(), 3u) << "no scratch file left";
+    }
+}
+
+} // namespace
