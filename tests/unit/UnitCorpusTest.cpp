@@ -5,6 +5,7 @@
 // was. What does not match is counted and shown, as real units carry stale
 // fields and hand-written ones.
 #include "BinaryForm.h"
+#include "CliRun.h"
 #include "Corpus.h"
 #include "Outline.h"
 #include "OutlineBuilder.h"
@@ -16,7 +17,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <iostream>
+#include <map>
 #include <set>
 
 namespace {
@@ -232,6 +235,99 @@ TEST(UnitCorpus, FormClassesFieldsAndRemovalOnRealPairs)
               << " no method of a form class (forms with an ancestor not counted)\n";
     for (const std::string& example : figures.examples)
         std::cout << "  " << example << "\n";
+}
+
+// Every line of Removed (1-based line numbers) taken from Before's lines;
+// what remains must stand in After's lines in order, and After holds no
+// more lines than that and one remnant per removed line (a list that lost
+// a name keeps the rest of its line).
+bool OtherLinesKept(std::string_view before, std::string_view after, const std::set<std::size_t>& removed)
+{
+    const std::vector<std::string_view> a = LinesOf(before);
+    const std::vector<std::string_view> b = LinesOf(after);
+    std::size_t j = 0;
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (removed.count(i + 1))
+            continue;
+        ++kept;
+        while (j < b.size() && b[j] != a[i])
+            ++j;
+        if (j == b.size())
+            return false;
+        ++j;
+    }
+    return b.size() >= kept && b.size() <= kept + removed.size();
+}
+
+// The fields a dry run names, by unit: "UNIT:LINE: field NAME removed".
+std::map<std::string, std::map<std::size_t, std::vector<std::string>>> FieldsToGo(const std::string& out)
+{
+    std::map<std::string, std::map<std::size_t, std::vector<std::string>>> fields;
+    std::string_view rest = out, line;
+    while (!rest.empty()) {
+        CutFirstLine(rest, line);
+        const std::size_t field = line.find(": field ");
+        if (field == std::string_view::npos)
+            continue;
+        const std::string_view place = line.substr(0, field);
+        const std::size_t colon = place.rfind(':');
+        const std::string_view name = line.substr(field + 8, line.size() - field - 8 - 8);
+        fields[std::string(place.substr(0, colon))][std::stoul(std::string(place.substr(colon + 1)))].emplace_back(name);
+    }
+    return fields;
+}
+
+TEST(UnitCorpus, ClearingEveryPanelTakesTheirFieldsAndNothingElse)
+{
+    const std::string corpus = CorpusDir() + "/units";
+    if (ManifestPairs(corpus).empty())
+        GTEST_SKIP() << "no form + unit pairs: " << corpus << "/MANIFEST.tsv is missing or empty";
+    TempDir dir;
+    const std::string withUnits = dir.Path("with-units");
+    const std::string formOnly = dir.Path("form-only");
+    for (const std::string& copy : {withUnits, formOnly})
+        std::filesystem::copy(FsPath(corpus), FsPath(copy), std::filesystem::copy_options::recursive);
+    const std::vector<Pair> pairs = ManifestPairs(withUnits);
+
+    const CliRun dry = RunTool({"clear", withUnits, "--class", "TPanel", "--keep-place", "--dry-run"});
+    const auto toGo = FieldsToGo(dry.out);
+    const CliRun run = RunTool({"clear", withUnits, "--class", "TPanel", "--keep-place"});
+    const CliRun alone = RunTool({"clear", formOnly, "--class", "TPanel", "--keep-place", "--form-only"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(alone.status, 0) << alone.err;
+    std::size_t units = 0, fields = 0;
+    for (const Pair& pair : pairs) {
+        SCOPED_TRACE(pair.unit);
+        const std::string twin = formOnly + pair.form.substr(withUnits.size());
+        EXPECT_EQ(ReadAll(pair.form), ReadAll(twin)) << "the form part as with --form-only";
+        const std::string before = ReadAll(corpus + pair.unit.substr(withUnits.size()));
+        const std::string after = ReadAll(pair.unit);
+        const auto found = toGo.find(pair.unit);
+        if (found == toGo.end()) {
+            EXPECT_EQ(after, before);
+            continue;
+        }
+        ++units;
+        std::set<std::size_t> lines;
+        std::vector<std::string> names;
+        for (const auto& [line, onLine] : found->second) {
+            lines.insert(line);
+            names.insert(names.end(), onLine.begin(), onLine.end());
+        }
+        fields += names.size();
+        EXPECT_TRUE(OtherLinesKept(before, after, lines));
+        std::string form = ReadAll(twin + ".bak.qel");  // as it was
+        BinaryFormText binary;
+        if (LooksLikeBinaryForm(form) && BinaryToText(form, binary).ok())
+            form = binary.text;
+        const UnitScan scan = ScanUnit(after, LanguageOfUnitFile(pair.unit), ObjectsOf(form).rootClass);
+        EXPECT_TRUE(scan.classFound);
+        for (const UnitField& field : scan.fields)
+            EXPECT_TRUE(std::none_of(names.begin(), names.end(), [&](const std::string& n) { return SameNameAnyCase(n, field.name); }))
+                << field.name << " is still declared";
+    }
+    std::cout << "clearing every TPanel: " << fields << " fields removed from " << units << " units\n";
 }
 
 } // namespace
