@@ -135,8 +135,6 @@ private:
         else
             ListMatches(matches);
         report_.objects = matches.size();
-        if (!request_.formOnly)
-            ReportUnit();
         for (const RemovalWarning& warning : removal.warnings) {
             report_.err.append(fileName_).append(":").append(std::to_string(warning.line + 1));
             report_.err.append(": warning: ").append(RemovalWarningText(warning)).append("\n");
@@ -145,6 +143,8 @@ private:
             report_.err.append(fileName_).append(request_.mode == ProjectMode::Clear
                                                      ? ": warning: saving changed its line breaks to CR LF\n"
                                                      : ": warning: saving would also change its line breaks to CR LF\n");
+        if (!request_.formOnly)
+            ReportUnit();
         if (request_.mode == ProjectMode::Clear)
             Save();
     }

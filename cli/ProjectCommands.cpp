@@ -50,12 +50,13 @@ std::string Counted(std::size_t count, const char* noun)
     return std::to_string(count) + " " + noun + (count == 1 ? "" : "s");
 }
 
-void PrintSummary(ProjectMode mode, const Tally& tally, std::ostream& err)
+void PrintSummary(const ProjectRequest& request, const Tally& tally, std::ostream& err)
 {
+    const ProjectMode mode = request.mode;
     const char* verb = mode == ProjectMode::Find ? "found" : mode == ProjectMode::Clear ? "cleared" : "would clear";
     err << verb << ' ' << Counted(tally.objects, "object") << " in " << tally.filesWithObjects << " of "
         << Counted(tally.files, "file");
-    if (mode != ProjectMode::Find)
+    if (mode != ProjectMode::Find && !request.formOnly)
         err << "; " << Counted(tally.units, "unit") << (mode == ProjectMode::Clear ? " updated" : " would be updated");
     err << '\n';
     for (const std::string& fileName : tally.failed)
@@ -105,6 +106,6 @@ int RunProjectCommand(const std::vector<std::string>& args, std::ostream& out, s
             << (request->mode == ProjectMode::Clear ? " (files saved so far keep their changes and backups).\n" : ".\n");
         return CliFailed;
     }
-    PrintSummary(request->mode, tally, err);
+    PrintSummary(*request, tally, err);
     return tally.failed.empty() ? CliOk : CliFailed;
 }

@@ -37,7 +37,7 @@ TEST_F(Cli, ClearWritesCrLfLinesAndKeepsABackup)
 {
     const CliRun run = RunTool({"clear", form, "5", "3", "-o", form});
     EXPECT_EQ(run.status, CliOk) << run.err;
-    EXPECT_EQ(run.out + run.err, "");
+    EXPECT_EQ(run.out + run.err, form + ": note: no unit beside it; only the form was changed\n");
     EXPECT_EQ(ReadAll(dir.Path("form.dfm.bak.qel")), WorkedExample());
     std::string expected = WorkedExample();
     for (const char* own : {"  object Panel1: TPanel", "    Left = 8", "    object Button1: TButton",
@@ -98,7 +98,8 @@ TEST_F(Cli, ClearKeepsPlacesAndWarnsInTheFormEditorsJumpTo)
     const std::string name = dir.Write("panel.dfm", text);
     const CliRun run = RunTool({"clear", name, "2", "--keep-place", "-o", name});
     EXPECT_EQ(run.status, CliOk);
-    EXPECT_EQ(run.err, name + ":11: warning: L.FocusControl refers to P, which was removed\n");
+    EXPECT_EQ(run.err, name + ":11: warning: L.FocusControl refers to P, which was removed\n" + name
+                           + ": note: no unit beside it; only the form was changed\n");
     const std::string saved = ReadAll(name);
     EXPECT_NE(saved.find("\r\n      Left = 108\r\n      Top = 8\r\n"), std::string::npos) << saved;
     EXPECT_EQ(RunTool({"clear", name, "2", "--keep-places", "-o", name}).status, CliUsage);

@@ -169,10 +169,13 @@ TEST_F(Project, DryRunListsWhatWouldGoAndChangesNothing)
     EXPECT_EQ(run.status, CliFailed);
     EXPECT_EQ(run.out, P("Main.dfm:3: Outer : TPanel\n") + P("Main.dfm:6: Inner : TPanel\n")
                            + P("sub/Binary.dfm:3: Wrap : TPanel\n") + P("sub/Lazarus.LFM:2: Side : tpanel\n"));
+    const std::string noUnit = ": note: no unit beside it; only the form would change\n";
     EXPECT_EQ(run.err, P("Main.dfm:16: warning: Caption1.FocusControl refers to Inner, which was removed\n")
+                           + P("Main.dfm") + noUnit + P("sub/Binary.dfm") + noUnit
                            + P("sub/Lazarus.LFM: warning: saving would also change its line breaks to CR LF\n")
+                           + P("sub/Lazarus.LFM") + noUnit
                            + P("sub/deep/Open.dfm:2: error: Clear It: the object has no closing end; nothing was cleared.\n")
-                           + "would clear 4 objects in 3 of 5 files\n"
+                           + "would clear 4 objects in 3 of 5 files; 0 units would be updated\n"
                            + "failed: " + P("sub/deep/Open.dfm\n"));
     EXPECT_EQ(Contents(), before);
 }
@@ -212,9 +215,10 @@ TEST_F(Project, DiffShowsEveryChangedLineOnceWithItsContext)
                                  + Crlf("+object Form2: TForm2\n+" + Blank("  object Side: tpanel") + "\n+"
                                         + Blank("    Left = 5") + "\n+" + Blank("  end") + "\n+end\n");
     EXPECT_EQ(run.out, expected);
-    EXPECT_EQ(run.err, main + ":16: warning: Caption1.FocusControl refers to Inner, which was removed\n" + lazarus
-                           + ": warning: saving would also change its line breaks to CR LF\n"
-                           + "would clear 3 objects in 2 of 2 files\n");
+    const std::string noUnit = ": note: no unit beside it; only the form would change\n";
+    EXPECT_EQ(run.err, main + ":16: warning: Caption1.FocusControl refers to Inner, which was removed\n" + main + noUnit
+                           + lazarus + ": warning: saving would also change its line breaks to CR LF\n" + lazarus
+                           + noUnit + "would clear 3 objects in 2 of 2 files; 0 units would be updated\n");
     EXPECT_EQ(Contents(), before);
 }
 
@@ -275,7 +279,7 @@ TEST_F(Project, ClearSavesChangedFilesWithBackupsAndLeavesTheRestAlone)
     EXPECT_EQ(run.status, CliFailed);
     EXPECT_EQ(run.out, P("Main.dfm:3: Outer : TPanel\n") + P("Main.dfm:6: Inner : TPanel\n")
                            + P("sub/Binary.dfm:3: Wrap : TPanel\n") + P("sub/Lazarus.LFM:2: Side : tpanel\n"));
-    const std::string summary = "cleared 4 objects in 3 of 5 files\nfailed: "
+    const std::string summary = "cleared 4 objects in 3 of 5 files; 0 units updated\nfailed: "
                                 + P("sub/deep/Open.dfm\n");
     ASSERT_GE(run.err.size(), summary.size());
     EXPECT_EQ(run.err.substr(run.err.size() - summary.size()), summary) << run.err;
