@@ -83,7 +83,7 @@ const PairCase PairCases[] = {
      "cleared 1 object in 1 of 1 file; 1 unit updated\n"},
     {"--form-only leaves the unit alone", "Unit1.pas", Pascal("    Panel1: TPanel;\n"), "", "",
      {"DIR", "--name", "Panel1", "--form-only"}, Pascal("    Panel1: TPanel;\n"),
-     "cleared 1 object in 1 of 1 file; 0 units updated\n"},
+     "cleared 1 object in 1 of 1 file\n"},
     {"no unit: the form alone, said once", "", "", "", "", {"DIR", "--class", "TEdit"}, "",
      "DIR/Unit1.dfm: note: no unit beside it; only the form was changed\n"
      "cleared 2 objects in 1 of 1 file; 0 units updated\n"},
