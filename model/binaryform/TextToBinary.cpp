@@ -6,6 +6,7 @@
 #include "FloatBytes.h"
 #include "FormNumberText.h"
 #include "FormStringText.h"
+#include "StrTools.h"
 
 #include <algorithm>
 #include <limits>
@@ -279,12 +280,6 @@ private:
     std::size_t line_ = 1;
 };
 
-void AppendLittleEndian(std::uint64_t value, std::size_t size, std::string& out)
-{
-    for (std::size_t i = 0; i < size; ++i, value >>= 8)
-        out.push_back(static_cast<char>(value & 0xFF));
-}
-
 class StreamWriter {
 public:
     // Quoted bytes are UTF-8 when the text says so by its byte-order mark;
@@ -370,19 +365,9 @@ private:
     // In the smallest integer type that holds it, as the designer writes.
     void Integer(std::int64_t value)
     {
-        if (value >= -128 && value <= 127) {
-            Type(ValueType::Int8);
-            AppendLittleEndian(static_cast<std::uint64_t>(value), 1, out_);
-        } else if (value >= -32768 && value <= 32767) {
-            Type(ValueType::Int16);
-            AppendLittleEndian(static_cast<std::uint64_t>(value), 2, out_);
-        } else if (value >= std::numeric_limits<std::int32_t>::min() && value <= std::numeric_limits<std::int32_t>::max()) {
-            Type(ValueType::Int32);
-            AppendLittleEndian(static_cast<std::uint64_t>(value), 4, out_);
-        } else {
-            Type(ValueType::Int64);
-            AppendLittleEndian(static_cast<std::uint64_t>(value), 8, out_);
-        }
+        const ValueType type = SmallestIntegerType(value);
+        Type(type);
+        AppendLittleEndian(static_cast<std::uint64_t>(value), IntegerSize(type), out_);
     }
 
     void IntegerToken(const Token& token)
@@ -682,10 +667,9 @@ private:
 
 TextFormStatus TextToBinary(std::string_view text, const BinaryWrapping& wrapping, std::string& bytes)
 {
-    constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
-    const bool utf8Text = text.substr(0, ByteOrderMark.size()) == ByteOrderMark;
-    if (utf8Text)
-        text.remove_prefix(ByteOrderMark.size());
+    const std::string_view afterMark = SkipByteOrderMark(text);
+    const bool utf8Text = afterMark.size() != text.size();
+    text = afterMark;
     std::string rootClass;
     std::string stream;
     try {
