@@ -125,8 +125,10 @@ public:
 private:
     void NewLine(int level)
     {
-        if (!out_.empty())
+        if (!out_.empty()) {
             out_ += "\r\n";
+            ++line_;
+        }
         out_.append(static_cast<std::size_t>(2 * level), ' ');
     }
 
@@ -186,6 +188,9 @@ private:
         if (level == 0)
             rootClass_ = type;
         NewLine(level);
+        BinaryObjectPlace place;
+        place.begin = at;
+        place.headerLine = line_;
         out_ += (flags & FlagInherited) ? "inherited " : (flags & FlagInline) ? "inline " : "object ";
         if (!name.empty())
             out_.append(name).append(": ");
@@ -193,6 +198,9 @@ private:
         while (in_.Peek() != 0)
             Property(level + 1);
         in_.Byte();
+        place.end = in_.Offset();
+        place.lastLine = line_;
+        result_.objects.push_back(place);
         while (in_.Peek() != 0)
             Object(level + 1);
         in_.Byte();
@@ -405,6 +413,7 @@ private:
     ByteReader in_;
     BinaryFormText& result_;
     std::string out_;
+    std::size_t line_ = 1;  // the line out_ ends on
     std::string rootClass_;
 };
 
