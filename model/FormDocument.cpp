@@ -177,7 +177,9 @@ TextFormStatus FormDocument::MakeBinary(std::string& bytes) const
         bytes = binary_->bytes;
         return TextFormStatus();
     }
-    return TextToBinary(lines_.Joined(), binary_ ? binary_->wrapping : BinaryWrapping(), bytes);
+    if (binary_)
+        return TextToBinary(lines_.Joined(), binary_->wrapping, bytes, binary_->bytes);
+    return TextToBinary(lines_.Joined(), BinaryWrapping(), bytes);
 }
 
 TextFormStatus FormDocument::BytesToSave(std::string& bytes) const

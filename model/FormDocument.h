@@ -112,7 +112,8 @@ public:
     // Saved as binary, a form read as binary with no edit in effect is the
     // very bytes it was read from; any other is its text turned into the
     // stream, in the resource header it was read with (a text form gets the
-    // header the form designer writes). Expected as for SaveWithBackup.
+    // header the form designer writes), every object whose own lines an edit
+    // left alone in the bytes it was read from. Expected as for SaveWithBackup.
     // Throws FileError; BinarySaveError when the text makes no binary form,
     // and then nothing is written.
     void Save(const std::string& fileName, const std::optional<FileStamp>& expected = std::nullopt);

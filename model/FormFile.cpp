@@ -168,7 +168,21 @@ LoadStatus OutlineFormFile(const std::string& fileName, Outline& outline, std::s
 LoadFailure KindOfContent(std::string_view text)
 {
     using namespace std::string_view_literals;
-    if (StartsWith(text, "\xFF\xFE"sv) || StartsWith(text, "\xFE\xFF"sv))
+    // A form starts with ASCII (blanks, a keyword): without a byte-order
+    // mark, UTF-16 and UTF-32 show as 0 bytes in fixed places around it.
+    // Z marks a 0 byte, X any other.
+    const auto shape = [&text](std::string_view pattern) {
+        if (text.size() < pattern.size())
+            return false;
+        for (std::size_t i = 0; i < pattern.size(); ++i) {
+            if ((text[i] == '\0') != (pattern[i] == 'Z'))
+                return false;
+        }
+        return true;
+    };
+    if (StartsWith(text, "\xFF\xFE\0\0"sv) || StartsWith(text, "\0\0\xFE\xFF"sv) || shape("XZZZ") || shape("ZZZX"))
+        return LoadFailure::Utf32Text;
+    if (StartsWith(text, "\xFF\xFE"sv) || StartsWith(text, "\xFE\xFF"sv) || shape("XZXZ") || shape("ZXZX"))
         return LoadFailure::Utf16Text;
     if (Trim(SkipByteOrderMark(text)).empty())
         return LoadFailure::MissingOrBlank;

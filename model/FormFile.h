@@ -18,7 +18,8 @@ enum class LoadFailure {
     Unreadable,      // the system refused: systemError holds errno
     TooLarge,        // no memory to hold it
     BinaryForm,      // a damaged form in the binary streaming format: binary holds why
-    Utf16Text,       // text with a UTF-16 byte-order mark
+    Utf16Text,       // UTF-16 text: its byte-order mark, or ASCII with a 0 byte beside each character
+    Utf32Text,       // UTF-32 text: the same, three 0 bytes beside each
 };
 
 struct LoadStatus {

@@ -21,6 +21,8 @@ std::string LoadFailureMessage(const std::string& fileName, const LoadStatus& st
         return fileName + " is a damaged binary form file: " + BinaryFailureText(status.binary) + ".";
     case LoadFailure::Utf16Text:
         return fileName + " is UTF-16 text; Tessel reads text form files in a single-byte or UTF-8 encoding.";
+    case LoadFailure::Utf32Text:
+        return fileName + " is UTF-32 text; Tessel reads text form files in a single-byte or UTF-8 encoding.";
     }
     return std::string();
 }

@@ -61,6 +61,17 @@ constexpr std::size_t StringPieceLength = 64;
 // property's own line, between the braces.
 constexpr std::size_t BinaryBytesPerLine = 32;
 
+// The integer type the form designer stores Value in: the smallest that
+// holds it.
+ValueType SmallestIntegerType(std::int64_t value);
+// The bytes of an integer type's value (Int8, Int16, Int32 or Int64).
+std::size_t IntegerSize(ValueType type);
+
+// Every number of the format is little-endian: Bytes (at most 8) as one
+// unsigned number, and Size bytes of Value appended to Out.
+std::uint64_t ReadLittleEndian(std::string_view bytes);
+void AppendLittleEndian(std::uint64_t value, std::size_t size, std::string& out);
+
 // Names and identifiers as the text form writes them bare: a letter, "_" or
 // a byte above 127 (a letter of some code page or of UTF-8) first, then
 // those, digits and dots ("Font.Name", "Form2.Table1").
