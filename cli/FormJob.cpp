@@ -147,7 +147,7 @@ private:
     void Save()
     {
         try {
-            form_.Save(fileName_, form_.Stamp());
+            form_.Save(fileName_);
         } catch (const BinarySaveError& e) {
             Fail(std::string("tessel-cli: ") + e.what() + "\n");
         } catch (const FileError& e) {
