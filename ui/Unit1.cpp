@@ -481,22 +481,23 @@ void TForm1::Tree1ContextMenu(const QPoint& position)
     MenuEntry = Tree1->indexAt(position);
     if (!MenuEntry.isValid())
         return;
-    const QString type = DecodeText(document.Outline().Class(OutlineModel::EntryOf(MenuEntry)));
-    actSelectClass->setText(QStringLiteral("Select all of class ") + type);
-    actSelectClass->setData(type);
+    const std::string_view type = document.Outline().Class(OutlineModel::EntryOf(MenuEntry));
+    actSelectClass->setText(QStringLiteral("Select all of class ") + DecodeText(type));
+    // The class's bytes, compared as tessel-cli's --class compares them.
+    actSelectClass->setData(QByteArray(type.data(), static_cast<qsizetype>(type.size())));
     actSelectChildren->setEnabled(outline->rowCount(MenuEntry) > 0);
     outlineMenu->popup(Tree1->viewport()->mapToGlobal(position));
 }
 
 void TForm1::SelectClassClick()
 {
-    const QString type = actSelectClass->data().toString();
+    const QByteArray type = actSelectClass->data().toByteArray();
     QItemSelection selection;
     const MemoryOutline& entries = document.Outline();
     for (std::size_t e = 0; e < entries.size(); ++e) {
         const auto entry = static_cast<Outline::Entry>(e);
-        const QString entryType = DecodeText(entries.Class(entry));
-        if (!outline->IsCleared(entry) && entryType.compare(type, Qt::CaseInsensitive) == 0)
+        if (!outline->IsCleared(entry)
+            && SameIgnoringCase(entries.Class(entry), std::string_view(type.constData(), static_cast<std::size_t>(type.size()))))
             selection.select(outline->IndexOf(entry), outline->IndexOf(entry));
     }
     Tree1->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
