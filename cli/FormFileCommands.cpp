@@ -68,20 +68,10 @@ bool LockAndLoad(std::optional<SaveLock>& lock, const std::string& outName, Form
 // The sentence that says why the form's text makes no binary form.
 using NoBinaryForm = std::function<std::string(const TextFormStatus&)>;
 
-bool IsFileRead(const FormDocument& form, const std::string& outName)
-{
-    const std::optional<FileStamp> target = StampOf(outName);
-    return target && target->device == form.Stamp().device && target->inode == form.Stamp().inode;
-}
-
 bool SaveForm(FormDocument& form, const std::string& outName, std::ostream& err, const NoBinaryForm& explain)
 {
-    // Saving over the file that was read: it must still be the file read.
-    std::optional<FileStamp> expected;
-    if (IsFileRead(form, outName))
-        expected = form.Stamp();
     try {
-        form.Save(outName, expected);
+        form.Save(outName);
     } catch (const BinarySaveError& e) {
         err << "tessel-cli: " << explain(e.Status()) << '\n';
         return false;
@@ -249,7 +239,7 @@ int ConvertForm(const std::vector<std::string>& args, std::ostream& out, std::os
         return CliFailed;
     form.SetSaveFormat(*format == "text" ? FormFormat::Text : FormFormat::Binary);
     // A save of the very bytes would only put the older backup away.
-    if (*outName != StandardOutput && form.SavesAsRead() && IsFileRead(form, *outName)) {
+    if (*outName != StandardOutput && form.SavesAsRead(*outName)) {
         err << "tessel-cli: " << args[1] << " is a " << *format << " form already; nothing was written.\n";
         return CliOk;
     }

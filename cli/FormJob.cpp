@@ -10,17 +10,12 @@
 #include "UnifiedDiff.h"
 
 #include <map>
-#include <mutex>
 #include <new>
 #include <optional>
 #include <string_view>
 #include <vector>
 
 namespace {
-
-// The outline builder keeps its open blocks on the one stack of the
-// program, so forms are loaded one at a time; the rest of a job runs free.
-std::mutex loadMutex;
 
 struct Match {
     std::size_t header;     // index of the header line
@@ -77,11 +72,7 @@ private:
 
     bool Load()
     {
-        LoadStatus status;
-        {
-            std::lock_guard<std::mutex> guard(loadMutex);
-            status = form_.Load(fileName_);
-        }
+        const LoadStatus status = form_.Load(fileName_);
         if (status.ok())
             return true;
         // A blank file is there and holds no object: nothing to say.
@@ -147,7 +138,7 @@ private:
     void Save()
     {
         try {
-            form_.Save(fileName_, form_.Stamp());
+            form_.Save(fileName_);
         } catch (const BinarySaveError& e) {
             Fail(std::string("tessel-cli: ") + e.what() + "\n");
         } catch (const FileError& e) {

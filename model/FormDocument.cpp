@@ -22,6 +22,16 @@ LineList SplitAndOutline(std::string text, MemoryOutline& outline)
     return lines;
 }
 
+// The lines a step changed, in the order it is applied.
+std::vector<std::size_t> StepLines(const std::vector<LineChange>& step, bool forward)
+{
+    std::vector<std::size_t> lines;
+    lines.reserve(step.size());
+    for (std::size_t k = 0; k < step.size(); ++k)
+        lines.push_back((forward ? step[k] : step[step.size() - 1 - k]).line);
+    return lines;
+}
+
 } // namespace
 
 LoadStatus FormDocument::Load(const std::string& fileName)
@@ -105,10 +115,10 @@ RemovalResult FormDocument::Remove(const std::vector<std::size_t>& headers, cons
     RemovalResult result = RemoveObjects(lines_, headers, options);
     if (result.changes.empty())
         return result;
+    Record(result.changes);
     std::vector<std::size_t> changed = result.cleared.lines;
     changed.insert(changed.end(), result.changedLines.begin(), result.changedLines.end());
-    Tell([&](DocumentObserver& o) { o.LinesChanged(changed); });
-    Record(result.changes);
+    TellLinesChanged(std::move(changed), ChangeCause::Edit);
     return result;
 }
 
@@ -121,21 +131,24 @@ void FormDocument::Record(Step step)
         binaryPosition_ = NoPosition;
     steps_.push_back(std::move(step));
     ++position_;
+}
+
+// Observers hear the lines first and then that the state changed, in one
+// order for every cause.
+void FormDocument::TellLinesChanged(std::vector<std::size_t> lines, ChangeCause cause)
+{
+    if (!lines.empty())
+        Tell([&](DocumentObserver& o) { o.LinesChanged(lines, cause); });
     Tell([](DocumentObserver& o) { o.DocumentStateChanged(); });
 }
 
 void FormDocument::Apply(const Step& step, bool forward)
 {
-    std::vector<std::size_t> changed;
-    changed.reserve(step.size());
     // Undone in reverse, as an edit may build on one before it.
     for (std::size_t k = 0; k < step.size(); ++k) {
         const LineChange& edit = forward ? step[k] : step[step.size() - 1 - k];
         lines_.ReplaceLine(edit.line, forward ? edit.after : edit.before);
-        changed.push_back(edit.line);
     }
-    if (!changed.empty())
-        Tell([&](DocumentObserver& o) { o.LinesChanged(changed); });
 }
 
 void FormDocument::Undo()
@@ -144,7 +157,7 @@ void FormDocument::Undo()
         return;
     --position_;
     Apply(steps_[position_], false);
-    Tell([](DocumentObserver& o) { o.DocumentStateChanged(); });
+    TellLinesChanged(StepLines(steps_[position_], false), ChangeCause::Undo);
 }
 
 void FormDocument::Redo()
@@ -153,7 +166,7 @@ void FormDocument::Redo()
         return;
     Apply(steps_[position_], true);
     ++position_;
-    Tell([](DocumentObserver& o) { o.DocumentStateChanged(); });
+    TellLinesChanged(StepLines(steps_[position_ - 1], true), ChangeCause::Redo);
 }
 
 void FormDocument::SetSaveFormat(FormFormat format)
@@ -190,9 +203,11 @@ TextFormStatus FormDocument::BytesToSave(std::string& bytes) const
     return TextFormStatus();
 }
 
-bool FormDocument::SavesAsRead() const
+bool FormDocument::SavesAsRead(const std::string& fileName) const
 {
     if (!loaded_ || position_ != savedPosition_ || (saveFormat_ == FormFormat::Binary) != binary_.has_value())
+        return false;
+    if (!IsOwnFile(fileName) || ChangedOnDisk())
         return false;
     // Saved as text, every line ends in CR LF: the same bytes only when
     // every line did so in the file.
@@ -205,7 +220,34 @@ TextFormStatus FormDocument::CheckSaveFormat() const
     return saveFormat_ == FormFormat::Binary ? MakeBinary(bytes) : TextFormStatus();
 }
 
-void FormDocument::Save(const std::string& fileName, const std::optional<FileStamp>& expected)
+bool FormDocument::ChangedOnDisk() const
+{
+    return loaded_ && StampOf(fileName_) != stamp_;
+}
+
+// The file read or last saved, under the name it was read by or another
+// (a link, a path of other spelling).
+bool FormDocument::IsOwnFile(const std::string& fileName) const
+{
+    if (!loaded_)
+        return false;
+    if (fileName == fileName_)
+        return true;
+    const std::optional<FileStamp> target = StampOf(fileName);
+    return target && target->device == stamp_.device && target->inode == stamp_.inode;
+}
+
+void FormDocument::Save(const std::string& fileName)
+{
+    Write(fileName, IsOwnFile(fileName) ? std::optional<FileStamp>(stamp_) : std::nullopt);
+}
+
+void FormDocument::SaveReplacing(const std::string& fileName, const std::optional<FileStamp>& found)
+{
+    Write(fileName, found);
+}
+
+void FormDocument::Write(const std::string& fileName, const std::optional<FileStamp>& expected)
 {
     if (saveFormat_ == FormFormat::Binary) {
         std::string bytes;

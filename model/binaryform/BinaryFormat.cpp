@@ -1,20 +1,8 @@
 #include "BinaryFormat.h"
 
+#include "StrTools.h"
+
 #include <limits>
-
-namespace {
-
-bool IsLetterLike(unsigned char c)
-{
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c >= 0x80;
-}
-
-unsigned char LowerAscii(unsigned char c)
-{
-    return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c + 32) : c;
-}
-
-} // namespace
 
 ValueType SmallestIntegerType(std::int64_t value)
 {
@@ -51,33 +39,10 @@ void AppendLittleEndian(std::uint64_t value, std::size_t size, std::string& out)
         out.push_back(static_cast<char>(value & 0xFF));
 }
 
-bool IsIdentifierText(std::string_view text)
-{
-    if (text.empty() || !IsLetterLike(static_cast<unsigned char>(text[0])))
-        return false;
-    for (const char c : text) {
-        const auto u = static_cast<unsigned char>(c);
-        if (!IsLetterLike(u) && !(u >= '0' && u <= '9') && u != '.')
-            return false;
-    }
-    return true;
-}
-
-bool SameWord(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (LowerAscii(static_cast<unsigned char>(a[i])) != LowerAscii(static_cast<unsigned char>(b[i])))
-            return false;
-    }
-    return true;
-}
-
 bool IsBlockWord(std::string_view word)
 {
     for (const std::string_view block : {"object", "inherited", "inline", "end"}) {
-        if (SameWord(word, block))
+        if (SameIgnoringCase(word, block))
             return true;
     }
     return false;

@@ -72,17 +72,9 @@ std::size_t IntegerSize(ValueType type);
 std::uint64_t ReadLittleEndian(std::string_view bytes);
 void AppendLittleEndian(std::uint64_t value, std::size_t size, std::string& out);
 
-// Names and identifiers as the text form writes them bare: a letter, "_" or
-// a byte above 127 (a letter of some code page or of UTF-8) first, then
-// those, digits and dots ("Font.Name", "Form2.Table1").
-bool IsIdentifierText(std::string_view text);
-
 // The words that open and close objects: a property of such a name would be
 // read back as one. ("Item" is a real property name inside collection items.)
 bool IsBlockWord(std::string_view word);
-
-// Equal, ignoring the case of ASCII letters.
-bool SameWord(std::string_view a, std::string_view b);
 
 // The name the form designer gives a form's resource: the root object's
 // class in capitals.

@@ -5,6 +5,7 @@
 #include "FloatBytes.h"
 #include "FormNumberText.h"
 #include "FormStringText.h"
+#include "StrTools.h"
 
 
 namespace {
@@ -149,7 +150,7 @@ private:
     {
         const std::size_t at = in_.Offset();
         const std::string_view name = in_.ShortString();
-        if (!(mayBeEmpty && name.empty()) && !IsIdentifierText(name))
+        if (!(mayBeEmpty && name.empty()) && !IsDottedIdentifier(name))
             throw Damage{BinaryFormFailure::BadName, at};
         return name;
     }
@@ -293,7 +294,7 @@ private:
         // These three are read back as their own value types, so they are
         // written as those read.
         for (const std::string_view word : {"False", "True", "nil"}) {
-            if (SameWord(name, word)) {
+            if (SameIgnoringCase(name, word)) {
                 Restated(at);
                 out_.append(word);
                 return;
@@ -367,7 +368,7 @@ private:
             const std::string_view name = in_.ShortString();
             if (name.empty())
                 break;
-            if (!IsIdentifierText(name))
+            if (!IsDottedIdentifier(name))
                 throw Damage{BinaryFormFailure::BadName, at};
             if (!first)
                 out_ += ", ";

@@ -9,6 +9,7 @@
 #include "StrTools.h"
 
 #include <algorithm>
+#include <charconv>
 #include <limits>
 #include <optional>
 
@@ -53,7 +54,7 @@ struct Token {
     StringText string;
 
     bool Is(char symbol) const { return kind == TokenKind::Symbol && text[0] == symbol; }
-    bool IsWord(std::string_view word) const { return kind == TokenKind::Identifier && SameWord(text, word); }
+    bool IsWord(std::string_view word) const { return kind == TokenKind::Identifier && SameIgnoringCase(text, word); }
 };
 
 bool IsDigit(char c)
@@ -74,17 +75,17 @@ int HexDigit(char c)
 
 bool IsNameByte(char c)
 {
-    const auto u = static_cast<unsigned char>(c);
-    return (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || IsDigit(c) || u == '_' || u == '.' || u >= 0x80;
+    return IsIdentifierByte(c) || c == '.';
 }
 
 // Saturates instead of overflowing: a number this large is refused later.
 long long DecimalOf(std::string_view digits)
 {
+    constexpr long long Saturated = 10000000000;
     long long value = 0;
-    for (const char c : digits)
-        value = value > 1000000000 ? value : value * 10 + (c - '0');
-    return value;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    (void)end;
+    return error == std::errc::result_out_of_range || value > Saturated ? Saturated : value;
 }
 
 class Tokenizer {
@@ -198,7 +199,7 @@ private:
             token.kind = TokenKind::Float;
         }
         if (pos_ < text_.size()) {
-            const char letter = static_cast<char>(text_[pos_] | 0x20);
+            const char letter = LowerAscii(text_[pos_]);
             if (letter == 's' || letter == 'c' || letter == 'd') {
                 token.suffix = letter;
                 token.kind = TokenKind::Float;

@@ -50,7 +50,7 @@ TEST_F(BinaryDocument, OpensAsItsTextAndSavesUnchangedAsTheSameBytes)
     EXPECT_EQ(document.Lines().Joined(), FormText);
     EXPECT_EQ(Indented(document.Outline()),
               "Form1 : TForm1 : 1\n  Panel1 : TPanel : 3\n    Button1 : TButton : 5\n  Label1 : TLabel : 9\n");
-    document.Save(form, document.Stamp());
+    document.Save(form);
     EXPECT_EQ(ReadAll(form), bytes);
     EXPECT_EQ(ReadAll(BackupName(form)), bytes);
     EXPECT_TRUE(document.IsBinary());
