@@ -60,7 +60,7 @@ bool LockAndLoad(std::optional<SaveLock>& lock, const std::string& outName, Form
         try {
             lock.emplace(outName);
         } catch (const FileError& e) {
-            err << "tessel-cli: " << outName << ": " << e.what() << '\n';
+            err << SaveFailedLine(outName, e);
             return false;
         }
     }
@@ -88,7 +88,7 @@ bool SaveForm(FormDocument& form, const std::string& outName, std::ostream& err,
         err << "tessel-cli: " << explain(e.Status()) << '\n';
         return false;
     } catch (const FileError& e) {
-        err << "tessel-cli: " << outName << ": " << e.what() << '\n';
+        err << SaveFailedLine(outName, e);
         return false;
     }
     return true;

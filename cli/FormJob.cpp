@@ -63,7 +63,7 @@ public:
             try {
                 lock.emplace(fileName_);
             } catch (const FileError& e) {
-                Fail("tessel-cli: " + fileName_ + ": " + e.what() + "\n");
+                Fail(SaveFailedLine(fileName_, e));
                 return std::move(report_);
             }
         }
@@ -161,7 +161,7 @@ private:
         } catch (const BinarySaveError& e) {
             Fail(std::string("tessel-cli: ") + e.what() + "\n");
         } catch (const FileError& e) {
-            Fail("tessel-cli: " + fileName_ + ": " + e.what() + "\n");
+            Fail(SaveFailedLine(fileName_, e));
         }
     }
 

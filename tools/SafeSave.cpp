@@ -1,6 +1,7 @@
 #include "SafeSave.h"
 
 #include "FolderFiles.h"
+#include "SaveMessages.h"
 
 #include <algorithm>
 #include <cctype>
@@ -39,45 +40,53 @@ void Reached(SaveStep step)
         stepHook(step);
 }
 
-std::string Quoted(const std::string& name)
+SaveError Failed(SaveFailureKind kind, const std::string& file, int error = 0, const std::string& other = {})
 {
-    return "\"" + name + "\"";
+    SaveFailure failure;
+    failure.kind = kind;
+    failure.file = file;
+    failure.systemError = error;
+    failure.other = other;
+    return SaveError(std::move(failure));
 }
 
-FileError BackupError(const std::string& backup, const std::string& why)
+SaveError BackupError(const std::string& file, const std::string& backup, int error)
 {
-    return FileError("Save: can not keep the previous file as " + Quoted(backup) + " (" + why
-                     + "); the file was not changed.");
+    return Failed(SaveFailureKind::BackupNotKept, file, error, backup);
 }
 
-FileError WriteError(const std::string& file, const std::string& why, bool existed)
+SaveError WriteError(const std::string& file, int error, bool existed)
 {
-    return FileError("Save: Writing file error! " + Quoted(file) + " can not be written (" + why + "); "
-                     + (existed ? "the file was not changed." : "nothing was written."));
+    SaveFailure failure;
+    failure.kind = SaveFailureKind::NotWritten;
+    failure.file = file;
+    failure.systemError = error;
+    failure.existed = existed;
+    return SaveError(std::move(failure));
 }
 
-FileChangedError ChangedError(const std::string& file)
+FileChangedError ChangedError(SaveFailureKind kind, const std::string& file)
 {
-    return FileChangedError("Save: " + Quoted(file) + " has changed on disk since it was read; nothing was written.");
+    SaveFailure failure;
+    failure.kind = kind;
+    failure.file = file;
+    return FileChangedError(std::move(failure));
 }
 
-FileChangedError ChangedDuringSave(const std::string& file)
+SaveError Unreachable(const std::string& file, int error)
 {
-    return FileChangedError("Save: " + Quoted(file)
-                            + " was replaced by another program during the save; nothing was written.");
+    return Failed(SaveFailureKind::Unreachable, file, error);
 }
 
-FileError Unreachable(const std::string& file, int error)
+SaveError NotRegular(const std::string& file, const std::string& leadsTo,
+                     NotRegularDetail detail = NotRegularDetail::None)
 {
-    return FileError("Save: " + Quoted(file) + " can not be reached (" + ErrorText(error) + "); nothing was written.");
-}
-
-FileError NotRegular(const std::string& file, const std::string& leadsTo, const char* detail = "")
-{
-    if (leadsTo == file)
-        return FileError("Save: " + Quoted(file) + " is not a regular file" + detail + "; nothing was written.");
-    return FileError("Save: " + Quoted(file) + " leads to " + Quoted(leadsTo) + ", which is not a regular file" + detail
-                     + "; nothing was written.");
+    SaveFailure failure;
+    failure.kind = SaveFailureKind::NotRegular;
+    failure.file = file;
+    failure.other = leadsTo;
+    failure.detail = detail;
+    return SaveError(std::move(failure));
 }
 
 // ---- Where a name leads ----
@@ -205,7 +214,7 @@ Target ResolveTarget(const std::string& fileName)
         if (error == ENOENT && hops == 0)
             break;  // a new file
         if (error == ENOENT)
-            throw NotRegular(fileName, path, " (nothing is there)");
+            throw NotRegular(fileName, path, NotRegularDetail::NothingThere);
         if (error != 0)
             throw Unreachable(fileName, error);
         if (info.kind == EntryInfo::Kind::RegularFile)
@@ -215,8 +224,7 @@ Target ResolveTarget(const std::string& fileName)
         if (hops == MaxLinks)
             throw Unreachable(fileName, ELOOP);
         if (PlantedByAnother(path, info))
-            throw FileError("Save: " + Quoted(fileName) + " leads to " + Quoted(path)
-                            + ", a link another user made in a shared folder, which is not followed; nothing was written.");
+            throw Failed(SaveFailureKind::PlantedLink, fileName, 0, path);
         std::string target;
         if (const int readError = ReadLinkTarget(path, target))
             throw Unreachable(fileName, readError);
@@ -229,7 +237,7 @@ Target ResolveTarget(const std::string& fileName)
     // "Form1.dfm:name" is a stream inside Form1.dfm; its backup and the
     // save's own files would be streams of other files.
     if (target.entry.find(':') != std::string::npos)
-        throw NotRegular(fileName, path, " (a stream inside a file)");
+        throw NotRegular(fileName, path, NotRegularDetail::StreamInFile);
 #endif
     return target;
 }
@@ -327,7 +335,7 @@ public:
             if (TryOnce(fileName))
                 return;
         }
-        throw FileError("Save: " + Quoted(fileName) + " keeps changing while the save waits for it; nothing was written.");
+        throw Failed(SaveFailureKind::KeepsChanging, fileName);
     }
     ~TargetLock() { Release(); }
     TargetLock(const TargetLock&) = delete;
@@ -374,8 +382,7 @@ private:
         if (error == ELOOP || error == ENXIO)
             return false;  // turned into a link or a socket meanwhile: look again
         if (error != 0 && error != ENOENT)
-            throw FileError("Save: " + Quoted(fileName) + " can not be opened (" + ErrorText(error)
-                            + "); nothing was written.");
+            throw Failed(SaveFailureKind::CanNotOpen, fileName, error);
         const Handle& locked = exists() ? file_ : folder_;
         if (const int infoError = InfoOf(locked, info_))
             throw Unreachable(fileName, infoError);
@@ -388,8 +395,7 @@ private:
         // once the lock is held.
         Handle lockHandle;
         if (const int lockError = LockHandleOf(locked, lockHandle))
-            throw FileError("Save: " + Quoted(fileName) + " can not be locked (" + ErrorText(lockError)
-                            + "); nothing was written.");
+            throw Failed(SaveFailureKind::CanNotLock, fileName, lockError);
         const bool existed = exists();
         file_.Close();
         const Handle& lockOn = lockHandle;
@@ -397,8 +403,7 @@ private:
         const Handle& lockOn = locked;
 #endif
         if (const int lockError = HeldLocks::Get().Take(key_, lockOn))
-            throw FileError("Save: " + Quoted(fileName) + " can not be locked (" + ErrorText(lockError)
-                            + "); nothing was written.");
+            throw Failed(SaveFailureKind::CanNotLock, fileName, lockError);
         held_ = true;
 #ifdef _WIN32
         if (existed) {
@@ -408,8 +413,7 @@ private:
                 Release();
                 if (reopenError == 0 || reopenError == ENOENT || reopenError == ELOOP)
                     return false;  // another file, or none, meanwhile: look again
-                throw FileError("Save: " + Quoted(fileName) + " can not be opened (" + ErrorText(reopenError)
-                                + "); nothing was written.");
+                throw Failed(SaveFailureKind::CanNotOpen, fileName, reopenError);
             }
         }
 #endif
@@ -583,8 +587,7 @@ void SyncFolder(const TargetLock& lock)
 {
     const int error = Sync(lock.folder());
     if (error != 0 && error != EINVAL)
-        throw FileError("Save: " + Quoted(lock.target().given) + " was saved, but its folder can not be synced ("
-                        + ErrorText(error) + "); a power cut may undo the save.");
+        throw Failed(SaveFailureKind::FolderNotSynced, lock.target().given, error);
 }
 
 // The backup's entry in the target's folder, and its name for messages.
@@ -599,7 +602,7 @@ Backup BackupOf(const TargetLock& lock)
     Backup backup{BackupName(lock.target().entry), BackupName(lock.target().path)};
     EntryInfo info;
     if (EntryInfoAt(lock.folder(), backup.entry, info) == 0 && info.kind == EntryInfo::Kind::Folder)
-        throw BackupError(backup.shown, "a folder has that name");
+        throw BackupError(lock.target().given, backup.shown, EISDIR);
     return backup;
 }
 
@@ -610,7 +613,7 @@ Scratch CopyOfPrevious(const TargetLock& lock, const Backup& backup)
     int error = 0;
     std::optional<Scratch> copy = NewFile(lock.folder(), lock.target().entry, 0600, error);
     if (!copy)
-        throw BackupError(backup.shown, ErrorText(error));
+        throw BackupError(lock.target().given, backup.shown, error);
     const EntryInfo& info = lock.info();
     const bool owned = TakeOwnership(lock.file(), info, copy->file());
     error = CopyBytes(lock.file(), copy->file());
@@ -621,7 +624,7 @@ Scratch CopyOfPrevious(const TargetLock& lock, const Backup& backup)
     if (error == 0)
         error = Sync(copy->file());
     if (error != 0)
-        throw BackupError(backup.shown, ErrorText(error));
+        throw BackupError(lock.target().given, backup.shown, error);
     return std::move(*copy);
 }
 
@@ -637,7 +640,7 @@ Scratch KeepPrevious(const TargetLock& lock, const Backup& backup)
         return std::move(*link);
     const bool noLinksHere = error == EPERM || error == ENOTSUP || error == ENOSYS || error == EMLINK;
     if (!noLinksHere || RefusesChanges(lock.file()))
-        throw BackupError(backup.shown, ErrorText(error));
+        throw BackupError(lock.target().given, backup.shown, error);
     return CopyOfPrevious(lock, backup);
 }
 
@@ -683,7 +686,7 @@ public:
                                                       return RenameEntryNoReplace(folder_, backup_, name);
                                                   });
         if (!aside)
-            throw BackupError(backup.shown, ErrorText(error));
+            throw BackupError(lock.target().given, backup.shown, error);
         aside_.emplace(std::move(*aside));
     }
     ~OlderBackup()
@@ -743,8 +746,8 @@ Handle OpenToRewrite(const TargetLock& lock)
     SetPermissions(lock.file(), info.permissions);
     // Gone, a link, or another file: someone else's doing, not to be written.
     if (error == 0 || error == ELOOP || error == ENOENT)
-        throw ChangedDuringSave(lock.target().given);
-    throw WriteError(lock.target().given, ErrorText(error), true);
+        throw ChangedError(SaveFailureKind::ReplacedDuringSave, lock.target().given);
+    throw WriteError(lock.target().given, error, true);
 }
 
 int Overwrite(const Handle& file, std::string_view text)
@@ -763,7 +766,7 @@ FileStamp RewriteInPlace(const TargetLock& lock, std::string_view text)
     Scratch copy = CopyOfPrevious(lock, backup);
     OlderBackup older(lock, backup);
     if (const int error = RenameEntry(lock.folder(), copy.entry(), backup.entry))
-        throw BackupError(backup.shown, ErrorText(error));
+        throw BackupError(lock.target().given, backup.shown, error);
     copy.GiveAway();
     older.NewPlaced();
     Sync(lock.folder());
@@ -774,11 +777,15 @@ FileStamp RewriteInPlace(const TargetLock& lock, std::string_view text)
         const std::string& given = lock.target().given;
         if (const int putBackError = PutBack(out, copy, lock.info())) {
             older.Drop();
-            throw FileError("Save: Writing file error! " + Quoted(given) + " can not be written (" + ErrorText(error)
-                            + ") nor its previous text put back (" + ErrorText(putBackError)
-                            + "); the previous text is in " + Quoted(backup.shown) + ".");
+            SaveFailure failure;
+            failure.kind = SaveFailureKind::NotWrittenNorPutBack;
+            failure.file = given;
+            failure.other = backup.shown;
+            failure.systemError = error;
+            failure.secondError = putBackError;
+            throw SaveError(std::move(failure));
         }
-        throw WriteError(given, ErrorText(error), true);
+        throw WriteError(given, error, true);
     }
     older.Drop();
     SyncFolder(lock);
@@ -794,11 +801,11 @@ std::optional<Scratch> NewFileLike(const TargetLock& lock)
     int error = 0;
     std::optional<Scratch> fresh = NewFile(lock.folder(), lock.target().entry, 0600, error);
     if (!fresh)
-        throw WriteError(lock.target().given, ErrorText(error), true);
+        throw WriteError(lock.target().given, error, true);
     if (!TakeOwnership(lock.file(), lock.info(), fresh->file()))
         return std::nullopt;
     if (const int modeError = SetPermissions(fresh->file(), SavedPermissions(lock.info())))
-        throw WriteError(lock.target().given, ErrorText(modeError), true);
+        throw WriteError(lock.target().given, modeError, true);
     return fresh;
 }
 
@@ -807,10 +814,9 @@ void PutInPlace(const TargetLock& lock, Scratch& fresh)
     // Another program put something else under the name: its file is not
     // ours to back up or replace.
     if (!lock.EntryUnchanged())
-        throw ChangedDuringSave(lock.target().given);
+        throw ChangedError(SaveFailureKind::ReplacedDuringSave, lock.target().given);
     if (const int error = RenameEntry(lock.folder(), fresh.entry(), lock.target().entry))
-        throw FileError("Save: can not replace " + Quoted(lock.target().given) + " (" + ErrorText(error)
-                        + "); the file was not changed.");
+        throw Failed(SaveFailureKind::NotReplaced, lock.target().given, error, BackupName(lock.target().path));
     fresh.GiveAway();
 }
 
@@ -827,10 +833,8 @@ void PreviousBecomesBackup(const TargetLock& lock, Scratch& previous, const Back
     previous.GiveAway();
     Sync(lock.folder());
     if (putBack)
-        throw BackupError(backup.shown, ErrorText(error));
-    throw FileError("Save: can not keep the previous file as " + Quoted(backup.shown) + " (" + ErrorText(error)
-                    + "); " + Quoted(lock.target().given) + " holds the new text, and the previous file is "
-                    + Quoted(Joined(lock.target().folder, previous.entry())) + ".");
+        throw BackupError(lock.target().given, backup.shown, error);
+    throw BackupError(lock.target().given, Joined(lock.target().folder, previous.entry()), error);
 }
 
 // The new text in a file of its own, which then takes the target's name:
@@ -845,7 +849,7 @@ FileStamp Replace(TargetLock& lock, std::string_view text)
         return RewriteInPlace(lock, text);
     }
     if (const int error = WriteWhole(fresh->file(), text))
-        throw WriteError(lock.target().given, ErrorText(error), true);
+        throw WriteError(lock.target().given, error, true);
     Reached(SaveStep::TextWritten);
 #ifdef _WIN32
     // Windows replaces no file that is open, nor renames the previous file
@@ -877,9 +881,9 @@ FileStamp Create(const TargetLock& lock, std::string_view text)
     // list decide who may read it.
     std::optional<Scratch> fresh = NewFile(lock.folder(), target.entry, 0666, error);
     if (!fresh)
-        throw WriteError(target.given, ErrorText(error), false);
+        throw WriteError(target.given, error, false);
     if (const int writeError = WriteWhole(fresh->file(), text))
-        throw WriteError(target.given, ErrorText(writeError), false);
+        throw WriteError(target.given, writeError, false);
     Reached(SaveStep::TextWritten);
 #ifdef _WIN32
     EntryInfo written;
@@ -887,10 +891,9 @@ FileStamp Create(const TargetLock& lock, std::string_view text)
 #endif
     error = RenameEntryNoReplace(lock.folder(), fresh->entry(), target.entry);
     if (error == EEXIST)
-        throw FileChangedError("Save: " + Quoted(target.given)
-                               + " was made by another program during the save; nothing was written.");
+        throw ChangedError(SaveFailureKind::MadeDuringSave, target.given);
     if (error != 0)
-        throw WriteError(target.given, ErrorText(error), false);
+        throw WriteError(target.given, error, false);
     fresh->GiveAway();
     SyncFolder(lock);
 #ifdef _WIN32
@@ -927,7 +930,7 @@ FileStamp SaveWithBackup(std::string_view text, const std::string& fileName, con
     TargetLock lock(fileName);
     Reached(SaveStep::Locked);
     if (expected && (!lock.exists() || StampFrom(lock.info()) != *expected))
-        throw ChangedError(fileName);
+        throw ChangedError(SaveFailureKind::ChangedOnDisk, fileName);
     RemoveLeftovers(lock.folder(), lock.target().entry);
     if (!lock.exists())
         return Create(lock, text);

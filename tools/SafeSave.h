@@ -29,6 +29,7 @@
 #pragma once
 
 #include "FileDiskTools.h"
+#include "SaveFailure.h"
 
 #include <memory>
 #include <optional>
@@ -38,11 +39,6 @@
 // The file's whole name followed by ".bak.qel".
 std::string BackupName(const std::string& fileName);
 
-// The file was changed on disk by another program since it was read.
-class FileChangedError : public FileError {
-public:
-    using FileError::FileError;
-};
 
 class TargetLock;
 
@@ -71,8 +67,9 @@ private:
 // Saves Text as FileName and keeps an existing FileName as its backup,
 // replacing an older backup. When Expected is given and the file on disk is
 // no longer that one (or is gone), nothing is written and FileChangedError
-// is thrown; it is checked under the lock. Throws FileError, and leaves
-// every file as it was, on any failure. Returns the stamp of the saved file.
+// is thrown; it is checked under the lock. Throws SaveError (a FileError
+// that tells the kind of failure), and leaves every file as it was, on any
+// failure. Returns the stamp of the saved file.
 FileStamp SaveWithBackup(std::string_view text, const std::string& fileName,
                          const std::optional<FileStamp>& expected = std::nullopt);
 

@@ -225,6 +225,17 @@ TEST(SaveFaults, FailedWriteKeepsTheOlderBackup)
     EXPECT_EQ(Entries(dir.Path("")), (std::vector<std::string>{"form.dfm", "form.dfm.bak.qel"}));
 }
 
+// Every failed save is one line, the file named once, then the reason.
+TEST(SaveFaults, FailureIsFramedAsFileThenReason)
+{
+    TempDir dir;
+    const std::string source = dir.Write("source.dfm", Original);
+    const std::string target = dir.Path("none/out.dfm");
+    const CliRun run = ClearPanel(source, target);
+    EXPECT_EQ(run.status, CliFailed);
+    EXPECT_EQ(run.err, "tessel-cli: " + target + ": can not be reached (No such file or directory); nothing was written.\n");
+}
+
 TEST(SaveFaults, TargetThatIsNotAFileIsLeftAlone)
 {
     struct Case {

@@ -1,0 +1,17 @@
+// The sentences of the safe save, made here once for every front end.
+#pragma once
+
+#include "SaveFailure.h"
+
+#include <string>
+
+// Why the save failed, to follow the file's name: "can not be reached (No
+// such file or directory); nothing was written."
+std::string SaveFailureReason(const SaveFailure& failure);
+
+// The one line every front end shows: "FILE: reason".
+std::string SaveFailureLine(const SaveFailure& failure);
+
+// A file an interrupted save left beside FileName, which a later save found
+// and left where it is.
+std::string InterruptedSaveNote(const std::string& fileName, const std::string& leftover);
