@@ -30,8 +30,8 @@
 
 #include "FileDiskTools.h"
 #include "SaveFailure.h"
+#include "SaveLock.h"
 
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -39,30 +39,6 @@
 // The file's whole name followed by ".bak.qel".
 std::string BackupName(const std::string& fileName);
 
-
-class TargetLock;
-
-// An exclusive lock on the file a save is about to write, held from before
-// the file is read until it is saved, so that two saves of one file never
-// interleave. Waits for a lock another process holds.
-//
-// The lock is on the file the name leads to (links followed); for a name
-// that leads to no file yet, on its folder, until the file is there. One
-// thread may take it again while it holds it (SaveWithBackup takes it
-// itself): that costs nothing and never waits. A save replaces the file, so
-// a lock held across a save holds the previous file afterwards: take a new
-// SaveLock for each read and save. Throws FileError when the name leads to
-// something that is not a regular file, or the lock can not be taken.
-class SaveLock {
-public:
-    explicit SaveLock(const std::string& fileName);
-    ~SaveLock();
-    SaveLock(const SaveLock&) = delete;
-    SaveLock& operator=(const SaveLock&) = delete;
-
-private:
-    std::unique_ptr<TargetLock> lock_;
-};
 
 // Saves Text as FileName and keeps an existing FileName as its backup,
 // replacing an older backup. When Expected is given and the file on disk is
