@@ -18,3 +18,11 @@ std::string SaveFailedLine(const std::string& fileName, const FileError& error)
         return "tessel-cli: " + SaveFailureLine(save->Failure()) + '\n';
     return "tessel-cli: " + fileName + ": " + error.what() + '\n';
 }
+
+std::string SaveNoteLines(const std::string& fileName, const SaveNotes& notes)
+{
+    std::string lines;
+    for (const std::string& leftover : notes.leftovers)
+        lines += fileName + ": warning: " + InterruptedSaveNote(leftover) + '\n';
+    return lines;
+}

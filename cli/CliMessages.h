@@ -3,6 +3,7 @@
 
 #include "FileDiskTools.h"
 #include "FormFile.h"
+#include "SafeSave.h"
 
 #include <string>
 
@@ -12,3 +13,6 @@ std::string LoadFailureLine(const std::string& fileName, const LoadStatus& statu
 // The line, with its line break, that says why a save of FileName (or the
 // lock for it) failed: "tessel-cli: FILE: reason".
 std::string SaveFailedLine(const std::string& fileName, const FileError& error);
+
+// The warnings, a line each, about what a save of FileName found and kept.
+std::string SaveNoteLines(const std::string& fileName, const SaveNotes& notes);

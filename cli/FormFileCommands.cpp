@@ -83,7 +83,9 @@ bool SaveForm(FormDocument& form, const std::string& outName, std::ostream& err,
     if (IsFileRead(form, outName))
         expected = form.Stamp();
     try {
-        form.Save(outName, expected);
+        SaveNotes notes;
+        form.Save(outName, expected, &notes);
+        err << SaveNoteLines(outName, notes);
     } catch (const BinarySaveError& e) {
         err << "tessel-cli: " << explain(e.Status()) << '\n';
         return false;

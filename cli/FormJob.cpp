@@ -157,7 +157,9 @@ private:
     void Save()
     {
         try {
-            form_.Save(fileName_, form_.Stamp());
+            SaveNotes notes;
+            form_.Save(fileName_, form_.Stamp(), &notes);
+            report_.err += SaveNoteLines(fileName_, notes);
         } catch (const BinarySaveError& e) {
             Fail(std::string("tessel-cli: ") + e.what() + "\n");
         } catch (const FileError& e) {

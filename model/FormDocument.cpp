@@ -203,14 +203,14 @@ TextFormStatus FormDocument::CheckSaveFormat() const
     return saveFormat_ == FormFormat::Binary ? MakeBinary(bytes) : TextFormStatus();
 }
 
-void FormDocument::Save(const std::string& fileName, const std::optional<FileStamp>& expected)
+void FormDocument::Save(const std::string& fileName, const std::optional<FileStamp>& expected, SaveNotes* notes)
 {
     if (saveFormat_ == FormFormat::Binary) {
         std::string bytes;
         const TextFormStatus status = MakeBinary(bytes);
         if (!status.ok())
             throw BinarySaveError(BinarySaveFailureMessage(fileName, status), status);
-        stamp_ = SaveWithBackup(bytes, fileName, expected);
+        stamp_ = SaveWithBackup(bytes, fileName, expected, notes);
         // A form read as binary keeps its own bytes for the lines they were
         // read as; a converted one has only these.
         if (!binary_) {
@@ -218,7 +218,7 @@ void FormDocument::Save(const std::string& fileName, const std::optional<FileSta
             binaryPosition_ = position_;
         }
     } else {
-        stamp_ = SaveWithBackup(lines_.Joined(), fileName, expected);
+        stamp_ = SaveWithBackup(lines_.Joined(), fileName, expected, notes);
         binary_.reset();
     }
     fileName_ = fileName;

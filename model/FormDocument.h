@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+struct SaveNotes;
+
 // A form read and outlined apart from any document, so that a program can do
 // that work while it starts up, and a document adopt it afterwards.
 struct PreparedForm {
@@ -112,10 +114,11 @@ public:
     // Saved as binary, a form read as binary with no edit in effect is the
     // very bytes it was read from; any other is its text turned into the
     // stream, in the resource header it was read with (a text form gets the
-    // header the form designer writes). Expected as for SaveWithBackup.
-    // Throws FileError; BinarySaveError when the text makes no binary form,
-    // and then nothing is written.
-    void Save(const std::string& fileName, const std::optional<FileStamp>& expected = std::nullopt);
+    // header the form designer writes). Expected and Notes as for
+    // SaveWithBackup. Throws FileError; BinarySaveError when the text makes
+    // no binary form, and then nothing is written.
+    void Save(const std::string& fileName, const std::optional<FileStamp>& expected = std::nullopt,
+              SaveNotes* notes = nullptr);
 
     void AddObserver(DocumentObserver* observer);
     void RemoveObserver(DocumentObserver* observer);

@@ -5,8 +5,10 @@
 #include "ScratchFiles.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <optional>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -299,6 +301,21 @@ FileStamp RewriteInPlace(const TargetLock& lock, std::string_view text)
 
 // ---- Replacing ----
 
+// How many names the target has besides its own and those an interrupted
+// save gave it: a second name it had not yet made the backup, or the
+// backup's, when it was killed before the new file took the target's.
+std::uint64_t OtherNames(const TargetLock& lock, std::vector<std::string> saveNames)
+{
+    saveNames.push_back(BackupName(lock.target().entry));
+    std::uint64_t own = 1;
+    for (const std::string& name : saveNames) {
+        EntryInfo info;
+        if (EntryInfoAt(lock.folder(), name, info) == 0 && info.SameObject(lock.info()))
+            ++own;
+    }
+    return lock.info().links > own ? lock.info().links - own : 0;
+}
+
 // A new file for the new text that is what the previous file was: owner,
 // group, attributes, permissions. Nothing when this process may not make it so.
 std::optional<Scratch> NewFileLike(const TargetLock& lock)
@@ -314,36 +331,35 @@ std::optional<Scratch> NewFileLike(const TargetLock& lock)
     return fresh;
 }
 
-void PutInPlace(const TargetLock& lock, Scratch& fresh)
+// The previous file takes the backup name, replacing an older backup in one
+// step; the target keeps it too until the new file takes the name.
+void PreviousBecomesBackup(const TargetLock& lock, Scratch& previous, const Backup& backup)
 {
     // Another program put something else under the name: its file is not
     // ours to back up or replace.
     if (!lock.EntryUnchanged())
         throw ChangedError(SaveFailureKind::ReplacedDuringSave, lock.target().given);
+    // A save killed between its renames left the previous file under both
+    // names; a rename between two names of one file would do nothing.
+    EntryInfo atBackup;
+    if (EntryInfoAt(lock.folder(), backup.entry, atBackup) == 0 && atBackup.SameObject(lock.info()))
+        return;  // the second name is removed with its scratch
+    if (const int error = RenameEntry(lock.folder(), previous.entry(), backup.entry))
+        throw BackupError(lock.target().given, backup.shown, error);
+    previous.GiveAway();
+}
+
+void PutInPlace(const TargetLock& lock, Scratch& fresh, const Backup& backup)
+{
     if (const int error = RenameEntry(lock.folder(), fresh.entry(), lock.target().entry))
-        throw Failed(SaveFailureKind::NotReplaced, lock.target().given, error, BackupName(lock.target().path));
+        throw Failed(SaveFailureKind::NotReplaced, lock.target().given, error, backup.shown);
     fresh.GiveAway();
 }
 
-// The last step replaces the older backup. Should it fail, the older backup
-// is untouched, and the previous file takes its name back.
-void PreviousBecomesBackup(const TargetLock& lock, Scratch& previous, const Backup& backup)
-{
-    const int error = RenameEntry(lock.folder(), previous.entry(), backup.entry);
-    if (error == 0) {
-        previous.GiveAway();
-        return;
-    }
-    const bool putBack = RenameEntry(lock.folder(), previous.entry(), lock.target().entry) == 0;
-    previous.GiveAway();
-    Sync(lock.folder());
-    if (putBack)
-        throw BackupError(lock.target().given, backup.shown, error);
-    throw BackupError(lock.target().given, backup.shown, error);
-}
-
 // The new text in a file of its own, which then takes the target's name:
-// the target is never partly written.
+// the target is never partly written. The previous file becomes the backup
+// first, so that at every moment the previous text is under the target's
+// name or the backup's, never only under a scratch name.
 FileStamp Replace(TargetLock& lock, std::string_view text)
 {
     const Backup backup = BackupOf(lock);
@@ -353,18 +369,20 @@ FileStamp Replace(TargetLock& lock, std::string_view text)
         previous.reset();
         return RewriteInPlace(lock, text);
     }
+    lock.AlsoLock(fresh->file());
     if (const int error = WriteWhole(fresh->file(), text))
         throw WriteError(lock.target().given, error, true);
     Reached(SaveStep::TextWritten);
-    // Windows replaces no file that is open, nor renames the previous file
-    // back over the new one while that is open: both are closed first.
+    // Windows replaces no file that is open, nor renames one that is: both
+    // are closed first.
     EntryInfo written;
     InfoOf(fresh->file(), written);
     fresh->CloseFile();
     lock.CloseFile();
-    PutInPlace(lock, *fresh);
-    Reached(SaveStep::Replaced);
     PreviousBecomesBackup(lock, *previous, backup);
+    Reached(SaveStep::BackupKept);
+    PutInPlace(lock, *fresh, backup);
+    Reached(SaveStep::Replaced);
     SyncFolder(lock);
     return StampUnderName(lock, written);
 }
@@ -372,7 +390,7 @@ FileStamp Replace(TargetLock& lock, std::string_view text)
 // ---- A new file ----
 
 // It appears whole, or not at all.
-FileStamp Create(const TargetLock& lock, std::string_view text)
+FileStamp Create(TargetLock& lock, std::string_view text)
 {
     const SaveTarget& target = lock.target();
     int error = 0;
@@ -381,6 +399,7 @@ FileStamp Create(const TargetLock& lock, std::string_view text)
     std::optional<Scratch> fresh = NewFile(lock.folder(), target.entry, 0666, error);
     if (!fresh)
         throw WriteError(target.given, error, false);
+    lock.AlsoLock(fresh->file());
     if (const int writeError = WriteWhole(fresh->file(), text))
         throw WriteError(target.given, writeError, false);
     Reached(SaveStep::TextWritten);
@@ -404,23 +423,28 @@ std::string BackupName(const std::string& fileName)
     return fileName + ".bak.qel";
 }
 
-
 void SetSaveStepHook(SaveStepHook hook)
 {
     stepHook = hook;
 }
 
-FileStamp SaveWithBackup(std::string_view text, const std::string& fileName, const std::optional<FileStamp>& expected)
+FileStamp SaveWithBackup(std::string_view text, const std::string& fileName, const std::optional<FileStamp>& expected,
+                         SaveNotes* notes)
 {
     TargetLock lock(fileName);
     Reached(SaveStep::Locked);
     if (expected && (!lock.exists() || StampFrom(lock.info()) != *expected))
         throw ChangedError(SaveFailureKind::ChangedOnDisk, fileName);
-    RemoveLeftovers(lock.folder(), lock.target().entry);
+    // What an interrupted save left is the user's to look at: named, kept.
+    const std::vector<std::string> leftovers = LeftoversOf(lock.folder(), lock.target().entry);
+    if (notes) {
+        notes->leftovers.clear();
+        for (const std::string& name : leftovers)
+            notes->leftovers.push_back(PathBeside(lock.target(), name));
+    }
     if (!lock.exists())
         return Create(lock, text);
-    lock.Refresh();
-    if (lock.info().links > 1)
+    if (OtherNames(lock, leftovers) > 0)
         return RewriteInPlace(lock, text);
     return Replace(lock, text);
 }

@@ -2,18 +2,20 @@
 // its backup name. Used by every command that writes a form file.
 //
 // A save never writes through the name. The previous file first gets a
-// second name of the form ".NAME.tessel-save-XXXXXX" (X letters or digits):
-// a hard link, or a synced copy where the file system has no links. The new
-// text goes into a new file of such a name, created only where the name is
-// free and never through a symbolic link, and is synced. The new file is
-// renamed over the target, then the second name onto the backup name,
-// replacing an older backup in one step, and the folder is synced. At every
-// moment the target holds a whole version, the previous one or the new one.
-// A failed save removes every such file it made; one left by a killed save
-// is removed by the next save of the same file. The saved file keeps the
-// previous file's owner and group (where the process may set them),
-// extended attributes (its access control list among them) and permissions,
-// made writable by its owner.
+// second name of its own (ScratchFiles.h): a hard link, or a synced copy
+// where the file system has no links. The new text goes into a new file,
+// created only where the name is free and never through a symbolic link,
+// and is synced. The second name of the previous file then replaces the
+// backup in one step, the new file is renamed over the target, and the
+// folder is synced. At every moment the target holds a whole version, the
+// previous one or the new one, and the previous text is under the target's
+// name or the backup's. The lock (SaveLock.h) is held from before the file
+// is read until the last rename, on the new file as well as the previous.
+// A failed save removes every file it made; a save never removes one it did
+// not make: what an interrupted save left is named (SaveNotes) and kept.
+// The saved file keeps the previous file's owner and group (where the
+// process may set them), extended attributes (its access control list
+// among them) and permissions, made writable by its owner.
 //
 // A file with more than one name (hard links), or one whose owner, group or
 // attributes this process may not give to a new file, is rewritten in place
@@ -35,6 +37,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // The file's whole name followed by ".bak.qel".
 std::string BackupName(const std::string& fileName);
@@ -46,14 +49,20 @@ std::string BackupName(const std::string& fileName);
 // is thrown; it is checked under the lock. Throws SaveError (a FileError
 // that tells the kind of failure), and leaves every file as it was, on any
 // failure. Returns the stamp of the saved file.
+// Notes, when given, receives what the save found and left alone.
+struct SaveNotes {
+    // Files an interrupted save of the same file left beside it, full names.
+    std::vector<std::string> leftovers;
+};
 FileStamp SaveWithBackup(std::string_view text, const std::string& fileName,
-                         const std::optional<FileStamp>& expected = std::nullopt);
+                         const std::optional<FileStamp>& expected = std::nullopt, SaveNotes* notes = nullptr);
 
 // For tests: the points between the steps of a save, and a function called
 // at each (none by default), to make something happen there.
 enum class SaveStep {
     Locked,        // the lock is held, nothing is written yet
     TextWritten,   // the new text is complete in its own file
+    BackupKept,    // the previous file has the backup name (and the target's)
     Replaced,      // the new file has the target's name
     BackupCopied,  // rewriting in place: the backup copy is in place
 };

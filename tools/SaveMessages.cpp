@@ -79,9 +79,9 @@ std::string SaveFailureLine(const SaveFailure& failure)
     return failure.file + ": " + SaveFailureReason(failure);
 }
 
-std::string InterruptedSaveNote(const std::string& fileName, const std::string& leftover)
+std::string InterruptedSaveNote(const std::string& leftover)
 {
-    return "an interrupted save of " + fileName + " left " + Quoted(leftover)
+    return "an interrupted save of it left " + Quoted(leftover)
            + ", a copy of its previous or its new text; nothing was removed";
 }
 

@@ -12,6 +12,6 @@ std::string SaveFailureReason(const SaveFailure& failure);
 // The one line every front end shows: "FILE: reason".
 std::string SaveFailureLine(const SaveFailure& failure);
 
-// A file an interrupted save left beside FileName, which a later save found
-// and left where it is.
-std::string InterruptedSaveNote(const std::string& fileName, const std::string& leftover);
+// A file an interrupted save left beside the file saved, which a later save
+// found and left where it is; to follow the saved file's name.
+std::string InterruptedSaveNote(const std::string& leftover);

@@ -91,3 +91,10 @@ SaveTarget ResolveTarget(const std::string& fileName)
         throw Refused(SaveFailureKind::NotRegular, fileName, 0, path, NotRegularDetail::StreamInFile);
     return target;
 }
+
+std::string PathBeside(const SaveTarget& target, const std::string& entry)
+{
+    if (target.folder == ".")
+        return entry;
+    return (PathOf(target.folder) / PathOf(entry)).u8string();
+}

@@ -16,3 +16,6 @@ struct SaveTarget {
 
 // Throws SaveError (NotRegular, PlantedLink, Unreachable).
 SaveTarget ResolveTarget(const std::string& fileName);
+
+// The full name of Entry in the target's folder.
+std::string PathBeside(const SaveTarget& target, const std::string& entry);

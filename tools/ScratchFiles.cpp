@@ -1,6 +1,7 @@
 #include "ScratchFiles.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cerrno>
 #include <random>
 #include <utility>
@@ -22,15 +23,29 @@ std::string RandomSuffix()
     return suffix;
 }
 
-std::string ScratchPrefix(const std::string& entry)
+// The part of every name of the save's own for Entry: the start of Entry,
+// for people to see whose it is, and a digest of the whole of it, so that
+// names that start alike never share one. It stays well within the usual
+// 255 bytes of a name, cut between two characters of UTF-8 (Windows names
+// are UTF-16).
+std::string OwnNameBase(const std::string& entry)
 {
-    // Room for the rest within the usual 255 bytes of a name, cut between
-    // two characters of UTF-8 (Windows names are UTF-16).
-    std::size_t keep = std::min<std::size_t>(entry.size(), 200);
+    std::size_t keep = std::min<std::size_t>(entry.size(), 120);
     while (keep < entry.size() && keep > 0 && (static_cast<unsigned char>(entry[keep]) & 0xC0) == 0x80)
         --keep;
-    return "." + entry.substr(0, keep) + ".tessel-save-";
+    // FNV-1a, 64 bits.
+    std::uint64_t digest = 0xcbf29ce484222325ULL;
+    for (const char c : entry) {
+        digest ^= static_cast<unsigned char>(c);
+        digest *= 0x100000001b3ULL;
+    }
+    static const char Hex[] = "0123456789abcdef";
+    std::string digits(16, '0');
+    for (std::size_t at = digits.size(); at-- > 0; digest >>= 4)
+        digits[at] = Hex[digest & 0xF];
+    return "." + entry.substr(0, keep) + "." + digits + ".tessel-";
 }
+
 
 } // namespace
 
@@ -79,18 +94,31 @@ std::optional<Scratch> SecondName(const Handle& folder, const std::string& entry
                       [&](const std::string& name, Handle&) { return LinkEntry(folder, entry, name); });
 }
 
+std::string ScratchPrefix(const std::string& entry)
+{
+    return OwnNameBase(entry) + "save-";
+}
+
+std::string RewriteMarkerName(const std::string& entry)
+{
+    return OwnNameBase(entry) + "rewriting";
+}
+
 // Only a save of the same file makes these, and it holds the lock this save
-// holds now: any found were left by a save that was killed.
-void RemoveLeftovers(const Handle& folder, const std::string& entry)
+// holds now: any found were left by a save that was interrupted.
+std::vector<std::string> LeftoversOf(const Handle& folder, const std::string& entry)
 {
     std::vector<std::string> names;
+    std::vector<std::string> left;
     if (NamesIn(folder, names) != 0)
-        return;
+        return left;
     const std::string prefix = ScratchPrefix(entry);
     for (const std::string& name : names) {
         EntryInfo info;
         if (name.size() == prefix.size() + RandomSuffixLength && name.compare(0, prefix.size(), prefix) == 0
             && EntryInfoAt(folder, name, info) == 0 && info.kind == EntryInfo::Kind::RegularFile)
-            RemoveEntry(folder, name);
+            left.push_back(name);
     }
+    std::sort(left.begin(), left.end());
+    return left;
 }

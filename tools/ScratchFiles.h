@@ -1,8 +1,10 @@
 // The files a save makes beside its target: a second name of the previous
 // file, the new text before it takes the target's name, a copy of the
-// previous text. Each is named ".NAME.tessel-save-XXXXXX" (X letters or
-// digits), created only where the name is free and never through a link,
-// and removed unless its name is given away.
+// previous text, the marker of a rewrite in place. Each is named
+// ".NAME.DIGEST.tessel-save-XXXXXX" (NAME the start of the target's name,
+// DIGEST 16 hex digits of the whole name, X letters or digits), created only
+// where the name is free and never through a link, and removed by the save
+// that made it unless its name is given away; never by another save.
 #pragma once
 
 #include "FolderFiles.h"
@@ -10,6 +12,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 class Scratch {
 public:
@@ -44,5 +47,12 @@ std::optional<Scratch> NewFile(const Handle& folder, const std::string& entry, u
 // A second name for Entry's file.
 std::optional<Scratch> SecondName(const Handle& folder, const std::string& entry, int& error);
 
-// Removes the files a killed save of Entry left.
-void RemoveLeftovers(const Handle& folder, const std::string& entry);
+// What the name of every scratch file of Entry begins with; six letters or
+// digits follow.
+std::string ScratchPrefix(const std::string& entry);
+
+// The scratch files an interrupted save of Entry left, sorted.
+std::vector<std::string> LeftoversOf(const Handle& folder, const std::string& entry);
+
+// The name of the marker a rewrite of Entry in place leaves while it runs.
+std::string RewriteMarkerName(const std::string& entry);
