@@ -265,6 +265,45 @@ int Overwrite(const Handle& file, std::string_view text)
     return error != 0 ? error : Sync(file);
 }
 
+// The sign, beside the file, that it is being rewritten in place: made
+// (and synced) before the first byte is written, removed once the file is
+// whole again. Should the save be cut short, it stands, and every later
+// save or read of the file refuses (InterruptedRewriteOf).
+class RewriteMarker {
+public:
+    explicit RewriteMarker(const TargetLock& lock) : folder_(lock.folder()), name_(RewriteMarkerName(lock.target().entry))
+    {
+        Handle marker;
+        int error = CreateEntry(folder_, name_, 0644, marker);
+        if (error == 0)
+            error = Sync(marker);
+        if (error == 0)
+            error = Sync(folder_);
+        if (error == 0 || error == EINVAL)
+            return;
+        if (marker.valid())
+            RemoveEntry(folder_, name_);
+        name_.clear();
+        throw WriteError(lock.target().given, error, true);
+    }
+    ~RewriteMarker()
+    {
+        if (!name_.empty()) {
+            RemoveEntry(folder_, name_);
+            Sync(folder_);
+        }
+    }
+    RewriteMarker(const RewriteMarker&) = delete;
+    RewriteMarker& operator=(const RewriteMarker&) = delete;
+
+    // The file is not whole: the marker stays.
+    void Keep() { name_.clear(); }
+
+private:
+    const Handle& folder_;
+    std::string name_;
+};
+
 // Every name of the file sees the new text, and the file keeps what it is:
 // its backup is a copy, and a rewrite that fails midway is undone from it.
 FileStamp RewriteInPlace(const TargetLock& lock, std::string_view text)
@@ -279,11 +318,14 @@ FileStamp RewriteInPlace(const TargetLock& lock, std::string_view text)
     Sync(lock.folder());
     Reached(SaveStep::BackupCopied);
 
+    RewriteMarker marker(lock);
+    Reached(SaveStep::Rewriting);
     const Handle out = OpenToRewrite(lock);
     if (const int error = Overwrite(out, text)) {
         const std::string& given = lock.target().given;
         if (const int putBackError = PutBack(out, copy, lock.info())) {
             older.Drop();
+            marker.Keep();
             SaveFailure failure;
             failure.kind = SaveFailureKind::NotWrittenNorPutBack;
             failure.file = given;
@@ -435,6 +477,14 @@ FileStamp SaveWithBackup(std::string_view text, const std::string& fileName, con
     Reached(SaveStep::Locked);
     if (expected && (!lock.exists() || StampFrom(lock.info()) != *expected))
         throw ChangedError(SaveFailureKind::ChangedOnDisk, fileName);
+    if (std::optional<InterruptedRewrite> torn = InterruptedRewriteOf(lock.target())) {
+        SaveFailure failure;
+        failure.kind = SaveFailureKind::InterruptedRewrite;
+        failure.file = fileName;
+        failure.other = torn->backup;
+        failure.marker = torn->marker;
+        throw SaveError(std::move(failure));
+    }
     // What an interrupted save left is the user's to look at: named, kept.
     const std::vector<std::string> leftovers = LeftoversOf(lock.folder(), lock.target().entry);
     if (notes) {
@@ -447,4 +497,22 @@ FileStamp SaveWithBackup(std::string_view text, const std::string& fileName, con
     if (OtherNames(lock, leftovers) > 0)
         return RewriteInPlace(lock, text);
     return Replace(lock, text);
+}
+
+std::optional<InterruptedRewrite> InterruptedRewriteOf(const SaveTarget& target)
+{
+    EntryInfo info;
+    const std::string marker = PathBeside(target, RewriteMarkerName(target.entry));
+    if (PathInfo(marker, info) != 0)
+        return std::nullopt;
+    return InterruptedRewrite{marker, BackupName(target.path)};
+}
+
+std::optional<InterruptedRewrite> InterruptedRewriteOf(const std::string& fileName)
+{
+    try {
+        return InterruptedRewriteOf(ResolveTarget(fileName));
+    } catch (const SaveError&) {
+        return std::nullopt;  // what the name leads to is no file to read either
+    }
 }

@@ -20,7 +20,10 @@
 // A file with more than one name (hard links), or one whose owner, group or
 // attributes this process may not give to a new file, is rewritten in place
 // instead, so that it stays the same file: its backup is made as a synced
-// copy first, and a failed rewrite puts the previous text back.
+// copy first, and a failed rewrite puts the previous text back. While it is
+// rewritten a marker beside it says so; should the rewrite be cut short
+// (a kill, a power cut), the marker stands and every later save and read
+// of the file refuses, naming the backup, until the user removes it.
 //
 // A target that is a symbolic link is followed, through any chain of links,
 // to the file it leads to, which is saved, its backup beside it. A link to
@@ -57,6 +60,10 @@ struct SaveNotes {
 FileStamp SaveWithBackup(std::string_view text, const std::string& fileName,
                          const std::optional<FileStamp>& expected = std::nullopt, SaveNotes* notes = nullptr);
 
+// Nothing when no rewrite of the file the name leads to was cut short.
+std::optional<InterruptedRewrite> InterruptedRewriteOf(const std::string& fileName);
+std::optional<InterruptedRewrite> InterruptedRewriteOf(const SaveTarget& target);
+
 // For tests: the points between the steps of a save, and a function called
 // at each (none by default), to make something happen there.
 enum class SaveStep {
@@ -65,6 +72,7 @@ enum class SaveStep {
     BackupKept,    // the previous file has the backup name (and the target's)
     Replaced,      // the new file has the target's name
     BackupCopied,  // rewriting in place: the backup copy is in place
+    Rewriting,     // rewriting in place: its marker stands, nothing is written yet
 };
 using SaveStepHook = void (*)(SaveStep step);
 void SetSaveStepHook(SaveStepHook hook);

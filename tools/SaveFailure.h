@@ -40,6 +40,12 @@ struct SaveFailure {
     NotRegularDetail detail = NotRegularDetail::None;
 };
 
+// A rewrite in place of a file that was cut short: the file may be torn.
+struct InterruptedRewrite {
+    std::string marker;  // the marker that says so, to be removed once the file is put right
+    std::string backup;  // the file that holds the previous text
+};
+
 // A save that failed; Failure() tells why.
 class SaveError : public FileError {
 public:

@@ -67,11 +67,15 @@ std::string SaveFailureReason(const SaveFailure& f)
     case SaveFailureKind::FolderNotSynced:
         return "was saved, but its folder can not be synced" + Why(f.systemError) + "; a power cut may undo the save.";
     case SaveFailureKind::InterruptedRewrite:
-        return "a save that rewrote it in place was interrupted, so it may be torn; its previous text is in "
-               + Quoted(f.other) + ". Check the file or put that back, then remove " + Quoted(f.marker)
-               + "; nothing was written.";
+        return InterruptedRewriteReason(InterruptedRewrite{f.marker, f.other}) + " Nothing was written.";
     }
     return std::string();
+}
+
+std::string InterruptedRewriteReason(const InterruptedRewrite& torn)
+{
+    return "a save that rewrote it in place was interrupted, so it may be torn; its previous text is in "
+           + Quoted(torn.backup) + ". Check the file or put that back, then remove " + Quoted(torn.marker) + ".";
 }
 
 std::string SaveFailureLine(const SaveFailure& failure)

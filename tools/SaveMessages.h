@@ -9,6 +9,10 @@
 // such file or directory); nothing was written."
 std::string SaveFailureReason(const SaveFailure& failure);
 
+// Why a file whose rewrite in place was cut short is refused, to follow
+// its name.
+std::string InterruptedRewriteReason(const InterruptedRewrite& torn);
+
 // The one line every front end shows: "FILE: reason".
 std::string SaveFailureLine(const SaveFailure& failure);
 

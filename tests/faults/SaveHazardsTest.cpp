@@ -5,6 +5,7 @@
 // target. Each must end with no file written through a link, no version
 // lost and no edit lost while reported saved.
 #include "CliCommands.h"
+#include "CliRun.h"
 #include "FaultMakers.h"
 #include "FileDiskTools.h"
 #include "SafeSave.h"
@@ -348,8 +349,18 @@ void KillSavesMidway(bool hardLinked)
         } else {
             ASSERT_TRUE(hardLinked) << seen;
             EXPECT_EQ(kept, previous) << seen;
+            EXPECT_TRUE(InterruptedRewriteOf(out)) << seen << ": a torn file with no marker";
             // What a user would do: take the backup back.
             std::filesystem::copy_file(backup, out, std::filesystem::copy_options::overwrite_existing);
+        }
+        // A marker may stand over a whole file too (killed just before the
+        // first byte or after the last): the file is refused all the same
+        // until the user, who has looked, removes it.
+        if (const std::optional<InterruptedRewrite> torn = InterruptedRewriteOf(out)) {
+            EXPECT_TRUE(hardLinked) << seen;
+            EXPECT_EQ(torn->backup, backup) << seen;
+            EXPECT_THROW(SaveWithBackup("x", out), SaveError) << seen;
+            ASSERT_EQ(::unlink(torn->marker.c_str()), 0) << seen;
         }
         if (hardLinked) {
             EXPECT_EQ(StatOf(second).st_ino, StatOf(out).st_ino) << seen;
@@ -468,6 +479,54 @@ TEST(SaveHazards, FormsWithLongNamesAlikeSavedAtOnce)
         EXPECT_EQ(ReadAll(BackupName(name)), "round 2\r\n") << name;
     }
     EXPECT_EQ(Entries(dir.Path("")).size(), 2u * Forms);
+}
+
+// A rewrite in place cut short leaves its marker: every later save and read
+// of the file, through any name that leads to it, refuses and names the
+// backup and the marker, until the marker is removed.
+TEST(SaveHazards, InterruptedRewriteIsRefusedUntilItsMarkerGoes)
+{
+    const std::string Original = "object Form1: TForm1\r\n  object Panel1: TPanel\r\n  end\r\nend\r\n";
+    TempDir dir;
+    const std::string out = dir.Write("form.dfm", Original);
+    const std::string backup = BackupName(out);
+    ASSERT_EQ(::link(out.c_str(), dir.Path("second.dfm").c_str()), 0);
+    ASSERT_EQ(::symlink(out.c_str(), dir.Path("alias.dfm").c_str()), 0);
+    const pid_t pid = Child([&] {
+        AtStep die(SaveStep::Rewriting, [] { ::kill(::getpid(), SIGKILL); });
+        SaveWithBackup("new\r\n", out);
+        return 0;
+    });
+    ASSERT_EQ(Wait(pid), -1);
+    const std::optional<InterruptedRewrite> torn = InterruptedRewriteOf(out);
+    ASSERT_TRUE(torn);
+    EXPECT_EQ(torn->backup, backup);
+    EXPECT_EQ(ReadAll(backup), Original);
+
+    try {
+        SaveWithBackup("new\r\n", out);
+        ADD_FAILURE() << "saved over a file that may be torn";
+    } catch (const SaveError& e) {
+        EXPECT_EQ(e.Failure().kind, SaveFailureKind::InterruptedRewrite);
+        EXPECT_EQ(e.Failure().other, backup);
+        EXPECT_EQ(e.Failure().marker, torn->marker);
+    }
+    const std::string reason = "a save that rewrote it in place was interrupted, so it may be torn; its previous text is in \""
+                               + backup + "\". Check the file or put that back, then remove \"" + torn->marker + "\".";
+    for (const std::string& name : {out, dir.Path("alias.dfm")}) {
+        const CliRun outline = RunTool({"outline", name});
+        EXPECT_EQ(outline.status, CliFailed) << name;
+        EXPECT_EQ(outline.err, "tessel-cli: " + name + ": " + reason + "\n") << name;
+        const CliRun clear = RunTool({"clear", name, "2", "-o", name});
+        EXPECT_EQ(clear.status, CliFailed) << name;
+        EXPECT_EQ(clear.err, "tessel-cli: " + name + ": " + reason + "\n") << name;
+    }
+    EXPECT_EQ(ReadAll(out), Original);
+
+    ASSERT_EQ(::unlink(torn->marker.c_str()), 0);
+    SaveWithBackup("new\r\n", out);
+    EXPECT_EQ(ReadAll(dir.Path("second.dfm")), "new\r\n");
+    EXPECT_FALSE(InterruptedRewriteOf(out));
 }
 
 // ---- Two saves at once ----
