@@ -58,7 +58,7 @@ bool LockAndLoad(std::optional<SaveLock>& lock, const std::string& outName, Form
         try {
             lock.emplace(outName);
         } catch (const FileError& e) {
-            err << "tessel-cli: " << outName << ": " << e.what() << '\n';
+            err << SaveFailedLine(outName, e);
             return false;
         }
     }
@@ -71,12 +71,14 @@ using NoBinaryForm = std::function<std::string(const TextFormStatus&)>;
 bool SaveForm(FormDocument& form, const std::string& outName, std::ostream& err, const NoBinaryForm& explain)
 {
     try {
-        form.Save(outName);
+        SaveNotes notes;
+        form.Save(outName, &notes);
+        err << SaveNoteLines(outName, notes);
     } catch (const BinarySaveError& e) {
         err << "tessel-cli: " << explain(e.Status()) << '\n';
         return false;
     } catch (const FileError& e) {
-        err << "tessel-cli: " << outName << ": " << e.what() << '\n';
+        err << SaveFailedLine(outName, e);
         return false;
     }
     return true;

@@ -48,7 +48,7 @@ public:
             try {
                 lock.emplace(fileName_);
             } catch (const FileError& e) {
-                Fail("tessel-cli: " + fileName_ + ": " + e.what() + "\n");
+                Fail(SaveFailedLine(fileName_, e));
                 return std::move(report_);
             }
         }
@@ -138,11 +138,13 @@ private:
     void Save()
     {
         try {
-            form_.Save(fileName_);
+            SaveNotes notes;
+            form_.Save(fileName_, &notes);
+            report_.err += SaveNoteLines(fileName_, notes);
         } catch (const BinarySaveError& e) {
             Fail(std::string("tessel-cli: ") + e.what() + "\n");
         } catch (const FileError& e) {
-            Fail("tessel-cli: " + fileName_ + ": " + e.what() + "\n");
+            Fail(SaveFailedLine(fileName_, e));
         }
     }
 

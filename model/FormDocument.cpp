@@ -237,24 +237,24 @@ bool FormDocument::IsOwnFile(const std::string& fileName) const
     return target && target->device == stamp_.device && target->inode == stamp_.inode;
 }
 
-void FormDocument::Save(const std::string& fileName)
+void FormDocument::Save(const std::string& fileName, SaveNotes* notes)
 {
-    Write(fileName, IsOwnFile(fileName) ? std::optional<FileStamp>(stamp_) : std::nullopt);
+    Write(fileName, IsOwnFile(fileName) ? std::optional<FileStamp>(stamp_) : std::nullopt, notes);
 }
 
-void FormDocument::SaveReplacing(const std::string& fileName, const std::optional<FileStamp>& found)
+void FormDocument::SaveReplacing(const std::string& fileName, const std::optional<FileStamp>& found, SaveNotes* notes)
 {
-    Write(fileName, found);
+    Write(fileName, found, notes);
 }
 
-void FormDocument::Write(const std::string& fileName, const std::optional<FileStamp>& expected)
+void FormDocument::Write(const std::string& fileName, const std::optional<FileStamp>& expected, SaveNotes* notes)
 {
     if (saveFormat_ == FormFormat::Binary) {
         std::string bytes;
         const TextFormStatus status = MakeBinary(bytes);
         if (!status.ok())
             throw BinarySaveError(BinarySaveFailureMessage(fileName, status), status);
-        stamp_ = SaveWithBackup(bytes, fileName, expected);
+        stamp_ = SaveWithBackup(bytes, fileName, expected, notes);
         // A form read as binary keeps its own bytes for the lines they were
         // read as; a converted one has only these.
         if (!binary_) {
@@ -262,7 +262,7 @@ void FormDocument::Write(const std::string& fileName, const std::optional<FileSt
             binaryPosition_ = position_;
         }
     } else {
-        stamp_ = SaveWithBackup(lines_.Joined(), fileName, expected);
+        stamp_ = SaveWithBackup(lines_.Joined(), fileName, expected, notes);
         binary_.reset();
     }
     fileName_ = fileName;

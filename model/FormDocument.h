@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+struct SaveNotes;
+
 // A form read and outlined apart from any document, so that a program can do
 // that work while it starts up, and a document adopt it afterwards.
 struct PreparedForm {
@@ -128,14 +130,14 @@ public:
     // left alone in the bytes it was read from. When FileName is the
     // document's own file (by its name or another), it must still be as it
     // was read or last saved: otherwise nothing is written and
-    // FileChangedError is thrown.
+    // FileChangedError is thrown. Notes as for SaveWithBackup.
     // Throws FileError; BinarySaveError when the text makes no binary form,
     // and then nothing is written.
-    void Save(const std::string& fileName);
+    void Save(const std::string& fileName, SaveNotes* notes = nullptr);
     // Save over FileName as it is now, which the user agreed to overwrite:
     // Found is the version then on disk (none when there was no file), and
     // the save goes ahead only while it is still that one.
-    void SaveReplacing(const std::string& fileName, const std::optional<FileStamp>& found);
+    void SaveReplacing(const std::string& fileName, const std::optional<FileStamp>& found, SaveNotes* notes = nullptr);
 
     void AddObserver(DocumentObserver* observer);
     void RemoveObserver(DocumentObserver* observer);
@@ -147,7 +149,7 @@ private:
     void Record(Step step);
     void TellLinesChanged(std::vector<std::size_t> lines, ChangeCause cause);
     bool IsOwnFile(const std::string& fileName) const;
-    void Write(const std::string& fileName, const std::optional<FileStamp>& expected);
+    void Write(const std::string& fileName, const std::optional<FileStamp>& expected, SaveNotes* notes);
     void Reset(std::string fileName, LineList lines, FileStamp stamp, bool loaded);
     TextFormStatus MakeBinary(std::string& bytes) const;
     template <class Call> void Tell(Call call);

@@ -2,11 +2,13 @@
 
 #include "FileChunks.h"
 #include "OutlineBuilder.h"
+#include "SafeSave.h"
 #include "StrTools.h"
 
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <utility>
 
 namespace {
 
@@ -99,14 +101,31 @@ LoadStatus OutlineBinaryFormFile(const std::string& fileName, PieceLines& lines)
     return status;
 }
 
+// A file a save may have left torn is not taken for a form until the user
+// has seen to it.
+bool Interrupted(const std::string& fileName, LoadStatus& status)
+{
+    std::optional<InterruptedRewrite> torn = InterruptedRewriteOf(fileName);
+    if (!torn)
+        return false;
+    status.failure = LoadFailure::InterruptedRewrite;
+    status.interrupted = std::move(*torn);
+    return true;
+}
+
 } // namespace
 
 LoadStatus OutlineFormFile(const std::string& fileName, Outline& outline, std::size_t& lineCount,
                            std::size_t pieceSize)
 {
+    LoadStatus status;
+    if (Interrupted(fileName, status)) {
+        outline.Clear();
+        lineCount = 0;
+        return status;
+    }
     OutlineBuilder builder(outline);
     PieceLines lines(builder);
-    LoadStatus status;
     bool hasText = false;
     // The first bytes say what the file is; they may come in more than one piece.
     constexpr std::size_t HeadSize = 4;
@@ -194,6 +213,10 @@ LoadStatus ReadFormFile(const std::string& fileName, std::string& text, FileStam
 {
     if (binary)
         binary->reset();
+    text = std::string();
+    LoadStatus interrupted;
+    if (Interrupted(fileName, interrupted))
+        return interrupted;
     const ReadStatus read = ReadWholeFile(fileName, text, stamp);
     LoadStatus status;
     status.failure = FromReadFailure(read.failure);
