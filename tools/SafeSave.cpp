@@ -4,7 +4,9 @@
 #include "SaveLock.h"
 #include "ScratchFiles.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cstdint>
 #include <optional>
 #include <utility>
@@ -100,19 +102,55 @@ void SyncFolder(const TargetLock& lock)
 }
 
 // The backup's entry in the target's folder, and its name for messages.
+// A numbered backup never replaces an older one.
 struct Backup {
     std::string entry;
     std::string shown;
+    bool numbered = false;
 };
 
+// The highest N of the numbered backups NAME.bak.qel.~N~ beside the target;
+// 0 when there is none.
+unsigned long HighestBackupNumber(const TargetLock& lock)
+{
+    std::vector<std::string> names;
+    if (NamesIn(lock.folder(), names) != 0)
+        return 0;
+    const std::string prefix = BackupName(lock.target().entry) + ".~";
+    unsigned long highest = 0;
+    for (const std::string& name : names) {
+        if (name.size() <= prefix.size() + 1 || name.compare(0, prefix.size(), prefix) != 0 || name.back() != '~')
+            continue;
+        const std::string_view digits(name.data() + prefix.size(), name.size() - prefix.size() - 1);
+        unsigned long number = 0;
+        const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
+        if (error == std::errc() && end == digits.data() + digits.size() && digits[0] != '0')
+            highest = std::max(highest, number);
+    }
+    return highest;
+}
+
 // A folder in the backup's place is someone's data, not an older backup.
-Backup BackupOf(const TargetLock& lock)
+Backup BackupOf(const TargetLock& lock, BackupStyle style)
 {
     Backup backup{BackupName(lock.target().entry), BackupName(lock.target().path)};
+    if (style == BackupStyle::Numbered) {
+        const unsigned long number = HighestBackupNumber(lock) + 1;
+        backup = {NumberedBackupName(lock.target().entry, number), NumberedBackupName(lock.target().path, number),
+                  true};
+    }
     EntryInfo info;
     if (EntryInfoAt(lock.folder(), backup.entry, info) == 0 && info.kind == EntryInfo::Kind::Folder)
         throw BackupError(lock.target().given, backup.shown, EISDIR);
     return backup;
+}
+
+// A simple backup replaces the older one in one step; a numbered one never
+// replaces a file.
+int RenameOntoBackup(const TargetLock& lock, const std::string& from, const Backup& backup)
+{
+    return backup.numbered ? RenameEntryNoReplace(lock.folder(), from, backup.entry)
+                           : RenameEntry(lock.folder(), from, backup.entry);
 }
 
 // A synced copy of the previous file, with its times, owner and attributes
@@ -306,12 +344,12 @@ private:
 
 // Every name of the file sees the new text, and the file keeps what it is:
 // its backup is a copy, and a rewrite that fails midway is undone from it.
-FileStamp RewriteInPlace(const TargetLock& lock, std::string_view text)
+FileStamp RewriteInPlace(const TargetLock& lock, std::string_view text, BackupStyle style)
 {
-    const Backup backup = BackupOf(lock);
+    const Backup backup = BackupOf(lock, style);
     Scratch copy = CopyOfPrevious(lock, backup);
     OlderBackup older(lock, backup);
-    if (const int error = RenameEntry(lock.folder(), copy.entry(), backup.entry))
+    if (const int error = RenameOntoBackup(lock, copy.entry(), backup))
         throw BackupError(lock.target().given, backup.shown, error);
     copy.GiveAway();
     older.NewPlaced();
@@ -349,6 +387,8 @@ FileStamp RewriteInPlace(const TargetLock& lock, std::string_view text)
 std::uint64_t OtherNames(const TargetLock& lock, std::vector<std::string> saveNames)
 {
     saveNames.push_back(BackupName(lock.target().entry));
+    if (const unsigned long highest = HighestBackupNumber(lock))
+        saveNames.push_back(NumberedBackupName(lock.target().entry, highest));
     std::uint64_t own = 1;
     for (const std::string& name : saveNames) {
         EntryInfo info;
@@ -386,7 +426,7 @@ void PreviousBecomesBackup(const TargetLock& lock, Scratch& previous, const Back
     EntryInfo atBackup;
     if (EntryInfoAt(lock.folder(), backup.entry, atBackup) == 0 && atBackup.SameObject(lock.info()))
         return;  // the second name is removed with its scratch
-    if (const int error = RenameEntry(lock.folder(), previous.entry(), backup.entry))
+    if (const int error = RenameOntoBackup(lock, previous.entry(), backup))
         throw BackupError(lock.target().given, backup.shown, error);
     previous.GiveAway();
 }
@@ -402,14 +442,14 @@ void PutInPlace(const TargetLock& lock, Scratch& fresh, const Backup& backup)
 // the target is never partly written. The previous file becomes the backup
 // first, so that at every moment the previous text is under the target's
 // name or the backup's, never only under a scratch name.
-FileStamp Replace(TargetLock& lock, std::string_view text)
+FileStamp Replace(TargetLock& lock, std::string_view text, BackupStyle style)
 {
-    const Backup backup = BackupOf(lock);
+    const Backup backup = BackupOf(lock, style);
     std::optional<Scratch> previous = KeepPrevious(lock, backup);
     std::optional<Scratch> fresh = NewFileLike(lock);
     if (!fresh) {
         previous.reset();
-        return RewriteInPlace(lock, text);
+        return RewriteInPlace(lock, text, style);
     }
     lock.AlsoLock(fresh->file());
     if (const int error = WriteWhole(fresh->file(), text))
@@ -465,13 +505,18 @@ std::string BackupName(const std::string& fileName)
     return fileName + ".bak.qel";
 }
 
+std::string NumberedBackupName(const std::string& fileName, unsigned long number)
+{
+    return BackupName(fileName) + ".~" + std::to_string(number) + "~";
+}
+
 void SetSaveStepHook(SaveStepHook hook)
 {
     stepHook = hook;
 }
 
 FileStamp SaveWithBackup(std::string_view text, const std::string& fileName, const std::optional<FileStamp>& expected,
-                         SaveNotes* notes)
+                         SaveNotes* notes, BackupStyle backupStyle)
 {
     TargetLock lock(fileName);
     Reached(SaveStep::Locked);
@@ -495,8 +540,8 @@ FileStamp SaveWithBackup(std::string_view text, const std::string& fileName, con
     if (!lock.exists())
         return Create(lock, text);
     if (OtherNames(lock, leftovers) > 0)
-        return RewriteInPlace(lock, text);
-    return Replace(lock, text);
+        return RewriteInPlace(lock, text, backupStyle);
+    return Replace(lock, text, backupStyle);
 }
 
 std::optional<InterruptedRewrite> InterruptedRewriteOf(const SaveTarget& target)

@@ -45,6 +45,14 @@
 // The file's whole name followed by ".bak.qel".
 std::string BackupName(const std::string& fileName);
 
+// How a save keeps the previous version: under BackupName, replacing an
+// older backup (Simple), or under NumberedBackupName with N one more than
+// the highest present, so that no earlier version is ever replaced.
+enum class BackupStyle { Simple, Numbered };
+
+// BackupName(FileName) followed by ".~N~".
+std::string NumberedBackupName(const std::string& fileName, unsigned long number);
+
 
 // Saves Text as FileName and keeps an existing FileName as its backup,
 // replacing an older backup. When Expected is given and the file on disk is
@@ -58,7 +66,8 @@ struct SaveNotes {
     std::vector<std::string> leftovers;
 };
 FileStamp SaveWithBackup(std::string_view text, const std::string& fileName,
-                         const std::optional<FileStamp>& expected = std::nullopt, SaveNotes* notes = nullptr);
+                         const std::optional<FileStamp>& expected = std::nullopt, SaveNotes* notes = nullptr,
+                         BackupStyle backupStyle = BackupStyle::Simple);
 
 // Nothing when no rewrite of the file the name leads to was cut short.
 std::optional<InterruptedRewrite> InterruptedRewriteOf(const std::string& fileName);

@@ -189,6 +189,28 @@ TEST(SafeSave, LinkIsFollowedToTheFileItNames)
     }
 }
 
+// Every earlier version stays: the first save's backup is ~1~, and a
+// numbered backup someone removed from the middle is not numbered again.
+TEST(SafeSave, NumberedBackupsKeepEveryEarlierVersion)
+{
+    TempDir dir;
+    const std::string name = dir.Write("a.dfm", "first");
+    dir.Write("a.dfm.bak.qel", "a simple backup, left alone");
+    dir.Write("a.dfm.bak.qel.~x~", "not a number");
+    SaveWithBackup("second", name, std::nullopt, nullptr, BackupStyle::Numbered);
+    SaveWithBackup("third", name, std::nullopt, nullptr, BackupStyle::Numbered);
+    EXPECT_EQ(ReadAll(name), "third");
+    EXPECT_EQ(ReadAll(dir.Path("a.dfm.bak.qel.~1~")), "first");
+    EXPECT_EQ(ReadAll(dir.Path("a.dfm.bak.qel.~2~")), "second");
+    EXPECT_EQ(ReadAll(dir.Path("a.dfm.bak.qel")), "a simple backup, left alone");
+
+    std::filesystem::remove(FsPath(dir.Path("a.dfm.bak.qel.~1~")));
+    SaveWithBackup("fourth", name, std::nullopt, nullptr, BackupStyle::Numbered);
+    EXPECT_EQ(ReadAll(dir.Path("a.dfm.bak.qel.~3~")), "third");
+    EXPECT_EQ(Entries(dir.Path("")), (std::vector<std::string>{"a.dfm", "a.dfm.bak.qel", "a.dfm.bak.qel.~2~",
+                                                                "a.dfm.bak.qel.~3~", "a.dfm.bak.qel.~x~"}));
+}
+
 // A file with a second name is rewritten in place, so both names see the new
 // text; its backup is a copy of its own. A rewrite that fails midway puts
 // everything back: text, times, permissions and the older backup.
