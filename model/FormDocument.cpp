@@ -199,7 +199,9 @@ TextFormStatus FormDocument::BytesToSave(std::string& bytes) const
 {
     if (saveFormat_ == FormFormat::Binary)
         return MakeBinary(bytes);
-    bytes = lines_.Joined();
+    std::string storage;
+    const std::string_view text = lines_.TextToSave(lineBreaks_, storage);
+    bytes.assign(text.data(), text.size());
     return TextFormStatus();
 }
 
@@ -209,9 +211,8 @@ bool FormDocument::SavesAsRead(const std::string& fileName) const
         return false;
     if (!IsOwnFile(fileName) || ChangedOnDisk())
         return false;
-    // Saved as text, every line ends in CR LF: the same bytes only when
-    // every line did so in the file.
-    return binary_ ? position_ == binaryPosition_ : lines_.Joined().size() == stamp_.size;
+    // Saved as text, the same bytes only when every line ends as in the file.
+    return binary_ ? position_ == binaryPosition_ : !lines_.BreaksChange(lineBreaks_);
 }
 
 TextFormStatus FormDocument::CheckSaveFormat() const
@@ -254,7 +255,7 @@ void FormDocument::Write(const std::string& fileName, const std::optional<FileSt
         const TextFormStatus status = MakeBinary(bytes);
         if (!status.ok())
             throw BinarySaveError(BinarySaveFailureMessage(fileName, status), status);
-        stamp_ = SaveWithBackup(bytes, fileName, expected, notes);
+        stamp_ = SaveWithBackup(bytes, fileName, expected, notes, backupStyle_);
         // A form read as binary keeps its own bytes for the lines they were
         // read as; a converted one has only these.
         if (!binary_) {
@@ -262,7 +263,9 @@ void FormDocument::Write(const std::string& fileName, const std::optional<FileSt
             binaryPosition_ = position_;
         }
     } else {
-        stamp_ = SaveWithBackup(lines_.Joined(), fileName, expected, notes);
+        std::string storage;
+        stamp_ = SaveWithBackup(lines_.TextToSave(lineBreaks_, storage), fileName, expected, notes, backupStyle_);
+        lines_.TakeSavedBreaks(lineBreaks_);
         binary_.reset();
     }
     fileName_ = fileName;

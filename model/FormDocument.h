@@ -9,6 +9,7 @@
 #include "LineList.h"
 #include "Outline.h"
 #include "Removal.h"
+#include "SafeSave.h"
 
 #include <cstddef>
 #include <optional>
@@ -98,6 +99,12 @@ public:
     // saved in the other format is a file of that format from then on.
     void SetSaveFormat(FormFormat format);
     FormFormat SaveFormat() const { return saveFormat_; }
+    // The line breaks a text save writes (CR LF unless set otherwise), and
+    // how it keeps the previous version (one backup unless set otherwise).
+    void SetLineBreaks(LineBreakMode mode) { lineBreaks_ = mode; }
+    LineBreakMode LineBreaks() const { return lineBreaks_; }
+    void SetBackupStyle(BackupStyle style) { backupStyle_ = style; }
+    BackupStyle BackupStyleUsed() const { return backupStyle_; }
     // Whether the lines can be saved in the save format, and if not, why:
     // a binary form holds one object with everything inside it.
     TextFormStatus CheckSaveFormat() const;
@@ -170,5 +177,7 @@ private:
     std::optional<BinaryOrigin> binary_;
     std::size_t binaryPosition_ = 0;
     FormFormat saveFormat_ = FormFormat::Text;
+    LineBreakMode lineBreaks_ = LineBreakMode::CrLf;
+    BackupStyle backupStyle_ = BackupStyle::Simple;
     std::vector<DocumentObserver*> observers_;
 };

@@ -187,3 +187,14 @@ std::string_view LineList::TextToSave(LineBreakMode mode, std::string& storage) 
         storage.append((*this)[i]).append(LineBreakBytes(SavedBreak(i, mode)));
     return storage;
 }
+
+void LineList::TakeSavedBreaks(LineBreakMode mode)
+{
+    if (mode == LineBreakMode::Keep)
+        return;
+    if (mode == LineBreakMode::CrLf) {
+        breaks_.clear();
+        return;
+    }
+    breaks_.assign(size(), mode == LineBreakMode::Lf ? LineBreak::Lf : LineBreak::Cr);
+}

@@ -59,6 +59,8 @@ public:
     // The text a save in Mode writes: Joined() itself for CR LF, else a
     // copy with each line's break, made in Storage.
     std::string_view TextToSave(LineBreakMode mode, std::string& storage) const;
+    // After a save in Mode: the file's lines now end as that save ended them.
+    void TakeSavedBreaks(LineBreakMode mode);
 
     // Offset of line I in Joined(); every earlier line counts its length + 2.
     std::size_t Start(std::size_t i) const { return starts_[i] + ShiftBefore(i); }
