@@ -1,5 +1,4 @@
-// The window program: tessel [FILE]. The node stack MyStack exists before
-// main() runs and after it returns.
+// The window program: tessel [FILE].
 #include "Unit1.h"
 
 #include <QApplication>

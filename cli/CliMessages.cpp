@@ -1,6 +1,7 @@
 #include "CliMessages.h"
 
 #include "FormMessages.h"
+#include "SaveMessages.h"
 
 std::string LoadFailureLine(const std::string& fileName, const LoadStatus& status)
 {
@@ -9,4 +10,19 @@ std::string LoadFailureLine(const std::string& fileName, const LoadStatus& statu
     if (status.failure == LoadFailure::MissingOrBlank)
         line += fileName + ": ";
     return line + LoadFailureMessage(fileName, status) + '\n';
+}
+
+std::string SaveFailedLine(const std::string& fileName, const FileError& error)
+{
+    if (const auto* save = dynamic_cast<const SaveError*>(&error))
+        return "tessel-cli: " + SaveFailureLine(save->Failure()) + '\n';
+    return "tessel-cli: " + fileName + ": " + error.what() + '\n';
+}
+
+std::string SaveNoteLines(const std::string& fileName, const SaveNotes& notes)
+{
+    std::string lines;
+    for (const std::string& leftover : notes.leftovers)
+        lines += fileName + ": warning: " + InterruptedSaveNote(leftover) + '\n';
+    return lines;
 }

@@ -59,7 +59,7 @@ bool LockAndLoad(std::optional<SaveLock>& lock, const std::string& outName, Form
         try {
             lock.emplace(outName);
         } catch (const FileError& e) {
-            err << "tessel-cli: " << outName << ": " << e.what() << '\n';
+            err << SaveFailedLine(outName, e);
             return false;
         }
     }
@@ -69,25 +69,17 @@ bool LockAndLoad(std::optional<SaveLock>& lock, const std::string& outName, Form
 // The sentence that says why the form's text makes no binary form.
 using NoBinaryForm = std::function<std::string(const TextFormStatus&)>;
 
-bool IsFileRead(const FormDocument& form, const std::string& outName)
-{
-    const std::optional<FileStamp> target = StampOf(outName);
-    return target && target->device == form.Stamp().device && target->inode == form.Stamp().inode;
-}
-
 bool SaveForm(FormDocument& form, const std::string& outName, std::ostream& err, const NoBinaryForm& explain)
 {
-    // Saving over the file that was read: it must still be the file read.
-    std::optional<FileStamp> expected;
-    if (IsFileRead(form, outName))
-        expected = form.Stamp();
     try {
-        form.Save(outName, expected);
+        SaveNotes notes;
+        form.Save(outName, &notes);
+        err << SaveNoteLines(outName, notes);
     } catch (const BinarySaveError& e) {
         err << "tessel-cli: " << explain(e.Status()) << '\n';
         return false;
     } catch (const FileError& e) {
-        err << "tessel-cli: " << outName << ": " << e.what() << '\n';
+        err << SaveFailedLine(outName, e);
         return false;
     }
     return true;
@@ -107,6 +99,14 @@ bool WriteForm(FormDocument& form, const std::string& outName, std::ostream& out
     }
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     return true;
+}
+
+// Whether OUT is the file that was read (by its name or another): a save
+// over it takes the unit along.
+bool SavesOverFileRead(const FormDocument& form, const std::string& outName)
+{
+    const std::optional<FileStamp> target = StampOf(outName);
+    return target && target->device == form.Stamp().device && target->inode == form.Stamp().inode;
 }
 
 // A clear saved in place takes the unit along: its lock and text before the
@@ -218,7 +218,7 @@ int ClearAndSave(const std::vector<std::string>& args, std::ostream& out, std::o
         headers.push_back(*line - 1);
     }
     // Only a save over the form itself takes its unit along.
-    const bool inPlace = *outName != StandardOutput && IsFileRead(form, *outName);
+    const bool inPlace = *outName != StandardOutput && SavesOverFileRead(form, *outName);
     FormUnit unit;
     if (inPlace && !formOnly && !FollowUnit(unit, form, headers, err))
         return CliFailed;
@@ -233,11 +233,11 @@ int ClearAndSave(const std::vector<std::string>& args, std::ostream& out, std::o
     const std::string& savedAs = *outName == StandardOutput ? args[1] : *outName;
     const auto explain = [&](const TextFormStatus& status) { return BinarySaveFailureMessage(savedAs, status); };
     if (unit.Found() && unit.Changes()) {
-        std::string problem;
-        if (!unit.SaveWith(form, *outName, form.Stamp(), problem)) {
-            err << problem;
+        std::string lines;
+        const bool saved = unit.SaveWith(form, lines);
+        err << lines;
+        if (!saved)
             return CliFailed;
-        }
     } else if (!WriteForm(form, *outName, out, err, explain)) {
         return CliFailed;
     }
@@ -284,7 +284,7 @@ int ConvertForm(const std::vector<std::string>& args, std::ostream& out, std::os
         return CliFailed;
     form.SetSaveFormat(*format == "text" ? FormFormat::Text : FormFormat::Binary);
     // A save of the very bytes would only put the older backup away.
-    if (*outName != StandardOutput && form.SavesAsRead() && IsFileRead(form, *outName)) {
+    if (*outName != StandardOutput && form.SavesAsRead(*outName)) {
         err << "tessel-cli: " << args[1] << " is a " << *format << " form already; nothing was written.\n";
         return CliOk;
     }

@@ -11,17 +11,12 @@
 #include "UnifiedDiff.h"
 
 #include <map>
-#include <mutex>
 #include <new>
 #include <optional>
 #include <string_view>
 #include <vector>
 
 namespace {
-
-// The outline builder keeps its open blocks on the one stack of the
-// program, so forms are loaded one at a time; the rest of a job runs free.
-std::mutex loadMutex;
 
 struct Match {
     std::size_t header;     // index of the header line
@@ -54,7 +49,7 @@ public:
             try {
                 lock.emplace(fileName_);
             } catch (const FileError& e) {
-                Fail("tessel-cli: " + fileName_ + ": " + e.what() + "\n");
+                Fail(SaveFailedLine(fileName_, e));
                 return std::move(report_);
             }
         }
@@ -78,11 +73,7 @@ private:
 
     bool Load()
     {
-        LoadStatus status;
-        {
-            std::lock_guard<std::mutex> guard(loadMutex);
-            status = form_.Load(fileName_);
-        }
+        const LoadStatus status = form_.Load(fileName_);
         if (status.ok())
             return true;
         // A blank file is there and holds no object: nothing to say.
@@ -178,17 +169,21 @@ private:
     void Save()
     {
         if (report_.unitChanged) {
-            std::string problem;
-            if (!unit_.SaveWith(form_, fileName_, form_.Stamp(), problem))
-                Fail(std::move(problem));
+            std::string lines;
+            if (unit_.SaveWith(form_, lines))
+                report_.err += lines;
+            else
+                Fail(std::move(lines));
             return;
         }
         try {
-            form_.Save(fileName_, form_.Stamp());
+            SaveNotes notes;
+            form_.Save(fileName_, &notes);
+            report_.err += SaveNoteLines(fileName_, notes);
         } catch (const BinarySaveError& e) {
             Fail(std::string("tessel-cli: ") + e.what() + "\n");
         } catch (const FileError& e) {
-            Fail("tessel-cli: " + fileName_ + ": " + e.what() + "\n");
+            Fail(SaveFailedLine(fileName_, e));
         }
     }
 

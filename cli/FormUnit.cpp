@@ -1,5 +1,6 @@
 #include "FormUnit.h"
 
+#include "CliMessages.h"
 #include "FolderFiles.h"
 #include "FormMessages.h"
 #include "FormUnitSave.h"
@@ -97,17 +98,18 @@ std::string FormUnit::Warnings() const
     return err;
 }
 
-bool FormUnit::SaveWith(FormDocument& form, const std::string& formName, const std::optional<FileStamp>& expected,
-                        std::string& problem) const
+bool FormUnit::SaveWith(FormDocument& form, std::string& err) const
 {
+    SaveNotes notes;
     try {
-        SaveFormWithUnit(form, formName, expected, {files_.unit, plan_.text, stamp_});
+        SaveFormWithUnit(form, {files_.unit, plan_.text, stamp_}, &notes);
     } catch (const BinarySaveError& e) {
-        problem = std::string("tessel-cli: ") + e.what() + "\n";
+        err = std::string("tessel-cli: ") + e.what() + "\n";
         return false;
     } catch (const PairSaveError& e) {
-        problem = "tessel-cli: " + e.FileName() + ": " + e.what() + "\n";
+        err = std::string("tessel-cli: ") + e.what() + "\n";
         return false;
     }
+    err = SaveNoteLines(form.FileName(), notes);
     return true;
 }

@@ -36,10 +36,10 @@ public:
     // "FILE:LINE: warning: TEXT" for each warning of the plan.
     std::string Warnings() const;
 
-    // Saves the form as FormName and the unit's new text, both or neither.
-    // False, with Problem set to a line of standard error, when neither was.
-    bool SaveWith(FormDocument& form, const std::string& formName, const std::optional<FileStamp>& expected,
-                  std::string& problem) const;
+    // Saves the form over its own file and the unit's new text, both or
+    // neither. Err receives the lines of standard error: what the saves
+    // found and kept, or, when neither was saved, why (and then false).
+    bool SaveWith(FormDocument& form, std::string& err) const;
 
 private:
     UnitFiles files_;

@@ -1,9 +1,9 @@
 #include "ProjectFiles.h"
 
 #include "FolderWalk.h"
+#include "StrTools.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstring>
 #include <set>
 #include <utility>
@@ -14,9 +14,7 @@ bool EndsWithIgnoringCase(std::string_view name, std::string_view lowerEnding)
 {
     if (name.size() < lowerEnding.size())
         return false;
-    const std::string_view end = name.substr(name.size() - lowerEnding.size());
-    return std::equal(end.begin(), end.end(), lowerEnding.begin(),
-                      [](char c, char lower) { return std::tolower(static_cast<unsigned char>(c)) == lower; });
+    return SameIgnoringCase(name.substr(name.size() - lowerEnding.size()), lowerEnding);
 }
 
 std::string CanNotBeRead(const std::string& path, int error)

@@ -22,6 +22,16 @@ LineList SplitAndOutline(std::string text, MemoryOutline& outline)
     return lines;
 }
 
+// The lines a step changed, in the order it is applied.
+std::vector<std::size_t> StepLines(const std::vector<LineChange>& step, bool forward)
+{
+    std::vector<std::size_t> lines;
+    lines.reserve(step.size());
+    for (std::size_t k = 0; k < step.size(); ++k)
+        lines.push_back((forward ? step[k] : step[step.size() - 1 - k]).line);
+    return lines;
+}
+
 } // namespace
 
 LoadStatus FormDocument::Load(const std::string& fileName)
@@ -105,10 +115,10 @@ RemovalResult FormDocument::Remove(const std::vector<std::size_t>& headers, cons
     RemovalResult result = RemoveObjects(lines_, headers, options);
     if (result.changes.empty())
         return result;
+    Record(result.changes);
     std::vector<std::size_t> changed = result.cleared.lines;
     changed.insert(changed.end(), result.changedLines.begin(), result.changedLines.end());
-    Tell([&](DocumentObserver& o) { o.LinesChanged(changed); });
-    Record(result.changes);
+    TellLinesChanged(std::move(changed), ChangeCause::Edit);
     return result;
 }
 
@@ -121,21 +131,24 @@ void FormDocument::Record(Step step)
         binaryPosition_ = NoPosition;
     steps_.push_back(std::move(step));
     ++position_;
+}
+
+// Observers hear the lines first and then that the state changed, in one
+// order for every cause.
+void FormDocument::TellLinesChanged(std::vector<std::size_t> lines, ChangeCause cause)
+{
+    if (!lines.empty())
+        Tell([&](DocumentObserver& o) { o.LinesChanged(lines, cause); });
     Tell([](DocumentObserver& o) { o.DocumentStateChanged(); });
 }
 
 void FormDocument::Apply(const Step& step, bool forward)
 {
-    std::vector<std::size_t> changed;
-    changed.reserve(step.size());
     // Undone in reverse, as an edit may build on one before it.
     for (std::size_t k = 0; k < step.size(); ++k) {
         const LineChange& edit = forward ? step[k] : step[step.size() - 1 - k];
         lines_.ReplaceLine(edit.line, forward ? edit.after : edit.before);
-        changed.push_back(edit.line);
     }
-    if (!changed.empty())
-        Tell([&](DocumentObserver& o) { o.LinesChanged(changed); });
 }
 
 void FormDocument::Undo()
@@ -144,7 +157,7 @@ void FormDocument::Undo()
         return;
     --position_;
     Apply(steps_[position_], false);
-    Tell([](DocumentObserver& o) { o.DocumentStateChanged(); });
+    TellLinesChanged(StepLines(steps_[position_], false), ChangeCause::Undo);
 }
 
 void FormDocument::Redo()
@@ -153,7 +166,7 @@ void FormDocument::Redo()
         return;
     Apply(steps_[position_], true);
     ++position_;
-    Tell([](DocumentObserver& o) { o.DocumentStateChanged(); });
+    TellLinesChanged(StepLines(steps_[position_ - 1], true), ChangeCause::Redo);
 }
 
 void FormDocument::SetSaveFormat(FormFormat format)
@@ -177,24 +190,29 @@ TextFormStatus FormDocument::MakeBinary(std::string& bytes) const
         bytes = binary_->bytes;
         return TextFormStatus();
     }
-    return TextToBinary(lines_.Joined(), binary_ ? binary_->wrapping : BinaryWrapping(), bytes);
+    if (binary_)
+        return TextToBinary(lines_.Joined(), binary_->wrapping, bytes, binary_->bytes);
+    return TextToBinary(lines_.Joined(), BinaryWrapping(), bytes);
 }
 
 TextFormStatus FormDocument::BytesToSave(std::string& bytes) const
 {
     if (saveFormat_ == FormFormat::Binary)
         return MakeBinary(bytes);
-    bytes = lines_.Joined();
+    std::string storage;
+    const std::string_view text = lines_.TextToSave(lineBreaks_, storage);
+    bytes.assign(text.data(), text.size());
     return TextFormStatus();
 }
 
-bool FormDocument::SavesAsRead() const
+bool FormDocument::SavesAsRead(const std::string& fileName) const
 {
     if (!loaded_ || position_ != savedPosition_ || (saveFormat_ == FormFormat::Binary) != binary_.has_value())
         return false;
-    // Saved as text, every line ends in CR LF: the same bytes only when
-    // every line did so in the file.
-    return binary_ ? position_ == binaryPosition_ : lines_.Joined().size() == stamp_.size;
+    if (!IsOwnFile(fileName) || ChangedOnDisk())
+        return false;
+    // Saved as text, the same bytes only when every line ends as in the file.
+    return binary_ ? position_ == binaryPosition_ : !lines_.BreaksChange(lineBreaks_);
 }
 
 TextFormStatus FormDocument::CheckSaveFormat() const
@@ -203,14 +221,41 @@ TextFormStatus FormDocument::CheckSaveFormat() const
     return saveFormat_ == FormFormat::Binary ? MakeBinary(bytes) : TextFormStatus();
 }
 
-void FormDocument::Save(const std::string& fileName, const std::optional<FileStamp>& expected)
+bool FormDocument::ChangedOnDisk() const
+{
+    return loaded_ && StampOf(fileName_) != stamp_;
+}
+
+// The file read or last saved, under the name it was read by or another
+// (a link, a path of other spelling).
+bool FormDocument::IsOwnFile(const std::string& fileName) const
+{
+    if (!loaded_)
+        return false;
+    if (fileName == fileName_)
+        return true;
+    const std::optional<FileStamp> target = StampOf(fileName);
+    return target && target->device == stamp_.device && target->inode == stamp_.inode;
+}
+
+void FormDocument::Save(const std::string& fileName, SaveNotes* notes)
+{
+    Write(fileName, IsOwnFile(fileName) ? std::optional<FileStamp>(stamp_) : std::nullopt, notes);
+}
+
+void FormDocument::SaveReplacing(const std::string& fileName, const std::optional<FileStamp>& found, SaveNotes* notes)
+{
+    Write(fileName, found, notes);
+}
+
+void FormDocument::Write(const std::string& fileName, const std::optional<FileStamp>& expected, SaveNotes* notes)
 {
     if (saveFormat_ == FormFormat::Binary) {
         std::string bytes;
         const TextFormStatus status = MakeBinary(bytes);
         if (!status.ok())
             throw BinarySaveError(BinarySaveFailureMessage(fileName, status), status);
-        stamp_ = SaveWithBackup(bytes, fileName, expected);
+        stamp_ = SaveWithBackup(bytes, fileName, expected, notes, backupStyle_);
         // A form read as binary keeps its own bytes for the lines they were
         // read as; a converted one has only these.
         if (!binary_) {
@@ -218,7 +263,9 @@ void FormDocument::Save(const std::string& fileName, const std::optional<FileSta
             binaryPosition_ = position_;
         }
     } else {
-        stamp_ = SaveWithBackup(lines_.Joined(), fileName, expected);
+        std::string storage;
+        stamp_ = SaveWithBackup(lines_.TextToSave(lineBreaks_, storage), fileName, expected, notes, backupStyle_);
+        lines_.TakeSavedBreaks(lineBreaks_);
         binary_.reset();
     }
     fileName_ = fileName;

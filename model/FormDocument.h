@@ -9,11 +9,14 @@
 #include "LineList.h"
 #include "Outline.h"
 #include "Removal.h"
+#include "SafeSave.h"
 
 #include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
+
+struct SaveNotes;
 
 // A form read and outlined apart from any document, so that a program can do
 // that work while it starts up, and a document adopt it afterwards.
@@ -45,14 +48,22 @@ private:
 // The two ways a form file stores a form.
 enum class FormFormat { Text, Binary };
 
+// What changed the lines: a new edit, or taking one back or doing it again.
+enum class ChangeCause { Edit, Undo, Redo };
+
 // What shows a document and follows its changes.
 class DocumentObserver {
 public:
     virtual ~DocumentObserver() = default;
     // Another form was loaded, or none: everything may have changed.
     virtual void DocumentReset() {}
-    // These lines changed; every line keeps its number.
-    virtual void LinesChanged(const std::vector<std::size_t>& lines) { (void)lines; }
+    // These lines changed, by Cause; every line keeps its number. Told once
+    // the step is recorded: the document's undo state is already the new one.
+    virtual void LinesChanged(const std::vector<std::size_t>& lines, ChangeCause cause)
+    {
+        (void)lines;
+        (void)cause;
+    }
     // The file name or the unsaved state changed.
     virtual void DocumentStateChanged() {}
 };
@@ -76,6 +87,9 @@ public:
     const MemoryOutline& Outline() const { return outline_; }
     // What the file was when it was read or last saved.
     const FileStamp& Stamp() const { return stamp_; }
+    // True when that file is no longer as it was then: written by another
+    // program, replaced, or gone.
+    bool ChangedOnDisk() const;
     // True when the lines differ from the file as read or last saved.
     bool IsModified() const { return position_ != savedPosition_; }
 
@@ -85,12 +99,19 @@ public:
     // saved in the other format is a file of that format from then on.
     void SetSaveFormat(FormFormat format);
     FormFormat SaveFormat() const { return saveFormat_; }
+    // The line breaks a text save writes (CR LF unless set otherwise), and
+    // how it keeps the previous version (one backup unless set otherwise).
+    void SetLineBreaks(LineBreakMode mode) { lineBreaks_ = mode; }
+    LineBreakMode LineBreaks() const { return lineBreaks_; }
+    void SetBackupStyle(BackupStyle style) { backupStyle_ = style; }
+    BackupStyle BackupStyleUsed() const { return backupStyle_; }
     // Whether the lines can be saved in the save format, and if not, why:
     // a binary form holds one object with everything inside it.
     TextFormStatus CheckSaveFormat() const;
-    // True when Save would write the very bytes the file held when it was
-    // read or last saved.
-    bool SavesAsRead() const;
+    // True when Save(FileName) would write the very bytes FileName holds:
+    // it is the document's own file, as it was read or last saved, and Save
+    // would write what was read then.
+    bool SavesAsRead(const std::string& fileName) const;
     // The bytes Save would write, for a caller that writes them elsewhere.
     TextFormStatus BytesToSave(std::string& bytes) const;
 
@@ -112,10 +133,18 @@ public:
     // Saved as binary, a form read as binary with no edit in effect is the
     // very bytes it was read from; any other is its text turned into the
     // stream, in the resource header it was read with (a text form gets the
-    // header the form designer writes). Expected as for SaveWithBackup.
+    // header the form designer writes), every object whose own lines an edit
+    // left alone in the bytes it was read from. When FileName is the
+    // document's own file (by its name or another), it must still be as it
+    // was read or last saved: otherwise nothing is written and
+    // FileChangedError is thrown. Notes as for SaveWithBackup.
     // Throws FileError; BinarySaveError when the text makes no binary form,
     // and then nothing is written.
-    void Save(const std::string& fileName, const std::optional<FileStamp>& expected = std::nullopt);
+    void Save(const std::string& fileName, SaveNotes* notes = nullptr);
+    // Save over FileName as it is now, which the user agreed to overwrite:
+    // Found is the version then on disk (none when there was no file), and
+    // the save goes ahead only while it is still that one.
+    void SaveReplacing(const std::string& fileName, const std::optional<FileStamp>& found, SaveNotes* notes = nullptr);
 
     void AddObserver(DocumentObserver* observer);
     void RemoveObserver(DocumentObserver* observer);
@@ -125,6 +154,9 @@ private:
 
     void Apply(const Step& step, bool forward);
     void Record(Step step);
+    void TellLinesChanged(std::vector<std::size_t> lines, ChangeCause cause);
+    bool IsOwnFile(const std::string& fileName) const;
+    void Write(const std::string& fileName, const std::optional<FileStamp>& expected, SaveNotes* notes);
     void Reset(std::string fileName, LineList lines, FileStamp stamp, bool loaded);
     TextFormStatus MakeBinary(std::string& bytes) const;
     template <class Call> void Tell(Call call);
@@ -145,5 +177,7 @@ private:
     std::optional<BinaryOrigin> binary_;
     std::size_t binaryPosition_ = 0;
     FormFormat saveFormat_ = FormFormat::Text;
+    LineBreakMode lineBreaks_ = LineBreakMode::CrLf;
+    BackupStyle backupStyle_ = BackupStyle::Simple;
     std::vector<DocumentObserver*> observers_;
 };

@@ -2,11 +2,13 @@
 
 #include "FileChunks.h"
 #include "OutlineBuilder.h"
+#include "SafeSave.h"
 #include "StrTools.h"
 
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <utility>
 
 namespace {
 
@@ -99,14 +101,31 @@ LoadStatus OutlineBinaryFormFile(const std::string& fileName, PieceLines& lines)
     return status;
 }
 
+// A file a save may have left torn is not taken for a form until the user
+// has seen to it.
+bool Interrupted(const std::string& fileName, LoadStatus& status)
+{
+    std::optional<InterruptedRewrite> torn = InterruptedRewriteOf(fileName);
+    if (!torn)
+        return false;
+    status.failure = LoadFailure::InterruptedRewrite;
+    status.interrupted = std::move(*torn);
+    return true;
+}
+
 } // namespace
 
 LoadStatus OutlineFormFile(const std::string& fileName, Outline& outline, std::size_t& lineCount,
                            std::size_t pieceSize)
 {
+    LoadStatus status;
+    if (Interrupted(fileName, status)) {
+        outline.Clear();
+        lineCount = 0;
+        return status;
+    }
     OutlineBuilder builder(outline);
     PieceLines lines(builder);
-    LoadStatus status;
     bool hasText = false;
     // The first bytes say what the file is; they may come in more than one piece.
     constexpr std::size_t HeadSize = 4;
@@ -168,7 +187,21 @@ LoadStatus OutlineFormFile(const std::string& fileName, Outline& outline, std::s
 LoadFailure KindOfContent(std::string_view text)
 {
     using namespace std::string_view_literals;
-    if (StartsWith(text, "\xFF\xFE"sv) || StartsWith(text, "\xFE\xFF"sv))
+    // A form starts with ASCII (blanks, a keyword): without a byte-order
+    // mark, UTF-16 and UTF-32 show as 0 bytes in fixed places around it.
+    // Z marks a 0 byte, X any other.
+    const auto shape = [&text](std::string_view pattern) {
+        if (text.size() < pattern.size())
+            return false;
+        for (std::size_t i = 0; i < pattern.size(); ++i) {
+            if ((text[i] == '\0') != (pattern[i] == 'Z'))
+                return false;
+        }
+        return true;
+    };
+    if (StartsWith(text, "\xFF\xFE\0\0"sv) || StartsWith(text, "\0\0\xFE\xFF"sv) || shape("XZZZ") || shape("ZZZX"))
+        return LoadFailure::Utf32Text;
+    if (StartsWith(text, "\xFF\xFE"sv) || StartsWith(text, "\xFE\xFF"sv) || shape("XZXZ") || shape("ZXZX"))
         return LoadFailure::Utf16Text;
     if (Trim(SkipByteOrderMark(text)).empty())
         return LoadFailure::MissingOrBlank;
@@ -180,6 +213,10 @@ LoadStatus ReadFormFile(const std::string& fileName, std::string& text, FileStam
 {
     if (binary)
         binary->reset();
+    text = std::string();
+    LoadStatus interrupted;
+    if (Interrupted(fileName, interrupted))
+        return interrupted;
     const ReadStatus read = ReadWholeFile(fileName, text, stamp);
     LoadStatus status;
     status.failure = FromReadFailure(read.failure);

@@ -6,6 +6,7 @@
 #include "BinaryForm.h"
 #include "FileDiskTools.h"
 #include "Outline.h"
+#include "SaveFailure.h"
 
 #include <optional>
 #include <string>
@@ -18,13 +19,16 @@ enum class LoadFailure {
     Unreadable,      // the system refused: systemError holds errno
     TooLarge,        // no memory to hold it
     BinaryForm,      // a damaged form in the binary streaming format: binary holds why
-    Utf16Text,       // text with a UTF-16 byte-order mark
+    Utf16Text,       // UTF-16 text: its byte-order mark, or ASCII with a 0 byte beside each character
+    Utf32Text,       // UTF-32 text: the same, three 0 bytes beside each
+    InterruptedRewrite,  // a save rewriting it in place was cut short: interrupted tells where things are
 };
 
 struct LoadStatus {
     LoadFailure failure = LoadFailure::None;
     int systemError = 0;
     BinaryFormStatus binary;
+    InterruptedRewrite interrupted;
     bool ok() const { return failure == LoadFailure::None; }
 };
 
@@ -36,7 +40,8 @@ struct BinaryOrigin {
 };
 
 // Text receives the form's text: the file's bytes when they are a text form
-// file, the text form of a binary form file. Binary, when given, receives a
+// file, the text form of a binary form file. A file whose rewrite in place
+// was cut short (SafeSave.h) is refused, whatever it holds. Binary, when given, receives a
 // binary form file's own bytes and is left empty for a text form file;
 // Stamp, when given, what the file was as it was read. Never throws.
 LoadStatus ReadFormFile(const std::string& fileName, std::string& text, FileStamp* stamp = nullptr,

@@ -3,17 +3,9 @@
 #include "StrTools.h"
 
 #include <algorithm>
-#include <cctype>
 #include <charconv>
 
 namespace {
-
-bool SameLetters(std::string_view a, std::string_view b)
-{
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-           });
-}
 
 std::string_view FirstWordOfBlanks(std::string_view t)
 {
@@ -25,12 +17,12 @@ std::string_view FirstWordOfBlanks(std::string_view t)
 bool LooksLikeBlockLine(std::string_view t)
 {
     for (std::string_view keyword : {"end", "end>", "item"}) {
-        if (SameLetters(t, keyword))
+        if (SameIgnoringCase(t, keyword))
             return true;
     }
     const std::string_view w = FirstWordOfBlanks(t);
     for (std::string_view keyword : {"object", "inherited", "inline"}) {
-        if (SameLetters(w, keyword))
+        if (SameIgnoringCase(w, keyword))
             return true;
     }
     return false;

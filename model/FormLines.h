@@ -3,6 +3,8 @@
 // the outline's entries and the scan's levels always agree.
 #pragma once
 
+#include "StrTools.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -28,7 +30,7 @@ inline bool MayBeBlockLine(std::string_view line)
 {
     for (char c : line) {
         if (static_cast<unsigned char>(c) > 32) {
-            const char lower = static_cast<char>(c | 0x20);
+            const char lower = LowerAscii(c);
             return lower == 'e' || lower == 'i' || lower == 'o';
         }
     }

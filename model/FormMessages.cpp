@@ -1,5 +1,7 @@
 #include "FormMessages.h"
 
+#include "SaveMessages.h"
+
 #include <cstring>
 
 std::string LoadFailureMessage(const std::string& fileName, const LoadStatus& status)
@@ -19,8 +21,12 @@ std::string LoadFailureMessage(const std::string& fileName, const LoadStatus& st
         return fileName + " is too large to load in memory.";
     case LoadFailure::BinaryForm:
         return fileName + " is a damaged binary form file: " + BinaryFailureText(status.binary) + ".";
+    case LoadFailure::InterruptedRewrite:
+        return fileName + ": " + InterruptedRewriteReason(status.interrupted);
     case LoadFailure::Utf16Text:
         return fileName + " is UTF-16 text; Tessel reads text form files in a single-byte or UTF-8 encoding.";
+    case LoadFailure::Utf32Text:
+        return fileName + " is UTF-32 text; Tessel reads text form files in a single-byte or UTF-8 encoding.";
     }
     return std::string();
 }

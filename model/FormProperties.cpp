@@ -4,25 +4,9 @@
 #include "StrTools.h"
 
 #include <algorithm>
-#include <cctype>
+#include <charconv>
 
 namespace {
-
-bool IsNameByte(char c)
-{
-    return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '.';
-}
-
-bool IsIdentifier(std::string_view s)
-{
-    if (s.empty() || std::isdigit(static_cast<unsigned char>(s[0])))
-        return false;
-    for (char c : s) {
-        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_')
-            return false;
-    }
-    return true;
-}
 
 // Reads "Name = value"; nothing for any other line.
 std::optional<PropertyLine> ReadProperty(std::string_view line, std::size_t index)
@@ -31,9 +15,9 @@ std::optional<PropertyLine> ReadProperty(std::string_view line, std::size_t inde
     while (p < line.size() && static_cast<unsigned char>(line[p]) <= 32)
         ++p;
     const std::size_t nameStart = p;
-    if (p == line.size() || !(std::isalpha(static_cast<unsigned char>(line[p])) || line[p] == '_'))
+    if (p == line.size() || !IsIdentifierStart(line[p]))
         return std::nullopt;
-    while (p < line.size() && IsNameByte(line[p]))
+    while (p < line.size() && (IsIdentifierByte(line[p]) || line[p] == '.'))
         ++p;
     const std::size_t nameEnd = p;
     while (p < line.size() && static_cast<unsigned char>(line[p]) <= 32)
@@ -84,35 +68,23 @@ std::string_view ObjectName(const LineList& lines, std::size_t header)
     return SplitHeader(Trim(lines[header])).name;
 }
 
-bool SameName(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    }
-    return true;
-}
-
 std::optional<long long> IntegerValue(std::string_view value)
 {
-    std::size_t p = value.size() > 1 && value[0] == '-' ? 1 : 0;
-    if (p == value.size() || value.size() - p > 15)
+    // Fifteen digits at most: places added up stay far from overflow.
+    const std::size_t sign = value.size() > 1 && value[0] == '-' ? 1 : 0;
+    if (value.size() - sign > 15)
         return std::nullopt;
     long long number = 0;
-    for (; p < value.size(); ++p) {
-        if (!std::isdigit(static_cast<unsigned char>(value[p])))
-            return std::nullopt;
-        number = number * 10 + (value[p] - '0');
-    }
-    return value[0] == '-' ? -number : number;
+    const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), number);
+    if (value.empty() || error != std::errc() || end != value.data() + value.size())
+        return std::nullopt;
+    return number;
 }
 
 const PropertyLine* FindProperty(const std::vector<PropertyLine>& properties, std::string_view name)
 {
     for (const PropertyLine& property : properties) {
-        if (SameName(property.name, name))
+        if (SameIgnoringCase(property.name, name))
             return &property;
     }
     return nullptr;
@@ -200,7 +172,7 @@ std::vector<IdentifierProperty> IdentifierProperties(const LineList& lines, cons
             continue;
         longValues.After(*property);
         const bool named = std::any_of(names.begin(), names.end(), [&](const std::string& name) {
-            return !name.empty() && SameName(name, property->value);
+            return !name.empty() && SameIgnoringCase(name, property->value);
         });
         if (named && IsIdentifier(property->value) && !owners.empty())
             found.push_back({*property, owners.back()});

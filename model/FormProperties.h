@@ -45,6 +45,3 @@ std::vector<IdentifierProperty> IdentifierProperties(const LineList& lines, cons
 
 // The name of the object whose header has index Header.
 std::string_view ObjectName(const LineList& lines, std::size_t header);
-
-// Equal as the form designer compares names: ignoring the case of ASCII letters.
-bool SameName(std::string_view a, std::string_view b);

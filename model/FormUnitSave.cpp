@@ -2,53 +2,67 @@
 
 #include "FolderFiles.h"
 #include "FormMessages.h"
-#include "SafeSave.h"
+#include "SaveMessages.h"
 #include "SaveTakeBack.h"
 
-FileStamp SaveFormWithUnit(FormDocument& form, const std::string& formName,
-                           const std::optional<FileStamp>& formExpected, const UnitToSave& unit)
+namespace {
+
+// "FILE: reason", as the safe save says it.
+std::string FailureLine(const std::string& fileName, const FileError& error)
 {
+    if (const auto* save = dynamic_cast<const SaveError*>(&error))
+        return SaveFailureLine(save->Failure());
+    return fileName + ": " + error.what();
+}
+
+SaveLock LockOf(const std::string& fileName)
+{
+    try {
+        return SaveLock(fileName);
+    } catch (const FileError& e) {
+        throw PairSaveError(fileName, FailureLine(fileName, e));
+    }
+}
+
+} // namespace
+
+FileStamp SaveFormWithUnit(FormDocument& form, const UnitToSave& unit, SaveNotes* notes)
+{
+    const std::string formName = form.FileName();
     // Both locks from before the first check to the last write.
-    std::optional<SaveLock> formLock;
-    std::optional<SaveLock> unitLock;
-    try {
-        formLock.emplace(formName);
-    } catch (const FileError& e) {
-        throw PairSaveError(formName, e.what());
-    }
-    try {
-        unitLock.emplace(unit.fileName);
-    } catch (const FileError& e) {
-        throw PairSaveError(unit.fileName, e.what());
-    }
+    const SaveLock formLock = LockOf(formName);
+    const SaveLock unitLock = LockOf(unit.fileName);
     // What is sure to fail in the form's save fails before the unit is written.
     const TextFormStatus format = form.CheckSaveFormat();
     if (!format.ok())
         throw BinarySaveError(BinarySaveFailureMessage(formName, format), format);
-    if (formExpected && StampOf(formName) != formExpected)
-        throw PairSaveError(formName, "Save: \"" + formName
-                                          + "\" has changed on disk since it was read; nothing was written.");
-    const SaveTakeBack takeBack(unit.fileName);
+    if (form.ChangedOnDisk()) {
+        SaveFailure changed;
+        changed.kind = SaveFailureKind::ChangedOnDisk;
+        changed.file = formName;
+        throw PairSaveError(formName, SaveFailureLine(changed));
+    }
+    const SaveTakeBack takeBack(unit.fileName, form.BackupStyleUsed());
     FileStamp unitStamp;
     try {
-        unitStamp = SaveWithBackup(unit.text, unit.fileName, unit.stamp);
+        unitStamp = SaveWithBackup(unit.text, unit.fileName, unit.stamp, notes, form.BackupStyleUsed());
     } catch (const FileError& e) {
-        throw PairSaveError(unit.fileName, e.what());
+        throw PairSaveError(unit.fileName, FailureLine(unit.fileName, e));
     }
     try {
-        form.Save(formName, formExpected);
+        form.Save(formName, notes);
     } catch (const BinarySaveError&) {
         takeBack.TakeBack();
         throw;
     } catch (const FileError& e) {
         const int error = takeBack.TakeBack();
-        std::string reason = e.what();
+        std::string line = FailureLine(formName, e);
         if (error != 0)
-            reason += " The unit " + unit.fileName + " was saved and could not be put back (" + ErrorText(error)
-                      + "); its previous version is " + BackupName(unit.fileName) + ".";
+            line += " The unit " + unit.fileName + " was saved and could not be put back (" + ErrorText(error)
+                    + "); its previous version is its backup.";
         else
-            reason += " The unit was not changed either.";
-        throw PairSaveError(formName, reason);
+            line += " The unit was not changed either.";
+        throw PairSaveError(formName, line);
     }
     return unitStamp;
 }

@@ -5,7 +5,6 @@
 #include "FileDiskTools.h"
 #include "FormDocument.h"
 
-#include <optional>
 #include <string>
 
 // The unit's new text, and what its file was when it was read.
@@ -15,22 +14,22 @@ struct UnitToSave {
     FileStamp stamp;
 };
 
-// A save of the pair failed in FileName; every file is as it was. What()
-// is the reason, without the file's name.
+// A save of the pair failed in FileName, and every file is as it was.
+// What() is the line every front end shows: "FILE: reason".
 class PairSaveError : public FileError {
 public:
-    PairSaveError(std::string fileName, const std::string& reason) : FileError(reason), fileName_(std::move(fileName)) {}
+    PairSaveError(std::string fileName, const std::string& line) : FileError(line), fileName_(std::move(fileName)) {}
     const std::string& FileName() const { return fileName_; }
 
 private:
     std::string fileName_;
 };
 
-// Saves Form as FormName (as FormDocument::Save, checked against
-// FormExpected when given) and Unit's text over its file (checked against
-// its stamp). The unit is saved first; when the form's save then fails, the
-// unit's save is taken back. Throws BinarySaveError when the form makes no
-// binary form (nothing is written), PairSaveError otherwise. Returns the
-// stamp of the saved unit.
-FileStamp SaveFormWithUnit(FormDocument& form, const std::string& formName,
-                           const std::optional<FileStamp>& formExpected, const UnitToSave& unit);
+// Saves Form over its own file (as FormDocument::Save, which checks that
+// the file is still as it was read) and Unit's text over its file (checked
+// against its stamp), each with a backup in the form's backup style. The
+// unit is saved first; when the form's save then fails, the unit's save is
+// taken back. Throws BinarySaveError when the form makes no binary form
+// (nothing is written), PairSaveError otherwise. Returns the stamp of the
+// saved unit.
+FileStamp SaveFormWithUnit(FormDocument& form, const UnitToSave& unit, SaveNotes* notes = nullptr);

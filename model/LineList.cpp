@@ -148,3 +148,53 @@ const std::string& LineList::Joined() const
     }
     return joined_;
 }
+
+LineBreak LineList::SavedBreak(std::size_t i, LineBreakMode mode) const
+{
+    switch (mode) {
+    case LineBreakMode::Keep:
+        return BreakAsRead(i);
+    case LineBreakMode::Lf:
+        return LineBreak::Lf;
+    case LineBreakMode::Cr:
+        return LineBreak::Cr;
+    case LineBreakMode::CrLf:
+        break;
+    }
+    return LineBreak::CrLf;
+}
+
+bool LineList::BreaksChange(LineBreakMode mode) const
+{
+    if (mode == LineBreakMode::Keep || (mode == LineBreakMode::CrLf && breaks_.empty()))
+        return false;
+    for (std::size_t i = 0; i < size(); ++i) {
+        if (SavedBreak(i, mode) != BreakAsRead(i))
+            return true;
+    }
+    return false;
+}
+
+std::string_view LineList::TextToSave(LineBreakMode mode, std::string& storage) const
+{
+    const std::string& joined = Joined();
+    if (mode == LineBreakMode::CrLf || (mode == LineBreakMode::Keep && breaks_.empty()))
+        return joined;
+    // A byte-order mark stands before line 1.
+    storage.assign(joined, 0, empty() ? joined.size() : Start(0));
+    storage.reserve(joined.size());
+    for (std::size_t i = 0; i < size(); ++i)
+        storage.append((*this)[i]).append(LineBreakBytes(SavedBreak(i, mode)));
+    return storage;
+}
+
+void LineList::TakeSavedBreaks(LineBreakMode mode)
+{
+    if (mode == LineBreakMode::Keep)
+        return;
+    if (mode == LineBreakMode::CrLf) {
+        breaks_.clear();
+        return;
+    }
+    breaks_.assign(size(), mode == LineBreakMode::Lf ? LineBreak::Lf : LineBreak::Cr);
+}

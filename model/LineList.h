@@ -25,6 +25,11 @@ enum class LineBreak : std::uint8_t { CrLf, Lf, Cr, None };
 // The bytes of a line break ("" for None).
 std::string_view LineBreakBytes(LineBreak lineBreak);
 
+// What a save writes after each line: CR LF after every line (the form
+// designer's own layout), each line's own break as read, or LF or CR after
+// every line.
+enum class LineBreakMode { CrLf, Keep, Lf, Cr };
+
 class LineList {
 public:
     LineList() = default;
@@ -47,6 +52,16 @@ public:
     // The break that ended line I in the text it was read from (None for a
     // last line without one).
     LineBreak BreakAsRead(std::size_t i) const { return breaks_.empty() ? LineBreak::CrLf : breaks_[i]; }
+    // The break a save in Mode writes after line I.
+    LineBreak SavedBreak(std::size_t i, LineBreakMode mode) const;
+    // True when a save in Mode ends some line otherwise than it was read.
+    bool BreaksChange(LineBreakMode mode) const;
+    // The text a save in Mode writes: Joined() itself for CR LF, else a
+    // copy with each line's break, made in Storage.
+    std::string_view TextToSave(LineBreakMode mode, std::string& storage) const;
+    // After a save in Mode: the file's lines now end as that save ended them.
+    void TakeSavedBreaks(LineBreakMode mode);
+
     // Offset of line I in Joined(); every earlier line counts its length + 2.
     std::size_t Start(std::size_t i) const { return starts_[i] + ShiftBefore(i); }
 

@@ -1,7 +1,5 @@
 #include "MyStacks.h"
 
-TMyStack MyStack;
-
 std::array<Outline::Entry, TMyStack::Capacity> TMyStack::MakeEmptySlots()
 {
     std::array<Outline::Entry, Capacity> slots;

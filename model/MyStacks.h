@@ -1,5 +1,6 @@
-// The stack of open blocks on which the outline builder keeps the parent
-// entry of every block it is inside.
+// The stack of open blocks on which an outline builder keeps the parent
+// entry of every block it is inside. Each builder has its own, so that forms
+// can be outlined on several threads at once.
 #pragma once
 
 #include "Outline.h"
@@ -23,6 +24,3 @@ public:
 private:
     static std::array<Outline::Entry, Capacity> MakeEmptySlots();
 };
-
-// The one stack of the program, made before main() runs and freed after it.
-extern TMyStack MyStack;

@@ -1,28 +1,27 @@
 #include "OutlineBuilder.h"
 
 #include "FormLines.h"
-#include "MyStacks.h"
 #include "StrTools.h"
 
 OutlineBuilder::OutlineBuilder(Outline& outline) : outline_(outline)
 {
     outline_.Clear();
-    MyStack.Clear();
-    MyStack.Push(Outline::NoEntry);
+    stack_.Clear();
+    stack_.Push(Outline::NoEntry);
 }
 
 void OutlineBuilder::AddBlockLine(std::string_view line)
 {
     switch (ClassifyLine(line)) {
     case LineKind::BlockEnd:
-        parent_ = MyStack.Pop();
+        parent_ = stack_.Pop();
         break;
     case LineKind::Item:
-        MyStack.Push(parent_);
+        stack_.Push(parent_);
         break;
     case LineKind::Opener: {
         const Outline::Entry entry = outline_.AddChild(parent_, SplitHeader(Trim(line)), lineNumber_);
-        MyStack.Push(parent_);
+        stack_.Push(parent_);
         parent_ = entry;
         break;
     }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "FormLines.h"
+#include "MyStacks.h"
 #include "Outline.h"
 
 #include <cstddef>
@@ -28,6 +29,7 @@ private:
     void AddBlockLine(std::string_view line);
 
     Outline& outline_;
+    TMyStack stack_;
     Outline::Entry parent_ = Outline::NoEntry;
     std::size_t lineNumber_ = 0;
 };

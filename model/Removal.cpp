@@ -192,8 +192,8 @@ private:
     void MoveBy(std::size_t child, const Shift& shift)
     {
         for (const PropertyLine& property : DirectProperties(lines_, child)) {
-            const bool horizontal = SameName(property.name, "Left") || SameName(property.name, "ExplicitLeft");
-            const bool vertical = SameName(property.name, "Top") || SameName(property.name, "ExplicitTop");
+            const bool horizontal = SameIgnoringCase(property.name, "Left") || SameIgnoringCase(property.name, "ExplicitLeft");
+            const bool vertical = SameIgnoringCase(property.name, "Top") || SameIgnoringCase(property.name, "ExplicitTop");
             const long long by = horizontal ? shift.dx : vertical ? shift.dy : 0;
             const std::optional<long long> value = IntegerValue(property.value);
             if (by == 0 || !value)
@@ -208,19 +208,19 @@ private:
 
     void WarnAboutLooks(std::size_t header, const std::vector<PropertyLine>& own, const std::vector<std::size_t>& children)
     {
-        if (const PropertyLine* align = FindProperty(own, "Align"); align && !SameName(align->value, "alNone"))
+        if (const PropertyLine* align = FindProperty(own, "Align"); align && !SameIgnoringCase(align->value, "alNone"))
             Warn(RemovalWarningKind::Aligned, align->line, removed_, align->value);
         const bool setsFont = std::any_of(own.begin(), own.end(), [](const PropertyLine& p) {
-            return p.name.size() > 5 && SameName(p.name.substr(0, 5), "Font.");
+            return p.name.size() > 5 && SameIgnoringCase(p.name.substr(0, 5), "Font.");
         });
         const bool setsColour = FindProperty(own, "Color") != nullptr;
         for (std::size_t child : children) {
             const std::vector<PropertyLine> properties = DirectProperties(lines_, child);
             const std::string_view name = ObjectName(lines_, child);
-            if (const PropertyLine* align = FindProperty(properties, "Align"); align && !SameName(align->value, "alNone"))
+            if (const PropertyLine* align = FindProperty(properties, "Align"); align && !SameIgnoringCase(align->value, "alNone"))
                 Warn(RemovalWarningKind::Aligned, align->line, name, align->value);
             if (const PropertyLine* anchors = FindProperty(properties, "Anchors");
-                anchors && (Contains(anchors->value, "akright") || Contains(anchors->value, "akbottom")))
+                anchors && (ContainsIgnoringCase(anchors->value, "akRight") || ContainsIgnoringCase(anchors->value, "akBottom")))
                 Warn(RemovalWarningKind::Anchored, anchors->line, name, anchors->value);
             if (setsFont && !IsFalse(properties, "ParentFont"))
                 Warn(RemovalWarningKind::TookFont, child, name);
@@ -230,24 +230,18 @@ private:
         (void)header;
     }
 
-    static bool Contains(std::string_view value, std::string_view lowerWord)
-    {
-        std::string lower(value);
-        std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
-        return lower.find(lowerWord) != std::string::npos;
-    }
 
     static bool IsFalse(const std::vector<PropertyLine>& properties, std::string_view name)
     {
         const PropertyLine* property = FindProperty(properties, name);
-        return property && SameName(property->value, "False");
+        return property && SameIgnoringCase(property->value, "False");
     }
 
     void FindReferences()
     {
         for (const IdentifierProperty& found : IdentifierProperties(lines_, removedNames_)) {
             const auto removed = std::find_if(removedNames_.begin(), removedNames_.end(), [&](const std::string& name) {
-                return !name.empty() && SameName(name, found.property.value);
+                return !name.empty() && SameIgnoringCase(name, found.property.value);
             });
             if (removed == removedNames_.end())
                 continue;

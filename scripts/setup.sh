@@ -10,6 +10,7 @@ TESSEL_PACKAGES=(
   acl attr
   clang libclang-rt-14-dev
   ccache
+  libeditorconfig-dev
 )
 
 # The Windows build (scripts/windows-tests.sh, scripts/package-windows.sh):

@@ -159,6 +159,11 @@ int ReadLinkTarget(const std::string& path, std::string& target)
     }
 }
 
+bool NamesAStream(const std::string&)
+{
+    return false;
+}
+
 int OpenFolder(const std::string& path, Handle& folder)
 {
     const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -363,6 +368,11 @@ int Duplicate(const Handle& file, Handle& copy)
         return errno;
     copy = Handle(fd);
     return 0;
+}
+
+int LockHandleOf(const Handle& file, Handle& lock)
+{
+    return Duplicate(file, lock);
 }
 
 int LockExclusive(const Handle& file)

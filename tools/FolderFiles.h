@@ -95,6 +95,9 @@ int FollowedPathInfo(const std::string& path, EntryInfo& info);
 // The user this process acts as, as file owners are numbered.
 std::uint32_t CurrentUser();
 int ReadLinkTarget(const std::string& path, std::string& target);
+// True when an entry's name names a part of another file rather than a
+// file: on Windows "Form1.dfm:name" is a stream inside Form1.dfm.
+bool NamesAStream(const std::string& entry);
 
 int OpenFolder(const std::string& path, Handle& folder);
 // Read only, never blocking on a pipe, never through a link (ELOOP). On
@@ -146,13 +149,13 @@ bool RefusesChanges(const Handle& file);
 
 // A second handle on the same open file, not passed on to programs started.
 int Duplicate(const Handle& file, Handle& copy);
-#ifdef _WIN32
-// Windows replaces no file that is open, so a save's lock can not be a lock
-// on the file, which a waiting save would hold open: it is a mutex named
-// after the file's volume and number. Lock receives a handle on it.
+// What a save's lock on an open file or folder is taken through, a handle
+// that lives on when the file is closed. Windows replaces no file that is
+// open, so there the lock can not be one on the file, which a waiting save
+// would hold open: it is a mutex named after the file's volume and number.
+// Elsewhere it is a second handle on the file.
 int LockHandleOf(const Handle& file, Handle& lock);
-#endif
-// An exclusive lock on the open file, waiting for any other holder. On
-// Windows, on the mutex of LockHandleOf, released by the thread that took it.
+// An exclusive lock through a handle of LockHandleOf, waiting for any other
+// holder. On Windows the mutex is released by the thread that took it.
 int LockExclusive(const Handle& file);
 int Unlock(const Handle& file);

@@ -193,6 +193,11 @@ int ReadLinkTarget(const std::string& path, std::string& target)
     return 0;
 }
 
+bool NamesAStream(const std::string& entry)
+{
+    return entry.find(':') != std::string::npos;
+}
+
 int OpenFolder(const std::string& path, Handle& folder)
 {
     int error = 0;

@@ -2,23 +2,28 @@
 // its backup name. Used by every command that writes a form file.
 //
 // A save never writes through the name. The previous file first gets a
-// second name of the form ".NAME.tessel-save-XXXXXX" (X letters or digits):
-// a hard link, or a synced copy where the file system has no links. The new
-// text goes into a new file of such a name, created only where the name is
-// free and never through a symbolic link, and is synced. The new file is
-// renamed over the target, then the second name onto the backup name,
-// replacing an older backup in one step, and the folder is synced. At every
-// moment the target holds a whole version, the previous one or the new one.
-// A failed save removes every such file it made; one left by a killed save
-// is removed by the next save of the same file. The saved file keeps the
-// previous file's owner and group (where the process may set them),
-// extended attributes (its access control list among them) and permissions,
-// made writable by its owner.
+// second name of its own (ScratchFiles.h): a hard link, or a synced copy
+// where the file system has no links. The new text goes into a new file,
+// created only where the name is free and never through a symbolic link,
+// and is synced. The second name of the previous file then replaces the
+// backup in one step, the new file is renamed over the target, and the
+// folder is synced. At every moment the target holds a whole version, the
+// previous one or the new one, and the previous text is under the target's
+// name or the backup's. The lock (SaveLock.h) is held from before the file
+// is read until the last rename, on the new file as well as the previous.
+// A failed save removes every file it made; a save never removes one it did
+// not make: what an interrupted save left is named (SaveNotes) and kept.
+// The saved file keeps the previous file's owner and group (where the
+// process may set them), extended attributes (its access control list
+// among them) and permissions, made writable by its owner.
 //
 // A file with more than one name (hard links), or one whose owner, group or
 // attributes this process may not give to a new file, is rewritten in place
 // instead, so that it stays the same file: its backup is made as a synced
-// copy first, and a failed rewrite puts the previous text back.
+// copy first, and a failed rewrite puts the previous text back. While it is
+// rewritten a marker beside it says so; should the rewrite be cut short
+// (a kill, a power cut), the marker stands and every later save and read
+// of the file refuses, naming the backup, until the user removes it.
 //
 // A target that is a symbolic link is followed, through any chain of links,
 // to the file it leads to, which is saved, its backup beside it. A link to
@@ -29,60 +34,54 @@
 #pragma once
 
 #include "FileDiskTools.h"
+#include "SaveFailure.h"
+#include "SaveLock.h"
 
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // The file's whole name followed by ".bak.qel".
 std::string BackupName(const std::string& fileName);
 
-// The file was changed on disk by another program since it was read.
-class FileChangedError : public FileError {
-public:
-    using FileError::FileError;
-};
+// How a save keeps the previous version: under BackupName, replacing an
+// older backup (Simple), or under NumberedBackupName with N one more than
+// the highest present, so that no earlier version is ever replaced.
+enum class BackupStyle { Simple, Numbered };
 
-class TargetLock;
+// BackupName(FileName) followed by ".~N~".
+std::string NumberedBackupName(const std::string& fileName, unsigned long number);
 
-// An exclusive lock on the file a save is about to write, held from before
-// the file is read until it is saved, so that two saves of one file never
-// interleave. Waits for a lock another process holds.
-//
-// The lock is on the file the name leads to (links followed); for a name
-// that leads to no file yet, on its folder, until the file is there. One
-// thread may take it again while it holds it (SaveWithBackup takes it
-// itself): that costs nothing and never waits. A save replaces the file, so
-// a lock held across a save holds the previous file afterwards: take a new
-// SaveLock for each read and save. Throws FileError when the name leads to
-// something that is not a regular file, or the lock can not be taken.
-class SaveLock {
-public:
-    explicit SaveLock(const std::string& fileName);
-    ~SaveLock();
-    SaveLock(const SaveLock&) = delete;
-    SaveLock& operator=(const SaveLock&) = delete;
-
-private:
-    std::unique_ptr<TargetLock> lock_;
-};
 
 // Saves Text as FileName and keeps an existing FileName as its backup,
 // replacing an older backup. When Expected is given and the file on disk is
 // no longer that one (or is gone), nothing is written and FileChangedError
-// is thrown; it is checked under the lock. Throws FileError, and leaves
-// every file as it was, on any failure. Returns the stamp of the saved file.
+// is thrown; it is checked under the lock. Throws SaveError (a FileError
+// that tells the kind of failure), and leaves every file as it was, on any
+// failure. Returns the stamp of the saved file.
+// Notes, when given, receives what the save found and left alone.
+struct SaveNotes {
+    // Files an interrupted save of the same file left beside it, full names.
+    std::vector<std::string> leftovers;
+};
 FileStamp SaveWithBackup(std::string_view text, const std::string& fileName,
-                         const std::optional<FileStamp>& expected = std::nullopt);
+                         const std::optional<FileStamp>& expected = std::nullopt, SaveNotes* notes = nullptr,
+                         BackupStyle backupStyle = BackupStyle::Simple);
+
+// Nothing when no rewrite of the file the name leads to was cut short.
+std::optional<InterruptedRewrite> InterruptedRewriteOf(const std::string& fileName);
+std::optional<InterruptedRewrite> InterruptedRewriteOf(const SaveTarget& target);
 
 // For tests: the points between the steps of a save, and a function called
 // at each (none by default), to make something happen there.
 enum class SaveStep {
     Locked,        // the lock is held, nothing is written yet
     TextWritten,   // the new text is complete in its own file
+    BackupKept,    // the previous file has the backup name (and the target's)
     Replaced,      // the new file has the target's name
     BackupCopied,  // rewriting in place: the backup copy is in place
+    Rewriting,     // rewriting in place: its marker stands, nothing is written yet
 };
 using SaveStepHook = void (*)(SaveStep step);
 void SetSaveStepHook(SaveStepHook hook);

@@ -4,6 +4,7 @@
 #include "FolderFiles.h"
 #include "SafeSave.h"
 
+#include <algorithm>
 #include <cerrno>
 
 namespace {
@@ -34,7 +35,7 @@ int PutFile(const Handle& folder, const std::string& name, const std::string& by
 
 } // namespace
 
-SaveTakeBack::SaveTakeBack(const std::string& fileName)
+SaveTakeBack::SaveTakeBack(const std::string& fileName, BackupStyle style) : style_(style)
 {
 #ifdef _WIN32
     const std::size_t cut = fileName.find_last_of("/\\:");
@@ -43,17 +44,40 @@ SaveTakeBack::SaveTakeBack(const std::string& fileName)
 #endif
     folder_ = cut == std::string::npos ? std::string(".") : fileName.substr(0, cut + 1);
     name_ = cut == std::string::npos ? fileName : fileName.substr(cut + 1);
+    if (style_ == BackupStyle::Numbered) {
+        Handle folder;
+        if (OpenFolder(folder_, folder) == 0)
+            NamesIn(folder, namesBefore_);
+        return;
+    }
     std::string bytes;
     if (IsRegularFile(BackupName(fileName)) && ReadWholeFile(BackupName(fileName), bytes).ok())
         olderBackup_ = std::move(bytes);
+}
+
+std::string SaveTakeBack::BackupMade(const Handle& folder) const
+{
+    if (style_ == BackupStyle::Simple)
+        return BackupName(name_);
+    // The numbered backup that was not there before the save.
+    std::vector<std::string> names;
+    NamesIn(folder, names);
+    const std::string prefix = BackupName(name_) + ".~";
+    for (const std::string& name : names) {
+        if (name.compare(0, prefix.size(), prefix) == 0
+            && std::find(namesBefore_.begin(), namesBefore_.end(), name) == namesBefore_.end())
+            return name;
+    }
+    return std::string();
 }
 
 int SaveTakeBack::TakeBack() const
 {
     Handle folder;
     int error = OpenFolder(folder_, folder);
+    const std::string backup = error == 0 ? BackupMade(folder) : std::string();
     if (error == 0)
-        error = RenameEntry(folder, BackupName(name_), name_);
+        error = backup.empty() ? ENOENT : RenameEntry(folder, backup, name_);
     if (error == 0 && olderBackup_)
         error = PutFile(folder, BackupName(name_), *olderBackup_);
     if (error == 0)

@@ -146,3 +146,48 @@ std::string_view SkipByteOrderMark(std::string_view s)
     constexpr std::string_view Mark = "\xEF\xBB\xBF";
     return s.substr(0, Mark.size()) == Mark ? s.substr(Mark.size()) : s;
 }
+
+bool SameIgnoringCase(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (LowerAscii(a[i]) != LowerAscii(b[i]))
+            return false;
+    }
+    return true;
+}
+
+bool ContainsIgnoringCase(std::string_view s, std::string_view word)
+{
+    for (std::size_t at = 0; at + word.size() <= s.size(); ++at) {
+        if (SameIgnoringCase(s.substr(at, word.size()), word))
+            return true;
+    }
+    return false;
+}
+
+namespace {
+
+bool IsNameMadeOf(std::string_view s, bool dots)
+{
+    if (s.empty() || !IsIdentifierStart(s[0]))
+        return false;
+    for (char c : s) {
+        if (!IsIdentifierByte(c) && !(dots && c == '.'))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool IsIdentifier(std::string_view s)
+{
+    return IsNameMadeOf(s, false);
+}
+
+bool IsDottedIdentifier(std::string_view s)
+{
+    return IsNameMadeOf(s, true);
+}

@@ -82,3 +82,36 @@ std::string SpaceStr(long long n);
 bool EndsWithChar(std::string_view s, char ch);
 
 void DeleteLastChar(std::string& s);
+
+// C as a lower-case letter when it is an ASCII capital; any other byte as
+// it is. Names in forms differ in case only in A to Z: a byte beyond ASCII
+// is part of a letter of some code page, which has no case here.
+inline char LowerAscii(char c)
+{
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c;
+}
+
+// Equal, ignoring the case of ASCII letters.
+bool SameIgnoringCase(std::string_view a, std::string_view b);
+
+// True when Word occurs in S, ignoring the case of ASCII letters.
+bool ContainsIgnoringCase(std::string_view s, std::string_view word);
+
+// The bytes names (of objects, classes, properties) are made of: ASCII
+// letters, "_" and every byte beyond ASCII, as the form designer writes
+// names of other scripts into text forms as they are; digits after the first.
+inline bool IsIdentifierStart(char c)
+{
+    const auto u = static_cast<unsigned char>(c);
+    return (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || u == '_' || u >= 0x80;
+}
+inline bool IsIdentifierByte(char c)
+{
+    return IsIdentifierStart(c) || (c >= '0' && c <= '9');
+}
+
+// S is one name: "Button1", "窗体".
+bool IsIdentifier(std::string_view s);
+// S is a name that may hold dots after its first byte: "Font.Name",
+// "Form2.Table1".
+bool IsDottedIdentifier(std::string_view s);

@@ -294,12 +294,11 @@ void TForm1::DocumentReset()
     DocumentStateChanged();
 }
 
-void TForm1::LinesChanged(const std::vector<std::size_t>& lines)
+void TForm1::LinesChanged(const std::vector<std::size_t>& lines, ChangeCause cause)
 {
     Rich1->LinesChanged(lines);
     UpdateClearedEntries(lines);
-    if (undoing_)
-        Recolour(lines);
+    Recolour(lines, cause);
 }
 
 void TForm1::DocumentStateChanged()
@@ -482,22 +481,23 @@ void TForm1::Tree1ContextMenu(const QPoint& position)
     MenuEntry = Tree1->indexAt(position);
     if (!MenuEntry.isValid())
         return;
-    const QString type = DecodeText(document.Outline().Class(OutlineModel::EntryOf(MenuEntry)));
-    actSelectClass->setText(QStringLiteral("Select all of class ") + type);
-    actSelectClass->setData(type);
+    const std::string_view type = document.Outline().Class(OutlineModel::EntryOf(MenuEntry));
+    actSelectClass->setText(QStringLiteral("Select all of class ") + DecodeText(type));
+    // The class's bytes, compared as tessel-cli's --class compares them.
+    actSelectClass->setData(QByteArray(type.data(), static_cast<qsizetype>(type.size())));
     actSelectChildren->setEnabled(outline->rowCount(MenuEntry) > 0);
     outlineMenu->popup(Tree1->viewport()->mapToGlobal(position));
 }
 
 void TForm1::SelectClassClick()
 {
-    const QString type = actSelectClass->data().toString();
+    const QByteArray type = actSelectClass->data().toByteArray();
     QItemSelection selection;
     const MemoryOutline& entries = document.Outline();
     for (std::size_t e = 0; e < entries.size(); ++e) {
         const auto entry = static_cast<Outline::Entry>(e);
-        const QString entryType = DecodeText(entries.Class(entry));
-        if (!outline->IsCleared(entry) && entryType.compare(type, Qt::CaseInsensitive) == 0)
+        if (!outline->IsCleared(entry)
+            && SameIgnoringCase(entries.Class(entry), std::string_view(type.constData(), static_cast<std::size_t>(type.size()))))
             selection.select(outline->IndexOf(entry), outline->IndexOf(entry));
     }
     Tree1->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
@@ -550,40 +550,27 @@ void TForm1::BitBtn1Click()
 
 void TForm1::ShowRemoval(const RemovalResult& removal, std::size_t header)
 {
-    {
-        const ViewKept view(*Rich1);
-        for (std::size_t line : removal.cleared.lines)
-            HighlightLine(*Rich1, document.Lines(), line, clWhite, clRed);
-        for (std::size_t line : removal.changedLines)
-            HighlightLine(*Rich1, document.Lines(), line, clBlack, clLightYellow);
-    }
     ShowWarnings(removal.warnings);
     PlaceViewAt(header);
 }
 
 void TForm1::UndoClick()
 {
-    Handle([this] {
-        const UndoScope scope(*this, ChangeColours::AsBefore);
-        document.Undo();
-    });
+    Handle([this] { document.Undo(); });
 }
 
 void TForm1::RedoClick()
 {
-    Handle([this] {
-        const UndoScope scope(*this, ChangeColours::AsCleared);
-        document.Redo();
-    });
+    Handle([this] { document.Redo(); });
 }
 
-// The colours of lines an undo or redo changed: back to none, or red for a
-// line cleared again and yellow for one changed again.
-void TForm1::Recolour(const std::vector<std::size_t>& lines)
+// The colours of changed lines: red for a line cleared, yellow for one
+// changed otherwise, and none for a line an undo gave back.
+void TForm1::Recolour(const std::vector<std::size_t>& lines, ChangeCause cause)
 {
     const ViewKept view(*Rich1);
     for (std::size_t line : lines) {
-        if (changeColours == ChangeColours::AsBefore)
+        if (cause == ChangeCause::Undo)
             HighlightLine(*Rich1, document.Lines(), line, clWindowText, clWindow);
         else if (Trim(document.Lines()[line]).empty())
             HighlightLine(*Rich1, document.Lines(), line, clWhite, clRed);
@@ -715,37 +702,25 @@ bool TForm1::SaveForm()
 // False when the user chose to keep the file another program changed.
 bool TForm1::SaveOver(const std::string& fileName)
 {
-    // Only the file the form came from has a version to compare with.
-    std::optional<FileStamp> onDisk = StampOf(fileName);
-    std::optional<FileStamp> expected;
-    if (IsFileShown(fileName, onDisk)) {
-        expected = document.Stamp();
-        if (onDisk != document.Stamp()) {
-            if (!ConfirmOverwrite(fileName))
-                return false;
-            expected = onDisk;  // the version the user agreed to overwrite, and no later one
-        }
-    }
+    // The document refuses to save over its own file once another program
+    // changed it; the user may then agree to overwrite the version found.
+    std::optional<FileStamp> agreed;
+    bool asked = false;
     for (;;) {
         try {
-            document.Save(fileName, expected);
+            if (asked)
+                document.SaveReplacing(fileName, agreed);
+            else
+                document.Save(fileName);
             return true;
         } catch (const FileChangedError&) {
-            // Changed between the look above and the save, or during the question.
-            expected = StampOf(fileName);
+            // Changed since it was read, or again during the question.
+            agreed = StampOf(fileName);
+            asked = true;
             if (!ConfirmOverwrite(fileName))
                 return false;
         }
     }
-}
-
-// The file the form came from, under the name it was opened by or another.
-bool TForm1::IsFileShown(const std::string& fileName, const std::optional<FileStamp>& onDisk) const
-{
-    if (fileName == document.FileName())
-        return true;
-    const FileStamp& read = document.Stamp();
-    return onDisk && onDisk->device == read.device && onDisk->inode == read.inode;
 }
 
 bool TForm1::ConfirmOverwrite(const std::string& fileName)

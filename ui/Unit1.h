@@ -80,7 +80,7 @@ private slots:
 
 private:
     void DocumentReset() override;
-    void LinesChanged(const std::vector<std::size_t>& lines) override;
+    void LinesChanged(const std::vector<std::size_t>& lines, ChangeCause cause) override;
     void DocumentStateChanged() override;
 
     void CreateComponents();
@@ -96,7 +96,7 @@ private:
     void MarkChosen(bool force);
     std::vector<QModelIndex> ChosenEntries() const;
     std::size_t HeaderOf(const QModelIndex& entry) const;
-    void Recolour(const std::vector<std::size_t>& lines);
+    void Recolour(const std::vector<std::size_t>& lines, ChangeCause cause);
     void UpdateClearedEntries(const std::vector<std::size_t>& lines);
     void UpdateStatus();
     void FindFrom(std::size_t position);
@@ -106,7 +106,6 @@ private:
     // True when the form was saved; false when the user cancelled or it failed.
     bool SaveForm();
     bool SaveOver(const std::string& fileName);
-    bool IsFileShown(const std::string& fileName, const std::optional<FileStamp>& onDisk) const;
     bool ConfirmOverwrite(const std::string& fileName);
     void ReportSaved(const std::string& fileName);
     bool FormCloseQuery();
@@ -141,18 +140,6 @@ private:
     bool MarksShown = false;
     // The entry a context menu was opened on.
     QModelIndex MenuEntry;
-    // How the lines an undo or redo changes are to be coloured, while one runs.
-    enum class ChangeColours { AsCleared, AsBefore } changeColours = ChangeColours::AsCleared;
-    bool undoing_ = false;
-    struct UndoScope {
-        UndoScope(TForm1& form, ChangeColours colours) : form_(form)
-        {
-            form_.undoing_ = true;
-            form_.changeColours = colours;
-        }
-        ~UndoScope() { form_.undoing_ = false; }
-        TForm1& form_;
-    };
     std::size_t ClearedObjects = 0;
     QString LastSearch;
 

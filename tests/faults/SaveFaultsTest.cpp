@@ -7,6 +7,7 @@
 #include "FileDiskTools.h"
 #include "FileLimit.h"
 #include "SafeSave.h"
+#include "ScratchFiles.h"
 #include "CliRun.h"
 #include "TempDir.h"
 
@@ -223,6 +224,34 @@ TEST(SaveFaults, FailedWriteKeepsTheOlderBackup)
     EXPECT_EQ(ReadAll(form), Original);
     EXPECT_EQ(ReadAll(dir.Path("form.dfm.bak.qel")), "older\r\n");
     EXPECT_EQ(Entries(dir.Path("")), (std::vector<std::string>{"form.dfm", "form.dfm.bak.qel"}));
+}
+
+// What an interrupted save left is named in a warning and kept; a user's
+// file that only looks like one is neither named nor touched.
+TEST(SaveFaults, LeftoversOfAnInterruptedSaveAreNamedAndKept)
+{
+    TempDir dir;
+    const std::string form = dir.Write("form.dfm", Original);
+    const std::string leftover = dir.Write(ScratchPrefix("form.dfm") + "abc123", "previous\r\n");
+    const std::string lookAlike = dir.Write(".form.dfm.tessel-save-mynote", "notes\r\n");
+    const CliRun run = ClearPanel(form, form);
+    EXPECT_EQ(run.status, CliOk) << run.err;
+    EXPECT_EQ(run.err, form + ": warning: an interrupted save of it left \"" + leftover
+                           + "\", a copy of its previous or its new text; nothing was removed\n");
+    EXPECT_EQ(ReadAll(form), Cleared);
+    EXPECT_EQ(ReadAll(leftover), "previous\r\n");
+    EXPECT_EQ(ReadAll(lookAlike), "notes\r\n");
+}
+
+// Every failed save is one line, the file named once, then the reason.
+TEST(SaveFaults, FailureIsFramedAsFileThenReason)
+{
+    TempDir dir;
+    const std::string source = dir.Write("source.dfm", Original);
+    const std::string target = dir.Path("none/out.dfm");
+    const CliRun run = ClearPanel(source, target);
+    EXPECT_EQ(run.status, CliFailed);
+    EXPECT_EQ(run.err, "tessel-cli: " + target + ": can not be reached (No such file or directory); nothing was written.\n");
 }
 
 TEST(SaveFaults, TargetThatIsNotAFileIsLeftAlone)

@@ -5,14 +5,17 @@
 // target. Each must end with no file written through a link, no version
 // lost and no edit lost while reported saved.
 #include "CliCommands.h"
+#include "CliRun.h"
 #include "FaultMakers.h"
 #include "FileDiskTools.h"
 #include "SafeSave.h"
+#include "ScratchFiles.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -148,7 +151,8 @@ TEST(SaveHazards, LinkPlantedDuringTheSaveIsNeverWrittenThrough)
         {"at the target, before the new file replaces it", true, false, SaveStep::TextWritten, At::Target, false},
         {"at a new target, before the new file takes its name", false, false, SaveStep::TextWritten, At::Target,
          false},
-        {"at the backup name, before the previous file takes it", true, false, SaveStep::Replaced, At::Backup, true},
+        {"at the backup name, before the previous file takes it", true, false, SaveStep::TextWritten, At::Backup,
+         true},
         {"at a hard-linked target, before it is rewritten", true, true, SaveStep::BackupCopied, At::Target, false},
     };
     for (const Case& c : cases) {
@@ -298,8 +302,9 @@ std::string Show(const std::optional<char>& version)
 
 // After each kill a whole version is at the target or the backup name: the
 // target is the previous or the new one, never partial (a hard-linked file,
-// rewritten in place, may be partial, but then its backup is whole). The
-// next save removes what the killed ones left.
+// rewritten in place, may be partial, but then its backup is whole), and
+// the previous text is at the target or the backup name. The next save
+// names what the killed ones left and removes none of it.
 void KillSavesMidway(bool hardLinked)
 {
     BigFolder folder;
@@ -335,16 +340,27 @@ void KillSavesMidway(bool hardLinked)
         const std::string seen = std::string(name) + ", saving " + letter + ": target " + Show(now) + ", backup "
                                  + Show(kept);
         if (now == letter) {
-            // Killed between the two renames: the previous file is still
-            // under its scratch name, the older backup in place.
-            EXPECT_TRUE(kept == previous || (!hardLinked && kept == older)) << seen;
+            EXPECT_EQ(kept, previous) << seen;
         } else if (now == previous) {
-            EXPECT_TRUE(kept == older || (hardLinked && (kept == previous || !FileExists(backup)))) << seen;
+            // Killed before or after the backup took the previous text (an
+            // older backup moved aside for a rewrite in place is put back by
+            // the user, from the scratch file the next save names).
+            EXPECT_TRUE(kept == older || kept == previous || (hardLinked && !FileExists(backup))) << seen;
         } else {
             ASSERT_TRUE(hardLinked) << seen;
             EXPECT_EQ(kept, previous) << seen;
+            EXPECT_TRUE(InterruptedRewriteOf(out)) << seen << ": a torn file with no marker";
             // What a user would do: take the backup back.
             std::filesystem::copy_file(backup, out, std::filesystem::copy_options::overwrite_existing);
+        }
+        // A marker may stand over a whole file too (killed just before the
+        // first byte or after the last): the file is refused all the same
+        // until the user, who has looked, removes it.
+        if (const std::optional<InterruptedRewrite> torn = InterruptedRewriteOf(out)) {
+            EXPECT_TRUE(hardLinked) << seen;
+            EXPECT_EQ(torn->backup, backup) << seen;
+            EXPECT_THROW(SaveWithBackup("x", out), SaveError) << seen;
+            ASSERT_EQ(::unlink(torn->marker.c_str()), 0) << seen;
         }
         if (hardLinked) {
             EXPECT_EQ(StatOf(second).st_ino, StatOf(out).st_ino) << seen;
@@ -356,13 +372,19 @@ void KillSavesMidway(bool hardLinked)
     std::cout << "[          ] " << name << ": " << interrupted << " of 5 saves killed midway\n";
 
     std::fill(text.begin(), text.end(), 'z');
-    SaveWithBackup(text, out);
+    SaveNotes notes;
+    SaveWithBackup(text, out, std::nullopt, &notes);
     EXPECT_EQ(WholeVersion(out), 'z') << name;
     EXPECT_EQ(WholeVersion(backup), previous) << name;
-    const std::vector<std::string> expected =
-        hardLinked ? std::vector<std::string>{"big.dfm", "big.dfm.bak.qel", "second.dfm"}
-                   : std::vector<std::string>{"big.dfm", "big.dfm.bak.qel"};
-    EXPECT_EQ(Entries(folder.path()), expected) << name << ": the killed saves' files are removed";
+    std::vector<std::string> expected = hardLinked ? std::vector<std::string>{"big.dfm", "big.dfm.bak.qel", "second.dfm"}
+                                                   : std::vector<std::string>{"big.dfm", "big.dfm.bak.qel"};
+    for (const std::string& left : notes.leftovers) {
+        const std::string entry = std::filesystem::path(left).filename().string();
+        EXPECT_EQ(entry.rfind(ScratchPrefix("big.dfm"), 0), 0u) << name << ": " << left;
+        expected.push_back(entry);
+    }
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(Entries(folder.path()), expected) << name << ": the killed saves' files are named and kept";
 }
 
 TEST(SaveHazards, SaveKilledMidwayLeavesAWholeVersion)
@@ -373,6 +395,138 @@ TEST(SaveHazards, SaveKilledMidwayLeavesAWholeVersion)
 TEST(SaveHazards, HardLinkedSaveKilledMidwayLeavesAWholeVersion)
 {
     KillSavesMidway(true);
+}
+
+// A real kill -9 at each step of a save, from the save's own hook: whatever
+// the step, the target holds a whole version, the previous text is at the
+// target or the backup name, and the next save goes through, naming what
+// the killed one left and keeping it.
+TEST(SaveHazards, SaveKilledAtEachStepKeepsThePreviousText)
+{
+    struct Case {
+        const char* name;
+        SaveStep step;
+        bool hardLinked;
+    };
+    const Case cases[] = {
+        {"lock taken", SaveStep::Locked, false},
+        {"new text written", SaveStep::TextWritten, false},
+        {"between the renames", SaveStep::BackupKept, false},
+        {"new file in place", SaveStep::Replaced, false},
+        {"hard-linked, backup copied", SaveStep::BackupCopied, true},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        const std::string out = dir.Write("form.dfm", "previous\r\n");
+        const std::string backup = BackupName(out);
+        dir.Write("form.dfm.bak.qel", "older\r\n");
+        if (c.hardLinked) {
+            ASSERT_EQ(::link(out.c_str(), dir.Path("second.dfm").c_str()), 0);
+        }
+        const pid_t pid = Child([&] {
+            AtStep die(c.step, [] { ::kill(::getpid(), SIGKILL); });
+            SaveWithBackup("new\r\n", out);
+            return 0;
+        });
+        ASSERT_EQ(Wait(pid), -1) << c.name << ": the save was not killed";
+
+        const std::string now = ReadAll(out);
+        const std::string kept = FileExists(backup) ? ReadAll(backup) : std::string();
+        EXPECT_TRUE(now == "previous\r\n" || (now == "new\r\n" && kept == "previous\r\n"))
+            << c.name << ": target " << now << ", backup " << kept;
+
+        SaveNotes notes;
+        SaveWithBackup("next\r\n", out, std::nullopt, &notes);
+        EXPECT_EQ(ReadAll(out), "next\r\n") << c.name;
+        EXPECT_EQ(ReadAll(backup), now) << c.name;
+        for (const std::string& left : notes.leftovers) {
+            const std::string held = ReadAll(left);
+            EXPECT_TRUE(held == "previous\r\n" || held == "new\r\n" || held == "older\r\n") << c.name << ": " << left;
+        }
+        EXPECT_EQ(Entries(dir.Path("")).size(), (c.hardLinked ? 3 : 2) + notes.leftovers.size()) << c.name;
+    }
+}
+
+// Forms whose names share their first 200 bytes, saved at once, round after
+// round: each save's files are its own, and every save goes through.
+TEST(SaveHazards, FormsWithLongNamesAlikeSavedAtOnce)
+{
+    constexpr int Forms = 80;
+    constexpr int Rounds = 3;
+    TempDir dir;
+    const std::string common(200, 'n');
+    std::vector<std::string> names;
+    for (int i = 0; i < Forms; ++i)
+        names.push_back(dir.Write(common + std::to_string(i) + ".dfm", "round 0\r\n"));
+    std::atomic<int> failed{0};
+    std::vector<std::thread> savers;
+    for (const std::string& name : names) {
+        savers.emplace_back([&failed, name] {
+            for (int round = 1; round <= Rounds; ++round) {
+                try {
+                    SaveWithBackup("round " + std::to_string(round) + "\r\n", name);
+                } catch (const FileError&) {
+                    ++failed;
+                }
+            }
+        });
+    }
+    for (std::thread& saver : savers)
+        saver.join();
+    EXPECT_EQ(failed, 0);
+    for (const std::string& name : names) {
+        EXPECT_EQ(ReadAll(name), "round 3\r\n") << name;
+        EXPECT_EQ(ReadAll(BackupName(name)), "round 2\r\n") << name;
+    }
+    EXPECT_EQ(Entries(dir.Path("")).size(), 2u * Forms);
+}
+
+// A rewrite in place cut short leaves its marker: every later save and read
+// of the file, through any name that leads to it, refuses and names the
+// backup and the marker, until the marker is removed.
+TEST(SaveHazards, InterruptedRewriteIsRefusedUntilItsMarkerGoes)
+{
+    const std::string Original = "object Form1: TForm1\r\n  object Panel1: TPanel\r\n  end\r\nend\r\n";
+    TempDir dir;
+    const std::string out = dir.Write("form.dfm", Original);
+    const std::string backup = BackupName(out);
+    ASSERT_EQ(::link(out.c_str(), dir.Path("second.dfm").c_str()), 0);
+    ASSERT_EQ(::symlink(out.c_str(), dir.Path("alias.dfm").c_str()), 0);
+    const pid_t pid = Child([&] {
+        AtStep die(SaveStep::Rewriting, [] { ::kill(::getpid(), SIGKILL); });
+        SaveWithBackup("new\r\n", out);
+        return 0;
+    });
+    ASSERT_EQ(Wait(pid), -1);
+    const std::optional<InterruptedRewrite> torn = InterruptedRewriteOf(out);
+    ASSERT_TRUE(torn);
+    EXPECT_EQ(torn->backup, backup);
+    EXPECT_EQ(ReadAll(backup), Original);
+
+    try {
+        SaveWithBackup("new\r\n", out);
+        ADD_FAILURE() << "saved over a file that may be torn";
+    } catch (const SaveError& e) {
+        EXPECT_EQ(e.Failure().kind, SaveFailureKind::InterruptedRewrite);
+        EXPECT_EQ(e.Failure().other, backup);
+        EXPECT_EQ(e.Failure().marker, torn->marker);
+    }
+    const std::string reason = "a save that rewrote it in place was interrupted, so it may be torn; its previous text is in \""
+                               + backup + "\". Check the file or put that back, then remove \"" + torn->marker + "\".";
+    for (const std::string& name : {out, dir.Path("alias.dfm")}) {
+        const CliRun outline = RunTool({"outline", name});
+        EXPECT_EQ(outline.status, CliFailed) << name;
+        EXPECT_EQ(outline.err, "tessel-cli: " + name + ": " + reason + "\n") << name;
+        const CliRun clear = RunTool({"clear", name, "2", "-o", name});
+        EXPECT_EQ(clear.status, CliFailed) << name;
+        EXPECT_EQ(clear.err, "tessel-cli: " + name + ": " + reason + "\n") << name;
+    }
+    EXPECT_EQ(ReadAll(out), Original);
+
+    ASSERT_EQ(::unlink(torn->marker.c_str()), 0);
+    SaveWithBackup("new\r\n", out);
+    EXPECT_EQ(ReadAll(dir.Path("second.dfm")), "new\r\n");
+    EXPECT_FALSE(InterruptedRewriteOf(out));
 }
 
 // ---- Two saves at once ----
@@ -460,6 +614,47 @@ TEST(SaveHazards, TwoCommandLinesClearingOneFileLoseNoEdit)
         cleared += !Contains(final, "object P" + std::to_string(i) + ":");
     EXPECT_EQ(cleared, succeeded) << "an edit reported saved was lost";
     EXPECT_EQ(succeeded, 2 * Rounds) << "the second command waits for the first instead of failing";
+}
+
+// A save that starts while another is renaming waits until that one is
+// done: the lock covers every rename, on the new file as on the previous
+// one. Both report success, and the backup is the first save's text.
+TEST(SaveHazards, SaveStartedDuringAnothersRenamesWaitsForIt)
+{
+    for (SaveStep step : {SaveStep::BackupKept, SaveStep::Replaced}) {
+        const char* name = step == SaveStep::BackupKept ? "between the renames" : "after the last rename";
+        TempDir dir;
+        const std::string file = dir.Write("form.dfm", "previous\r\n");
+        int order[2];
+        ASSERT_EQ(::pipe(order), 0);
+        const pid_t first = Child([&] {
+            AtStep pause(step, [&] {
+                ::write(order[1], "r", 1);
+                std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                ::write(order[1], "a", 1);
+            });
+            SaveWithBackup("first\r\n", file);
+            return 0;
+        });
+        char got = 0;
+        ASSERT_EQ(::read(order[0], &got, 1), 1) << name;
+        const pid_t second = Child([&] {
+            AtStep locked(SaveStep::Locked, [&] { ::write(order[1], "b", 1); });
+            SaveWithBackup("second\r\n", file);
+            return 0;
+        });
+        EXPECT_EQ(Wait(first), 0) << name;
+        EXPECT_EQ(Wait(second), 0) << name;
+        ::close(order[1]);
+        std::string seen(1, got);
+        while (::read(order[0], &got, 1) == 1)
+            seen += got;
+        ::close(order[0]);
+        EXPECT_EQ(seen, "rab") << name << ": the second save took the lock before the first was done";
+        EXPECT_EQ(ReadAll(file), "second\r\n") << name;
+        EXPECT_EQ(ReadAll(BackupName(file)), "first\r\n") << name;
+        EXPECT_EQ(Entries(dir.Path("")), (std::vector<std::string>{"form.dfm", "form.dfm.bak.qel"})) << name;
+    }
 }
 
 // A save that waits for the lock sees what the holder did meanwhile.

@@ -4,6 +4,7 @@
 // names the file that refused.
 #include "CliRun.h"
 #include "FaultMakers.h"
+#include "FormUnitSave.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
@@ -33,6 +34,24 @@ TEST(UnitSaveFaults, NeitherFileChangesWhenOneCanNotBeSaved)
         EXPECT_FALSE(FileExists(dir.Path("Unit1.dfm.bak.qel")));
         EXPECT_EQ(Entries(dir.Path("")).size(), 3u) << "no scratch file left";
     }
+}
+
+TEST(UnitSaveFaults, ANumberedBackupTheUnitsSaveMadeIsTakenBack)
+{
+    TempDir dir;
+    const std::string form = dir.Write("Unit1.dfm", TheForm);
+    const std::string unit = dir.Write("Unit1.pas", TheUnit);
+    dir.Write("Unit1.pas.bak.qel.~1~", "an older unit\r\n");
+    FormDocument document;
+    ASSERT_TRUE(document.Load(form).ok());
+    document.SetBackupStyle(BackupStyle::Numbered);
+    document.Clear({1});
+    const Locked locked(form);
+    if (!locked.failure().empty())
+        GTEST_SKIP() << locked.failure();
+    EXPECT_THROW(SaveFormWithUnit(document, {unit, "type\r\n", *StampOf(unit)}), PairSaveError);
+    EXPECT_EQ(ReadAll(unit), TheUnit);
+    EXPECT_EQ(Entries(dir.Path("")), (std::vector<std::string>{"Unit1.dfm", "Unit1.pas", "Unit1.pas.bak.qel.~1~"}));
 }
 
 } // namespace

@@ -6,9 +6,11 @@
 //   stored otherwise than the designer stores it (and the reading said so),
 //   bytes that give the same text and come back unchanged themselves;
 //   text -> binary -> text -> binary gives back the same binary form.
-// The text made from a binary form also keeps the rules of every text form,
-// and an object removed from it (children kept in place) saves as a binary
-// form that reads back as the edited text.
+// Told the bytes it was read from, the text of a binary form gives them back
+// whatever the reading said. The text made from a binary form also keeps the
+// rules of every text form, and an object removed from it (children kept in
+// place) saves as a binary form that reads back as the edited text, whether
+// the untouched objects keep the bytes they were read from or not.
 #include "BinaryForm.h"
 #include "FormInvariants.h"
 #include "LineList.h"
@@ -49,7 +51,7 @@ std::string Text(const std::string& bytes, std::size_t* restated = nullptr)
     return result.text;
 }
 
-void CheckRemovals(const BinaryFormText& form)
+void CheckRemovals(const std::string& original, const BinaryFormText& form)
 {
     const LineList lines(form.text);
     MemoryOutline outline;
@@ -64,14 +66,16 @@ void CheckRemovals(const BinaryFormText& form)
             Finding("an object of a binary form's text can not be removed");
         // A place moved beyond what a number holds is refused by the save,
         // which writes nothing then: no harm.
-        std::string bytes;
-        if (!TextToBinary(edited.Joined(), form.wrapping, bytes).ok())
-            continue;
-        BinaryFormText again;
-        if (!BinaryToText(bytes, again).ok())
-            Finding("a binary form saved after a removal does not read");
-        if (LinesWithoutIndent(again.text) != LinesWithoutIndent(edited.Joined()))
-            Finding("a binary form saved after a removal reads as another text");
+        for (const std::string_view from : {std::string_view(), std::string_view(original)}) {
+            std::string bytes;
+            if (!TextToBinary(edited.Joined(), form.wrapping, bytes, from).ok())
+                break;
+            BinaryFormText again;
+            if (!BinaryToText(bytes, again).ok())
+                Finding("a binary form saved after a removal does not read");
+            if (LinesWithoutIndent(again.text) != LinesWithoutIndent(edited.Joined()))
+                Finding("a binary form saved after a removal reads as another text");
+        }
     }
 }
 
@@ -85,6 +89,9 @@ void CheckBinary(const std::string& bytes)
     std::string back;
     if (!TextToBinary(result.text, result.wrapping, back).ok())
         Finding("the text of a binary form does not turn back into one");
+    std::string kept;
+    if (!TextToBinary(result.text, result.wrapping, kept, bytes).ok() || kept != bytes)
+        Finding("the text of a binary form, told its bytes, does not give them back");
     if (result.firstRestated == std::string::npos) {
         if (back != bytes)
             Finding("binary -> text -> binary changed bytes the reading took for the designer's own");
@@ -102,7 +109,7 @@ void CheckBinary(const std::string& bytes)
     const std::string problem = CheckFormInvariants(result.text, options);
     if (!problem.empty())
         Finding("the text of a binary form: " + problem);
-    CheckRemovals(result);
+    CheckRemovals(bytes, result);
 }
 
 void CheckText(const std::string& text)

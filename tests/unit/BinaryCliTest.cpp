@@ -110,9 +110,10 @@ TEST_F(BinaryCli, ConvertRefusesWhatItCanNotWriteAndWritesNothing)
 TEST_F(BinaryCli, ClearSavesABinaryFormAsBinaryUnlessAskedForText)
 {
     // Clearing the panel with its place kept: the button moves into the
-    // form by the panel's Left, and the form is written the designer's way.
+    // form by the panel's Left and is written anew, the designer's way; the
+    // form's own lines did not change, so its Left keeps its 16 bits.
     const std::string Cleared =
-        Resource(Stream(Prop("Left", "\x02\x05"), Obj("TButton", "Button1", Prop("Left", "\x02\x0D"))), "OLDNAME");
+        Resource(Stream(Prop("Left", "\x03\x05\x00"s), Obj("TButton", "Button1", Prop("Left", "\x02\x0D"))), "OLDNAME");
     CliRun run = RunTool({"clear", binary, "3", "--keep-place", "-o", binary});
     EXPECT_EQ(run.status, CliOk) << run.err;
     EXPECT_EQ(ReadAll(binary), Cleared);

@@ -185,4 +185,88 @@ TEST(BinaryCorpus, EveryContainerRemovedFromABinaryFormSavesAsThatForm)
     std::cout << removals << " containers removed and saved as binary\n";
 }
 
+std::size_t Indent(std::string_view line)
+{
+    const std::size_t first = line.find_first_not_of(' ');
+    return first == std::string_view::npos ? line.size() : first;
+}
+
+// The first object of Form after its form object that has no children, and
+// the first that has (none: Form's object count). In the text of a binary
+// form, an object's children are the objects indented deeper right after it.
+std::pair<std::size_t, std::size_t> FirstLeafAndContainer(const BinaryFormText& form, const LineList& lines)
+{
+    const std::size_t count = form.objects.size();
+    std::size_t leaf = count;
+    std::size_t container = count;
+    for (std::size_t i = 1; i < count; ++i) {
+        const bool parent = i + 1 < count
+                            && Indent(lines[form.objects[i + 1].headerLine - 1]) > Indent(lines[form.objects[i].headerLine - 1]);
+        std::size_t& first = parent ? container : leaf;
+        first = std::min(first, i);
+    }
+    return {leaf, container};
+}
+
+// One object of every binary form cleared (the first without children; the
+// first container, its children kept in place) and the form saved as binary
+// with the bytes it was read from: every object whose own lines the clear
+// left alone keeps its own bytes, however they stored its values; only the
+// objects whose lines changed are written anew.
+TEST(BinaryCorpus, ObjectsAClearLeavesAloneKeepTheirBytes)
+{
+    const std::string dir = CorpusDir() + "/binary";
+    const std::vector<std::string> files = FormFiles(dir);
+    if (files.empty())
+        GTEST_SKIP() << "no binary forms in " << dir;
+    std::size_t kept = 0;
+    std::size_t rewritten = 0;
+    for (const std::string& name : files) {
+        const std::string bytes = ReadAll(dir + "/" + name);
+        BinaryFormText form;
+        ASSERT_TRUE(BinaryToText(bytes, form).ok()) << name;
+        const LineList lines(form.text);
+        const auto [leaf, container] = FirstLeafAndContainer(form, lines);
+        for (const std::size_t cleared : {leaf, container}) {
+            if (cleared == form.objects.size())
+                continue;
+            const std::string where = name + ":" + std::to_string(form.objects[cleared].headerLine);
+            LineList edited = lines;
+            RemovalOptions options;
+            options.keepPlace = cleared == container;
+            ASSERT_TRUE(RemoveObjects(edited, {form.objects[cleared].headerLine - 1}, options).cleared.ok()) << where;
+            std::string saved;
+            ASSERT_TRUE(TextToBinary(edited.Joined(), form.wrapping, saved, bytes).ok()) << where;
+            BinaryFormText again;
+            ASSERT_TRUE(BinaryToText(saved, again).ok()) << where;
+            EXPECT_EQ(LinesWithoutIndent(again.text), LinesWithoutIndent(edited.Joined())) << where;
+            // The objects left, in their order, against those read back.
+            std::vector<BinaryObjectPlace> left;
+            for (const BinaryObjectPlace& place : form.objects) {
+                if (edited[place.headerLine - 1].find_first_not_of(' ') != std::string_view::npos)
+                    left.push_back(place);
+            }
+            ASSERT_EQ(left.size(), again.objects.size()) << where;
+            for (std::size_t i = 0; i < left.size(); ++i) {
+                const BinaryObjectPlace& was = left[i];
+                bool linesKept = true;
+                for (std::size_t line = was.headerLine; line <= was.lastLine; ++line)
+                    linesKept = linesKept && edited[line - 1] == lines[line - 1];
+                if (!linesKept) {
+                    ++rewritten;
+                    EXPECT_TRUE(options.keepPlace) << where << ": the lines of the object on line " << was.headerLine
+                                                   << " changed";
+                    continue;
+                }
+                const BinaryObjectPlace& now = again.objects[i];
+                EXPECT_TRUE(saved.compare(now.begin, now.end - now.begin, bytes, was.begin, was.end - was.begin) == 0)
+                    << where << ": the object on line " << was.headerLine << " was written anew";
+                ++kept;
+            }
+        }
+    }
+    std::cout << kept << " objects kept their bytes, " << rewritten
+              << " whose lines changed (children kept in place) were written anew\n";
+}
+
 } // namespace

@@ -30,9 +30,10 @@ const std::string FormText = "object Form1: TForm1\r\n"
                              "  object Label1: TLabel\r\n"
                              "  end\r\n"
                              "end\r\n";
-// The form without Panel1, its button now in the form, as the designer stores it.
-const std::string ClearedStream =
-    Stream(Prop("Left", "\x02\x05"), Obj("TButton", "Button1", Prop("Caption", "\x06\x02OK")) + Obj("TLabel", "Label1", ""));
+// The form without Panel1, its button now in the form; the form's own Left
+// keeps the 16 bits it was read with, as its lines did not change.
+const std::string ClearedStream = Stream(Prop("Left", "\x03\x05\x00"s),
+                                         Obj("TButton", "Button1", Prop("Caption", "\x06\x02OK")) + Obj("TLabel", "Label1", ""));
 
 class BinaryDocument : public testing::Test {
 protected:
@@ -49,7 +50,7 @@ TEST_F(BinaryDocument, OpensAsItsTextAndSavesUnchangedAsTheSameBytes)
     EXPECT_EQ(document.Lines().Joined(), FormText);
     EXPECT_EQ(Indented(document.Outline()),
               "Form1 : TForm1 : 1\n  Panel1 : TPanel : 3\n    Button1 : TButton : 5\n  Label1 : TLabel : 9\n");
-    document.Save(form, document.Stamp());
+    document.Save(form);
     EXPECT_EQ(ReadAll(form), bytes);
     EXPECT_EQ(ReadAll(BackupName(form)), bytes);
     EXPECT_TRUE(document.IsBinary());
@@ -67,6 +68,60 @@ TEST_F(BinaryDocument, AClearedFormIsSavedAsBinaryInTheSameWrapping)
         document.Save(form);
         EXPECT_EQ(ReadAll(form), original);
     }
+}
+
+// The index of the line that opens the object named Name.
+std::size_t HeaderOf(const FormDocument& document, const std::string& name)
+{
+    for (std::size_t i = 0; i < document.Lines().size(); ++i) {
+        if (document.Lines()[i].find(" " + name + ": ") != std::string_view::npos)
+            return i;
+    }
+    ADD_FAILURE() << "no object " << name;
+    return 0;
+}
+
+// Values stored otherwise than the text form writes them back: a UTF-16
+// string of one character beyond ASCII and an empty one (the text writes
+// both as UTF-8 or bytes), integers wider than needed, an object both
+// inherited and inline (the text says "inherited"). Objects whose lines a
+// clear leaves alone keep all of them; an object whose lines change is
+// written anew, the designer's way.
+TEST_F(BinaryDocument, ObjectsWhoseLinesDidNotChangeKeepTheBytesTheyWereReadFrom)
+{
+    const std::string registered = "\x12"s + Length32(1) + "\xAE\x00"s;  // "®" in UTF-16
+    const auto button = [&](std::string_view left, std::string_view top, std::string_view caption) {
+        return Obj("TButton", "Button1", Prop("Left", left) + Prop("Top", top) + Prop("Caption", caption));
+    };
+    const std::string label2 = Obj("TLabel", "Label2", Prop("Caption", "\x06\x03" "abc"));
+    const std::string rest = Obj("TLabel", "Label4", Prop("Caption", registered))
+                             + Obj("TEdit", "Edit1", Prop("Text", "\x12"s + Length32(0)))
+                             + Obj("TFrame1", "Frame1", Prop("Width", "\x04\x05\x00\x00\x00"s), "", "\xF5");
+    const auto form = [&](const std::string& children) { return Resource(Stream(Prop("Left", "\x03\x05\x00"s), children)); };
+    const std::string panel1 = Obj("TPanel", "Panel1", Prop("Left", "\x03\x0A\x00"s) + Prop("Top", "\x02\x14"),
+                                   button("\x03\x03\x00"s, "\x02\x04", registered));
+    const std::string original = form(label2 + panel1 + rest);
+    dir.Write("form.dfm", original);
+    ASSERT_TRUE(document.Load(this->form).ok());
+    ASSERT_EQ(document.Lines()[HeaderOf(document, "Frame1")], "  inherited Frame1: TFrame1");
+
+    ASSERT_TRUE(document.Clear({HeaderOf(document, "Label2")}).ok());
+    document.Save(this->form);
+    EXPECT_EQ(ReadAll(this->form), form(panel1 + rest));
+
+    // Panel1 removed with its button kept in place: the button's Left and
+    // Top change, so it is written anew, its caption as UTF-8.
+    document.Undo();
+    RemovalOptions keepPlace;
+    keepPlace.keepPlace = true;
+    ASSERT_TRUE(document.Remove({HeaderOf(document, "Panel1")}, keepPlace).cleared.ok());
+    document.Save(this->form);
+    const std::string utf8 = "\x14"s + Length32(2) + "\xC2\xAE";
+    EXPECT_EQ(ReadAll(this->form), form(label2 + button("\x02\x0D", "\x02\x18", utf8) + rest));
+
+    document.Undo();
+    document.Save(this->form);
+    EXPECT_EQ(ReadAll(this->form), original);
 }
 
 TEST_F(BinaryDocument, SavedAsTextItIsATextFormFromThenOn)

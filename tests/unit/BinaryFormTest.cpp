@@ -41,6 +41,16 @@ std::string ToBinary(const std::string& text, BinaryWrapping wrapping = {false, 
     return s.ok() ? bytes : std::string();
 }
 
+// The text of Original turned back into a binary form, Original given.
+std::string BackWithOriginal(const std::string& original)
+{
+    BinaryFormText form;
+    std::string bytes;
+    if (!BinaryToText(original, form).ok() || !TextToBinary(form.text, form.wrapping, bytes, original).ok())
+        return std::string();
+    return bytes;
+}
+
 // Each value type: its bytes, the text the designer writes for them, and
 // the same bytes back from that text.
 TEST(BinaryForm, EveryValueTypeBecomesItsTextAndComesBack)
@@ -157,10 +167,24 @@ TEST(BinaryForm, ObjectHeadersNestingAndTheResourceComeBack)
                                  "  inherited Label1: TLabel [2]\r\n"
                                  "  end\r\n"
                                  "end\r\n";
+    // Each object's own part: its prefix, class, name and properties.
+    const std::string zero(1, '\0');
+    const std::string ownParts[] = {Short("TForm1") + Short("Form1") + Prop("Left", "\x02\x0A") + zero,
+                                    Short("TPanel") + Short("Panel1") + zero, Short("TButton") + Short("") + zero,
+                                    "\xF4" + Short("TFrame1") + Short("Frame1") + zero,
+                                    "\xF3\x02\x02" + Short("TLabel") + Short("Label1") + zero};
+    const std::size_t headerLines[] = {1, 3, 4, 7, 9};
     for (const std::string& bytes : {stream, Resource(stream), Resource(stream, "OLDNAME")}) {
         BinaryFormText result;
         ASSERT_TRUE(BinaryToText(bytes, result).ok());
         EXPECT_EQ(result.text, expected);
+        ASSERT_EQ(result.objects.size(), 5u);
+        for (std::size_t i = 0; i < 5; ++i) {
+            const BinaryObjectPlace& place = result.objects[i];
+            EXPECT_EQ(bytes.substr(place.begin, place.end - place.begin), ownParts[i]) << i;
+            EXPECT_EQ(place.headerLine, headerLines[i]) << i;
+            EXPECT_EQ(place.lastLine, headerLines[i] + (i == 0 ? 1 : 0)) << i;
+        }
         EXPECT_EQ(result.wrapping.resource, bytes != stream);
         EXPECT_EQ(result.wrapping.resourceName, bytes == Resource(stream, "OLDNAME") ? "OLDNAME" : "");
         EXPECT_EQ(ToBinary(result.text, result.wrapping), bytes);
@@ -251,6 +275,8 @@ TEST(BinaryForm, ValuesStoredAnotherWayAreWrittenBackTheDesignersWay)
         EXPECT_EQ(restated, 19u) << c.name;
         EXPECT_EQ(ToBinary(text), Stream(Prop("P", c.designers))) << c.name;
         EXPECT_EQ(ToText(Stream(Prop("P", c.designers))), text) << c.name;
+        // Told the bytes the text was read from, the text gives them back.
+        EXPECT_EQ(BackWithOriginal(bytes), bytes) << c.name;
     }
     // Object prefixes the text can not say: inherited and inline at once, no flag at all.
     for (const char* prefix : {"\xF5", "\xF0"}) {
@@ -258,6 +284,7 @@ TEST(BinaryForm, ValuesStoredAnotherWayAreWrittenBackTheDesignersWay)
         const std::string text = ToText("TPF0"s + prefix + Obj("TF", "F", ""), nullptr, &restated);
         EXPECT_EQ(text, prefix[0] == '\xF5' ? "inherited F: TF\r\nend\r\n" : "object F: TF\r\nend\r\n");
         EXPECT_EQ(restated, 4u);
+        EXPECT_EQ(BackWithOriginal("TPF0"s + prefix + Obj("TF", "F", "")), "TPF0"s + prefix + Obj("TF", "F", ""));
     }
 }
 

@@ -1,6 +1,12 @@
 #include "DecimalFloat.h"
+#include "FloatBytes.h"
 
 #include <gtest/gtest.h>
+
+#include <charconv>
+#include <cstring>
+#include <limits>
+#include <random>
 
 namespace {
 
@@ -74,5 +80,82 @@ TEST(DecimalFloat, WritingGivesTheFewestDigitsThatReadBack)
         EXPECT_EQ(back->mantissa, c.mantissa) << c.name;
     }
 }
+
+#if defined(__cpp_lib_to_chars)
+// The shortest digits as the standard library writes them: std::to_chars
+// without a precision gives the fewest digits that read back, the nearest
+// to the value where several are as short.
+template <class Float> DecimalDigits StandardShortestDigits(Float value)
+{
+    char buffer[64];
+    const std::to_chars_result end = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
+    const std::string text(buffer, end.ptr);  // "1.2345e+02"
+    const std::size_t e = text.find('e');
+    DecimalDigits d;
+    for (std::size_t i = 0; i < e; ++i) {
+        if (text[i] != '.')
+            d.digits.push_back(text[i]);
+    }
+    d.digits.erase(d.digits.find_last_not_of('0') + 1);
+    d.point = std::stoi(text.substr(e + 1)) + 1;
+    return d;
+}
+
+// Bit patterns across the whole range, with the edges where the spacing of
+// values changes (the smallest, the largest, near powers of two).
+template <class Bits> std::vector<Bits> SampleBits(int exponentBits, int fractionBits)
+{
+    std::vector<Bits> samples;
+    const Bits top = static_cast<Bits>((Bits(1) << exponentBits) - 1);
+    for (Bits exponent = 0; exponent < top; ++exponent) {
+        for (const Bits fraction : {Bits(0), Bits(1), Bits(2), static_cast<Bits>((Bits(1) << fractionBits) - 1)})
+            samples.push_back(static_cast<Bits>(exponent << fractionBits | fraction));
+    }
+    std::mt19937_64 random(20240611);
+    while (samples.size() < 60000) {
+        const auto bits = static_cast<Bits>(random() & (std::numeric_limits<Bits>::max() >> 1));
+        if ((bits >> fractionBits) != top)  // not an infinity or a NaN
+            samples.push_back(bits);
+    }
+    return samples;
+}
+
+template <class Float, class Bits>
+void CompareWithStandardLibrary(int exponentBits, int fractionBits, const FloatFormat& format,
+                                std::optional<FloatValue> (*read)(std::string_view))
+{
+    std::size_t differ = 0;
+    for (const Bits bits : SampleBits<Bits>(exponentBits, fractionBits)) {
+        Float value;
+        std::memcpy(&value, &bits, sizeof value);
+        if (value == 0)
+            continue;
+        char bytes[sizeof bits];
+        for (std::size_t i = 0; i < sizeof bits; ++i)
+            bytes[i] = static_cast<char>(bits >> (8 * i));
+        const std::optional<FloatValue> ours = read(std::string_view(bytes, sizeof bytes));
+        ASSERT_TRUE(ours) << bits;
+        const DecimalDigits digits = ShortestDigits(ours->mantissa, ours->exponent, format);
+        const DecimalDigits expected = StandardShortestDigits(value);
+        if (digits.digits != expected.digits || digits.point != expected.point) {
+            if (++differ <= 5)
+                ADD_FAILURE() << "bits " << std::hex << bits << ": 0." << digits.digits << "E" << std::dec
+                              << digits.point << ", the standard library 0." << expected.digits << "E" << expected.point;
+        }
+    }
+    EXPECT_EQ(differ, 0u);
+}
+
+TEST(DecimalFloat, ShortestDigitsAreTheStandardLibrarysForSinglesAndDoubles)
+{
+    CompareWithStandardLibrary<float, std::uint32_t>(8, 23, SingleFormat, ReadSingle);
+    CompareWithStandardLibrary<double, std::uint64_t>(11, 52, DoubleFormat, ReadDouble);
+}
+#else
+TEST(DecimalFloat, ShortestDigitsAreTheStandardLibrarysForSinglesAndDoubles)
+{
+    GTEST_SKIP() << "this standard library has no std::to_chars for floating point";
+}
+#endif
 
 } // namespace

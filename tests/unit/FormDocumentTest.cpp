@@ -5,17 +5,29 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 namespace {
 
 // Records what a document told it.
 struct Recorder : DocumentObserver {
+    const FormDocument* document = nullptr;
     int resets = 0;
     std::vector<std::size_t> changed;
+    // Each change's cause, with the undo state the document had then.
+    struct Heard {
+        ChangeCause cause;
+        bool canUndo;
+        bool canRedo;
+    };
+    std::vector<Heard> heard;
     int stateChanges = 0;
     void DocumentReset() override { ++resets; }
-    void LinesChanged(const std::vector<std::size_t>& lines) override
+    void LinesChanged(const std::vector<std::size_t>& lines, ChangeCause cause) override
     {
         changed.insert(changed.end(), lines.begin(), lines.end());
+        if (document)
+            heard.push_back({cause, document->CanUndo(), document->CanRedo()});
     }
     void DocumentStateChanged() override { ++stateChanges; }
 };
@@ -103,6 +115,59 @@ TEST_F(Document, SaveAsMakesTheNewNameTheDocumentsFile)
     EXPECT_EQ(document.FileName(), copy);
     EXPECT_EQ(ReadAll(form), WorkedExample());
     EXPECT_EQ(document.Stamp(), *StampOf(copy));
+}
+
+// Observers hear why lines changed once the step is recorded, so that what
+// they ask the document then is already true.
+TEST_F(Document, ObserversHearTheCauseAfterTheStepIsRecorded)
+{
+    ASSERT_TRUE(document.Load(form).ok());
+    Recorder recorder;
+    recorder.document = &document;
+    document.AddObserver(&recorder);
+    ASSERT_TRUE(document.Clear({4}).ok());
+    document.Undo();
+    document.Redo();
+    ASSERT_EQ(recorder.heard.size(), 3u);
+    EXPECT_EQ(recorder.heard[0].cause, ChangeCause::Edit);
+    EXPECT_TRUE(recorder.heard[0].canUndo);
+    EXPECT_EQ(recorder.heard[1].cause, ChangeCause::Undo);
+    EXPECT_TRUE(recorder.heard[1].canRedo);
+    EXPECT_FALSE(recorder.heard[1].canUndo);
+    EXPECT_EQ(recorder.heard[2].cause, ChangeCause::Redo);
+    EXPECT_TRUE(recorder.heard[2].canUndo);
+    EXPECT_FALSE(recorder.heard[2].canRedo);
+    document.RemoveObserver(&recorder);
+}
+
+// The document's own file, under its name or another, is saved over only as
+// it was read; another file is simply replaced.
+TEST_F(Document, SaveChecksItsOwnFileWhateverItIsCalled)
+{
+    const std::string link = dir.Path("link.dfm");
+    std::filesystem::create_hard_link(FsPath(form), FsPath(link));
+    const std::string other = dir.Write("other.dfm", "object Other: TOther\r\nend\r\n");
+    ASSERT_TRUE(document.Load(form).ok());
+    EXPECT_FALSE(document.ChangedOnDisk());
+    ASSERT_TRUE(document.Clear({4}).ok());
+
+    const std::string changed = WorkedExample() + "\r\n";
+    dir.Write("form.dfm", changed);  // another program writes it in place
+    EXPECT_TRUE(document.ChangedOnDisk());
+    for (const std::string& target : {form, link}) {
+        EXPECT_THROW(document.Save(target), FileChangedError) << target;
+        EXPECT_EQ(ReadAll(form), changed) << target;
+    }
+    EXPECT_FALSE(FileExists(BackupName(form)));
+
+    document.SaveReplacing(form, StampOf(form));  // the user agreed to overwrite it
+    EXPECT_EQ(ReadAll(form), document.Lines().Joined());
+    EXPECT_FALSE(document.ChangedOnDisk());
+
+    document.Save(other);
+    EXPECT_EQ(ReadAll(other), document.Lines().Joined());
+    std::filesystem::remove(FsPath(other));
+    EXPECT_TRUE(document.ChangedOnDisk());  // gone
 }
 
 } // namespace

@@ -42,6 +42,12 @@ TEST(FormFile, ContentThatIsNoTextFormIsRefusedAndLeftAlone)
          "is a damaged binary form file: the file ends at byte 18, before the form does."},
         {"UTF-16 little-endian", "\xFF\xFEo\0b\0j\0"s, LoadFailure::Utf16Text, "is UTF-16 text;"},
         {"UTF-16 big-endian", "\xFE\xFF\0o\0b\0j"s, LoadFailure::Utf16Text, "is UTF-16 text;"},
+        {"UTF-16 little-endian without a byte-order mark", "o\0b\0j\0e\0"s, LoadFailure::Utf16Text, "is UTF-16 text;"},
+        {"UTF-16 big-endian without a byte-order mark", "\0o\0b\0j\0e"s, LoadFailure::Utf16Text, "is UTF-16 text;"},
+        {"UTF-32 little-endian", "\xFF\xFE\0\0o\0\0\0"s, LoadFailure::Utf32Text, "is UTF-32 text;"},
+        {"UTF-32 big-endian", "\0\0\xFE\xFF\0\0\0o"s, LoadFailure::Utf32Text, "is UTF-32 text;"},
+        {"UTF-32 little-endian without a byte-order mark", "o\0\0\0b\0\0\0"s, LoadFailure::Utf32Text, "is UTF-32 text;"},
+        {"UTF-32 big-endian without a byte-order mark", "\0\0\0o\0\0\0b"s, LoadFailure::Utf32Text, "is UTF-32 text;"},
         {"blanks only", " \r\n\t\r\n", LoadFailure::MissingOrBlank, "File doesn't exist or file empty."},
         {"a byte-order mark only", "\xEF\xBB\xBF\r\n", LoadFailure::MissingOrBlank, "File doesn't exist or file empty."},
     };

@@ -28,7 +28,7 @@ struct Pair {
         unitStamp = *StampOf(unit);
         document.Clear({1});
     }
-    void Save() { SaveFormWithUnit(document, form, document.Stamp(), {unit, NewUnit, unitStamp}); }
+    void Save() { SaveFormWithUnit(document, {unit, NewUnit, unitStamp}); }
 };
 
 TEST(FormUnitSave, SavesBothWithTheirBackups)

@@ -20,6 +20,35 @@ TEST(LineList, KeepsBytesAndSavesWithCrLf)
     EXPECT_EQ(LineList("").Joined(), "");
 }
 
+// Each row: the text as read, then what a save writes in each mode after
+// the second line was changed (to "X", one byte shorter or longer).
+TEST(LineList, SavesInEveryLineBreakMode)
+{
+    const struct {
+        const char* name;
+        std::string text, keep, crlf, lf, cr;
+    } cases[] = {
+        {"LF", "a\nbb\nc\n", "a\nX\nc\n", "a\r\nX\r\nc\r\n", "a\nX\nc\n", "a\rX\rc\r"},
+        {"CR LF", "a\r\nbb\r\nc\r\n", "a\r\nX\r\nc\r\n", "a\r\nX\r\nc\r\n", "a\nX\nc\n", "a\rX\rc\r"},
+        {"CR", "a\rbb\rc\r", "a\rX\rc\r", "a\r\nX\r\nc\r\n", "a\nX\nc\n", "a\rX\rc\r"},
+        {"mixed, last unended", "a\r\nbb\nc", "a\r\nX\nc", "a\r\nX\r\nc\r\n", "a\nX\nc\n", "a\rX\rc\r"},
+        {"byte-order mark", "\xEF\xBB\xBF" "a\nbb\nc\n", "\xEF\xBB\xBF" "a\nX\nc\n",
+         "\xEF\xBB\xBF" "a\r\nX\r\nc\r\n", "\xEF\xBB\xBF" "a\nX\nc\n", "\xEF\xBB\xBF" "a\rX\rc\r"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LineList lines(c.text);
+        EXPECT_FALSE(lines.BreaksChange(LineBreakMode::Keep));
+        lines.ReplaceLine(1, "X");
+        std::string storage;
+        EXPECT_EQ(lines.TextToSave(LineBreakMode::Keep, storage), c.keep);
+        EXPECT_EQ(lines.TextToSave(LineBreakMode::CrLf, storage), c.crlf);
+        EXPECT_EQ(lines.TextToSave(LineBreakMode::Lf, storage), c.lf);
+        EXPECT_EQ(lines.TextToSave(LineBreakMode::Cr, storage), c.cr);
+        EXPECT_EQ(lines.BreaksChange(LineBreakMode::CrLf), c.crlf.size() != c.text.size() - 1);
+    }
+}
+
 TEST(LineList, PositionsAndReplacements)
 {
     LineList lines("ab\n\nxyz");  // saved as "ab\r\n\r\nxyz\r\n"

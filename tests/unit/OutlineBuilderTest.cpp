@@ -2,6 +2,7 @@
 #include "LineList.h"
 #include "MyStacks.h"
 #include "OutlineBuilder.h"
+#include "StrTools.h"
 
 #include <gtest/gtest.h>
 
@@ -182,6 +183,33 @@ TEST(OutlineBuilder, SecondBuildReplacesTheFirst)
     BuildOutline(WorkedExample(), outline);
     BuildOutline("object Other: TForm\r\nend\r\n", outline);
     EXPECT_EQ(Indented(outline), "Other : TForm : 1\n");
+}
+
+// Each builder keeps its own open blocks: two forms outlined a line of each
+// in turn (as two threads may) come out as each does alone.
+TEST(OutlineBuilder, BuildersInTurnKeepTheirOwnBlocks)
+{
+    const std::string texts[] = {WorkedExample("\n"), "object A: TA\n  object B: TB\n    object C: TC\n    end\n  end\n"
+                                                      "  object D: TD\n  end\nend\n"};
+    MemoryOutline alone[2];
+    MemoryOutline inTurn[2];
+    for (int k = 0; k < 2; ++k)
+        BuildOutline(texts[k], alone[k]);
+    OutlineBuilder builders[] = {OutlineBuilder(inTurn[0]), OutlineBuilder(inTurn[1])};
+    std::string_view rest[] = {texts[0], texts[1]};
+    while (!rest[0].empty() || !rest[1].empty()) {
+        for (int k = 0; k < 2; ++k) {
+            std::string_view line;
+            if (!rest[k].empty()) {
+                CutFirstLine(rest[k], line);
+                builders[k].AddLine(line);
+            }
+        }
+    }
+    for (int k = 0; k < 2; ++k) {
+        builders[k].Finish();
+        EXPECT_EQ(Indented(inTurn[k]), Indented(alone[k])) << k;
+    }
 }
 
 struct FactsCase {

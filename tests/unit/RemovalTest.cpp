@@ -131,6 +131,21 @@ TEST(Removal, WarningsNameWhatTheRemovalMayHaveChanged)
     }
 }
 
+// A name beyond ASCII is a name as any other: what refers to the removed
+// object is reported all the same.
+TEST(Removal, ReferencesToANameBeyondAsciiAreReported)
+{
+    for (const std::string name : {"pnlName", "\xE7\xAA\x97\xE4\xBD\x93"}) {
+        LineList lines(Form({"object Form1: TForm1", "  object " + name + ": TPanel", "  end",
+                             "  object Label1: TLabel", "    FocusControl = " + name, "  end", "end"}));
+        const RemovalResult result = RemoveObjects(lines, {1}, {});
+        ASSERT_TRUE(result.cleared.ok()) << name;
+        EXPECT_EQ(WarningsOf(result),
+                  std::vector<std::string>{"5: Label1.FocusControl refers to " + name + ", which was removed"})
+            << name;
+    }
+}
+
 TEST(Removal, AnAlignedObjectIsToldOfOnceWhereItStandsInTheEnd)
 {
     // Outer's removal moves Inner into Form1; Inner's own removal would say

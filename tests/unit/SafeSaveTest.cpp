@@ -1,6 +1,7 @@
 #include "FileDiskTools.h"
 #include "FileLimit.h"
 #include "SafeSave.h"
+#include "ScratchFiles.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
@@ -188,6 +189,28 @@ TEST(SafeSave, LinkIsFollowedToTheFileItNames)
     }
 }
 
+// Every earlier version stays: the first save's backup is ~1~, and a
+// numbered backup someone removed from the middle is not numbered again.
+TEST(SafeSave, NumberedBackupsKeepEveryEarlierVersion)
+{
+    TempDir dir;
+    const std::string name = dir.Write("a.dfm", "first");
+    dir.Write("a.dfm.bak.qel", "a simple backup, left alone");
+    dir.Write("a.dfm.bak.qel.~x~", "not a number");
+    SaveWithBackup("second", name, std::nullopt, nullptr, BackupStyle::Numbered);
+    SaveWithBackup("third", name, std::nullopt, nullptr, BackupStyle::Numbered);
+    EXPECT_EQ(ReadAll(name), "third");
+    EXPECT_EQ(ReadAll(dir.Path("a.dfm.bak.qel.~1~")), "first");
+    EXPECT_EQ(ReadAll(dir.Path("a.dfm.bak.qel.~2~")), "second");
+    EXPECT_EQ(ReadAll(dir.Path("a.dfm.bak.qel")), "a simple backup, left alone");
+
+    std::filesystem::remove(FsPath(dir.Path("a.dfm.bak.qel.~1~")));
+    SaveWithBackup("fourth", name, std::nullopt, nullptr, BackupStyle::Numbered);
+    EXPECT_EQ(ReadAll(dir.Path("a.dfm.bak.qel.~3~")), "third");
+    EXPECT_EQ(Entries(dir.Path("")), (std::vector<std::string>{"a.dfm", "a.dfm.bak.qel", "a.dfm.bak.qel.~2~",
+                                                                "a.dfm.bak.qel.~3~", "a.dfm.bak.qel.~x~"}));
+}
+
 // A file with a second name is rewritten in place, so both names see the new
 // text; its backup is a copy of its own. A rewrite that fails midway puts
 // everything back: text, times, permissions and the older backup.
@@ -329,7 +352,8 @@ TEST(SafeSave, LockIsTakenAgainByItsHolderAndAwaitedByOthers)
 
 // Names reach the system as UTF-16 on Windows and as bytes on Linux; either
 // way the file, its backup and a scratch file left by a killed save are
-// found under the names given.
+// found under the names given. What a killed save left is named and kept,
+// and a user's file that only looks like one is neither named nor touched.
 TEST(SafeSave, NamesInGermanAndChinese)
 {
     struct Case {
@@ -346,12 +370,20 @@ TEST(SafeSave, NamesInGermanAndChinese)
         const std::string folder = dir.Path(c.folder);
         ASSERT_TRUE(std::filesystem::create_directories(FsPath(folder))) << c.folder;
         const std::string name = dir.Write(std::string(c.folder) + "/" + c.file, "previous");
-        dir.Write(std::string(c.folder) + "/." + c.file + ".tessel-save-abc123", "left by a killed save");
+        const std::string leftover = ScratchPrefix(c.file) + "abc123";
+        const std::string lookAlike = std::string(".") + c.file + ".tessel-save-mynote";
+        dir.Write(std::string(c.folder) + "/" + leftover, "left by a killed save");
+        dir.Write(std::string(c.folder) + "/" + lookAlike, "the user's notes");
 
-        const FileStamp saved = SaveWithBackup("new", name);
+        SaveNotes notes;
+        const FileStamp saved = SaveWithBackup("new", name, std::nullopt, &notes);
         EXPECT_EQ(ReadAll(name), "new") << c.file;
         EXPECT_EQ(ReadAll(name + ".bak.qel"), "previous") << c.file;
-        EXPECT_EQ(Entries(folder), (std::vector<std::string>{c.file, std::string(c.file) + ".bak.qel"})) << c.file;
+        std::vector<std::string> expected{c.file, std::string(c.file) + ".bak.qel", leftover, lookAlike};
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(Entries(folder), expected) << c.file;
+        ASSERT_EQ(notes.leftovers.size(), 1u) << c.file;
+        EXPECT_EQ(ReadAll(notes.leftovers[0]), "left by a killed save") << c.file;
         EXPECT_EQ(StampOf(name), saved) << c.file;
         std::string text;
         EXPECT_TRUE(ReadWholeFile(name, text).ok()) << c.file;

@@ -1,3 +1,4 @@
+#include "ShellPattern.h"
 #include "StrTools.h"
 
 #include <gtest/gtest.h>
@@ -101,6 +102,54 @@ TEST(StrTools, SmallHelpers)
     s.clear();
     DeleteLastChar(s);
     EXPECT_EQ(s, "");
+}
+
+// Names differ in case only in A to Z, and a byte beyond ASCII is part of a
+// letter: the designer writes "窗体" into a text form as it is.
+TEST(StrTools, OneRuleForNamesAndTheirCase)
+{
+    EXPECT_TRUE(SameIgnoringCase("pnlName", "PNLNAME"));
+    EXPECT_FALSE(SameIgnoringCase("\xC3\xA9", "\xC3\x89"));  // é and É: no case beyond ASCII
+    EXPECT_FALSE(SameIgnoringCase("a@", "A`"));
+    EXPECT_TRUE(ContainsIgnoringCase("[akLeft, AKRIGHT]", "akRight"));
+    EXPECT_FALSE(ContainsIgnoringCase("[akLeft]", "akRight"));
+    for (const char* name : {"Button1", "_x", "\xE7\xAA\x97\xE4\xBD\x93", "\xB4\xB0\xCC\xE5" "1"})
+        EXPECT_TRUE(IsIdentifier(name)) << name;
+    for (const char* name : {"", "1x", "a.b", "a b", "a-b"})
+        EXPECT_FALSE(IsIdentifier(name)) << name;
+    EXPECT_TRUE(IsDottedIdentifier("Font.Name"));
+    EXPECT_FALSE(IsDottedIdentifier(".Name"));
+}
+
+struct PatternCase {
+    const char* pattern;
+    const char* name;
+    bool matches;
+};
+
+// One matcher on every system: bytes, with ASCII letters of either case alike.
+TEST(ShellPattern, MatchesBytesFoldingAsciiOnly)
+{
+    const PatternCase cases[] = {
+        {"*er", "Outer", true},
+        {"btn?", "BTN1", true},
+        {"[a-c]*", "Bar", true},
+        {"[!a-c]*", "Bar", false},
+        {"[^a-c]*", "Dar", true},
+        {"a\\*b", "a*b", true},
+        {"a\\*b", "axb", false},
+        {"[ab", "[ab", true},
+        {".x/y", ".X/Y", true},
+        {"*", "", true},
+        {"?", "", false},
+        {"\xE7\xAA\x97*", "\xE7\xAA\x97\xE4\xBD\x93", true},
+        {"???", "\xE7\xAA\x97", true},  // one byte each
+        {"\xC3\xA9", "\xC3\x89", false},
+        {"a*b*c", "aXbYbZc", true},
+        {"a*b*c", "aXbYbZ", false},
+    };
+    for (const PatternCase& c : cases)
+        EXPECT_EQ(MatchesShellPattern(c.pattern, c.name), c.matches) << c.pattern << " / " << c.name;
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "FormNumberText.h"
 
 #include <algorithm>
+#include <charconv>
 #include <limits>
 
 namespace {
@@ -52,12 +53,11 @@ std::string FloatText(const FloatValue& value, const FloatFormat& format, int mi
 std::optional<std::uint64_t> Unsigned(std::string_view digits)
 {
     std::uint64_t value = 0;
-    for (const char c : digits) {
-        const auto digit = static_cast<std::uint64_t>(c - '0');
-        if (value > (std::numeric_limits<std::uint64_t>::max() - digit) / 10)
-            return std::nullopt;
-        value = value * 10 + digit;
-    }
+    if (digits.empty())
+        return value;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    if (error != std::errc() || end != digits.data() + digits.size())
+        return std::nullopt;
     return value;
 }
 

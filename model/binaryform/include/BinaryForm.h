@@ -44,6 +44,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // What makes a binary form unreadable, and at which byte of the file.
 enum class BinaryFormFailure {
@@ -74,12 +75,24 @@ struct BinaryWrapping {
     std::uint16_t memoryFlags = 0x1030;
 };
 
+// An object's own part of a binary form, and the lines of the text form it
+// became: its flags, class, name and properties (collection items too) up
+// to the 0 that ends them; not the objects inside it, which follow.
+struct BinaryObjectPlace {
+    std::size_t headerLine = 0;  // 1 for the text's first line
+    std::size_t lastLine = 0;    // its last property's last line; its header's when it has none
+    std::size_t begin = 0;       // its first byte, from the start of the file
+    std::size_t end = 0;         // past the 0 after its properties
+};
+
 struct BinaryFormText {
     std::string text;
     BinaryWrapping wrapping;
     // The offset of the first value that the text turns back into other
     // bytes (see above); npos when the text gives back these very bytes.
     std::size_t firstRestated = std::string::npos;
+    // Every object, in the order of their headers.
+    std::vector<BinaryObjectPlace> objects;
 };
 
 // True when Bytes start as a binary form does: with the stream's signature,
@@ -116,4 +129,14 @@ struct TextFormStatus {
 // then a string beyond ASCII is stored as UTF-8 (as characters, which is what
 // a designer reading UTF-8 text stores). On failure Bytes is unspecified.
 // Never throws but for memory.
-TextFormStatus TextToBinary(std::string_view text, const BinaryWrapping& wrapping, std::string& bytes);
+//
+// Original, when given, is the binary form file the text was read from and
+// edited since, keeping every line's number (as clearing does): an object
+// whose own lines (its header, properties and items, as its place says) are
+// still the lines it was read as is written with the very bytes it was read
+// from, however those stored its values (a UTF-16 string, an integer wider
+// than needed, both the inherited and the inline flag). Only objects whose
+// own lines changed are written anew, the designer's way. So an unedited
+// text gives back Original's bytes.
+TextFormStatus TextToBinary(std::string_view text, const BinaryWrapping& wrapping, std::string& bytes,
+                            std::string_view original = {});

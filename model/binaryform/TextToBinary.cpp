@@ -6,8 +6,10 @@
 #include "FloatBytes.h"
 #include "FormNumberText.h"
 #include "FormStringText.h"
+#include "StrTools.h"
 
 #include <algorithm>
+#include <charconv>
 #include <limits>
 #include <optional>
 
@@ -45,13 +47,14 @@ enum class TokenKind { End, Identifier, Integer, Float, String, Symbol };
 struct Token {
     TokenKind kind = TokenKind::End;
     std::size_t line = 0;
+    std::size_t offset = 0;  // where it starts in the text (its end for End)
     std::string_view text;  // an identifier, or a symbol's character
     DecimalNumber number;   // an integer or a float
     char suffix = 0;        // a float's type letter: 's', 'c', 'd', or none
     StringText string;
 
     bool Is(char symbol) const { return kind == TokenKind::Symbol && text[0] == symbol; }
-    bool IsWord(std::string_view word) const { return kind == TokenKind::Identifier && SameWord(text, word); }
+    bool IsWord(std::string_view word) const { return kind == TokenKind::Identifier && SameIgnoringCase(text, word); }
 };
 
 bool IsDigit(char c)
@@ -72,17 +75,17 @@ int HexDigit(char c)
 
 bool IsNameByte(char c)
 {
-    const auto u = static_cast<unsigned char>(c);
-    return (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || IsDigit(c) || u == '_' || u == '.' || u >= 0x80;
+    return IsIdentifierByte(c) || c == '.';
 }
 
 // Saturates instead of overflowing: a number this large is refused later.
 long long DecimalOf(std::string_view digits)
 {
+    constexpr long long Saturated = 10000000000;
     long long value = 0;
-    for (const char c : digits)
-        value = value > 1000000000 ? value : value * 10 + (c - '0');
-    return value;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    (void)end;
+    return error == std::errc::result_out_of_range || value > Saturated ? Saturated : value;
 }
 
 class Tokenizer {
@@ -96,6 +99,7 @@ public:
         SkipBlanks();
         Token token;
         token.line = line_;
+        token.offset = pos_;
         if (pos_ == text_.size())
             return token;
         const char c = text_[pos_];
@@ -195,7 +199,7 @@ private:
             token.kind = TokenKind::Float;
         }
         if (pos_ < text_.size()) {
-            const char letter = static_cast<char>(text_[pos_] | 0x20);
+            const char letter = LowerAscii(text_[pos_]);
             if (letter == 's' || letter == 'c' || letter == 'd') {
                 token.suffix = letter;
                 token.kind = TokenKind::Float;
@@ -279,17 +283,70 @@ private:
     std::size_t line_ = 1;
 };
 
-void AppendLittleEndian(std::uint64_t value, std::size_t size, std::string& out)
+bool IsLineBreak(char c)
 {
-    for (std::size_t i = 0; i < size; ++i, value >>= 8)
-        out.push_back(static_cast<char>(value & 0xFF));
+    return c == '\r' || c == '\n';
 }
+
+bool IsBlank(std::string_view text)
+{
+    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) <= 32; });
+}
+
+// The binary form a text was read from: each object's own bytes, and the
+// lines they became, found by the number of the header line.
+class OriginalForm {
+public:
+    // Holds nothing when Bytes are empty (or, which a caller never gives,
+    // no binary form).
+    explicit OriginalForm(std::string_view bytes) : bytes_(bytes)
+    {
+        if (bytes.empty() || !BinaryToText(bytes, form_).ok())
+            return;
+        // The text written from a binary form ends every line with CR LF.
+        lineStarts_.push_back(0);
+        for (std::size_t at = form_.text.find("\r\n"); at != std::string::npos; at = form_.text.find("\r\n", at + 2))
+            lineStarts_.push_back(at + 2);
+    }
+
+    // The bytes the object whose header token is Opener was read from, when
+    // its own lines in Text are the lines it was read as: from the start of
+    // Opener's line, they are the original lines, and nothing but blanks
+    // stands between them and Next, the first token after its properties.
+    // Then the same tokens were read from them as from the original lines,
+    // and the bytes they were read from say the same. Else none.
+    std::optional<std::string_view> OwnBytes(std::string_view text, const Token& opener, const Token& next) const
+    {
+        const auto place = std::lower_bound(form_.objects.begin(), form_.objects.end(), opener.line,
+                                            [](const BinaryObjectPlace& p, std::size_t line) { return p.headerLine < line; });
+        if (place == form_.objects.end() || place->headerLine != opener.line || lineStarts_.empty())
+            return std::nullopt;
+        const std::size_t begin = lineStarts_[place->headerLine - 1];
+        const std::string_view lines = std::string_view(form_.text).substr(begin, lineStarts_[place->lastLine] - 2 - begin);
+        std::size_t start = opener.offset;
+        while (start > 0 && !IsLineBreak(text[start - 1]))
+            --start;
+        const std::size_t after = start + lines.size();
+        if (text.substr(start, lines.size()) != lines || next.offset < after || (after < text.size() && !IsLineBreak(text[after]))
+            || !IsBlank(text.substr(after, next.offset - after)))
+            return std::nullopt;
+        return bytes_.substr(place->begin, place->end - place->begin);
+    }
+
+private:
+    std::string_view bytes_;
+    BinaryFormText form_;
+    std::vector<std::size_t> lineStarts_;  // of every line, and the text's end
+};
 
 class StreamWriter {
 public:
     // Quoted bytes are UTF-8 when the text says so by its byte-order mark;
     // else they are bytes of the form's code page.
-    StreamWriter(std::string_view text, bool utf8Text) : tokens_(text), utf8Text_(utf8Text) {}
+    StreamWriter(std::string_view text, bool utf8Text, const OriginalForm& original)
+        : text_(text), tokens_(text), utf8Text_(utf8Text), original_(original)
+    {
+    }
 
     // The stream, and the root object's class into RootClass.
     std::string Form(std::string& rootClass)
@@ -370,19 +427,9 @@ private:
     // In the smallest integer type that holds it, as the designer writes.
     void Integer(std::int64_t value)
     {
-        if (value >= -128 && value <= 127) {
-            Type(ValueType::Int8);
-            AppendLittleEndian(static_cast<std::uint64_t>(value), 1, out_);
-        } else if (value >= -32768 && value <= 32767) {
-            Type(ValueType::Int16);
-            AppendLittleEndian(static_cast<std::uint64_t>(value), 2, out_);
-        } else if (value >= std::numeric_limits<std::int32_t>::min() && value <= std::numeric_limits<std::int32_t>::max()) {
-            Type(ValueType::Int32);
-            AppendLittleEndian(static_cast<std::uint64_t>(value), 4, out_);
-        } else {
-            Type(ValueType::Int64);
-            AppendLittleEndian(static_cast<std::uint64_t>(value), 8, out_);
-        }
+        const ValueType type = SmallestIntegerType(value);
+        Type(type);
+        AppendLittleEndian(static_cast<std::uint64_t>(value), IntegerSize(type), out_);
     }
 
     void IntegerToken(const Token& token)
@@ -429,6 +476,7 @@ private:
             name = first;
             type = Expect(TokenKind::Identifier);
         }
+        const std::size_t ownStart = out_.size();
         std::string position;
         if (Peek().Is('[')) {
             Next();
@@ -447,6 +495,10 @@ private:
         while (IsPropertyName(Peek()))
             Property(level + 1);
         out_.push_back(0);
+        if (const std::optional<std::string_view> read = original_.OwnBytes(text_, opener, Peek())) {
+            out_.resize(ownStart);
+            out_.append(*read);
+        }
         while (OpensObject(Peek()))
             Object(level + 1, Next());
         out_.push_back(0);
@@ -672,24 +724,27 @@ private:
         out_.push_back(0);
     }
 
+    std::string_view text_;
     Tokenizer tokens_;
     bool utf8Text_;
+    const OriginalForm& original_;
     std::optional<Token> peeked_;
     std::string out_;
 };
 
 } // namespace
 
-TextFormStatus TextToBinary(std::string_view text, const BinaryWrapping& wrapping, std::string& bytes)
+TextFormStatus TextToBinary(std::string_view text, const BinaryWrapping& wrapping, std::string& bytes,
+                            std::string_view original)
 {
-    constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
-    const bool utf8Text = text.substr(0, ByteOrderMark.size()) == ByteOrderMark;
-    if (utf8Text)
-        text.remove_prefix(ByteOrderMark.size());
+    const std::string_view afterMark = SkipByteOrderMark(text);
+    const bool utf8Text = afterMark.size() != text.size();
+    text = afterMark;
     std::string rootClass;
     std::string stream;
     try {
-        stream = StreamWriter(text, utf8Text).Form(rootClass);
+        const OriginalForm read(original);
+        stream = StreamWriter(text, utf8Text, read).Form(rootClass);
     } catch (const TextDamage& damage) {
         return {damage.failure, damage.line};
     }

@@ -61,17 +61,20 @@ constexpr std::size_t StringPieceLength = 64;
 // property's own line, between the braces.
 constexpr std::size_t BinaryBytesPerLine = 32;
 
-// Names and identifiers as the text form writes them bare: a letter, "_" or
-// a byte above 127 (a letter of some code page or of UTF-8) first, then
-// those, digits and dots ("Font.Name", "Form2.Table1").
-bool IsIdentifierText(std::string_view text);
+// The integer type the form designer stores Value in: the smallest that
+// holds it.
+ValueType SmallestIntegerType(std::int64_t value);
+// The bytes of an integer type's value (Int8, Int16, Int32 or Int64).
+std::size_t IntegerSize(ValueType type);
+
+// Every number of the format is little-endian: Bytes (at most 8) as one
+// unsigned number, and Size bytes of Value appended to Out.
+std::uint64_t ReadLittleEndian(std::string_view bytes);
+void AppendLittleEndian(std::uint64_t value, std::size_t size, std::string& out);
 
 // The words that open and close objects: a property of such a name would be
 // read back as one. ("Item" is a real property name inside collection items.)
 bool IsBlockWord(std::string_view word);
-
-// Equal, ignoring the case of ASCII letters.
-bool SameWord(std::string_view a, std::string_view b);
 
 // The name the form designer gives a form's resource: the root object's
 // class in capitals.

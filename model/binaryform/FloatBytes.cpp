@@ -1,22 +1,10 @@
 #include "FloatBytes.h"
 
+#include "BinaryFormat.h"
+
 #include <cstdint>
 
 namespace {
-
-std::uint64_t LittleEndian(std::string_view bytes, std::size_t size)
-{
-    std::uint64_t value = 0;
-    for (std::size_t i = size; i-- > 0;)
-        value = (value << 8) | static_cast<unsigned char>(bytes[i]);
-    return value;
-}
-
-void AppendLittleEndian(std::uint64_t value, std::size_t size, std::string& out)
-{
-    for (std::size_t i = 0; i < size; ++i, value >>= 8)
-        out.push_back(static_cast<char>(value & 0xFF));
-}
 
 // IEEE 754 with FractionBits stored bits of mantissa below a hidden one.
 struct IeeeLayout {
@@ -30,7 +18,7 @@ constexpr IeeeLayout DoubleLayout{52, 11, DoubleSize, DoubleFormat};
 
 std::optional<FloatValue> ReadIeee(std::string_view bytes, const IeeeLayout& layout)
 {
-    const std::uint64_t bits = LittleEndian(bytes, layout.size);
+    const std::uint64_t bits = ReadLittleEndian(bytes.substr(0, layout.size));
     const std::uint64_t fraction = bits & ((std::uint64_t(1) << layout.fractionBits) - 1);
     const auto biased = static_cast<int>((bits >> layout.fractionBits) & ((1u << layout.exponentBits) - 1));
     if (biased == (1 << layout.exponentBits) - 1)
@@ -70,8 +58,8 @@ std::optional<FloatValue> ReadDouble(std::string_view bytes)
 
 std::optional<FloatValue> ReadExtended(std::string_view bytes)
 {
-    const std::uint64_t mantissa = LittleEndian(bytes, 8);
-    const auto signAndExponent = static_cast<unsigned>(LittleEndian(bytes.substr(8), 2));
+    const std::uint64_t mantissa = ReadLittleEndian(bytes.substr(0, 8));
+    const auto signAndExponent = static_cast<unsigned>(ReadLittleEndian(bytes.substr(8, 2)));
     const auto biased = static_cast<int>(signAndExponent & ExtendedTopExponent);
     const bool leadingOne = (mantissa & LeadingOne) != 0;
     // The leading one stands exactly in the normal range; below it (biased

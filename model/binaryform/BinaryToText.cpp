@@ -5,9 +5,8 @@
 #include "FloatBytes.h"
 #include "FormNumberText.h"
 #include "FormStringText.h"
+#include "StrTools.h"
 
-#include <cstring>
-#include <limits>
 
 namespace {
 
@@ -48,11 +47,7 @@ public:
     }
     std::uint64_t Unsigned(std::size_t size)
     {
-        const std::string_view taken = Bytes(size);
-        std::uint64_t value = 0;
-        for (std::size_t i = size; i-- > 0;)
-            value = (value << 8) | static_cast<unsigned char>(taken[i]);
-        return value;
+        return ReadLittleEndian(Bytes(size));
     }
     std::int64_t Signed(std::size_t size)
     {
@@ -83,28 +78,6 @@ private:
     std::string_view bytes_;
     std::size_t offset_ = 0;
 };
-
-std::size_t IntegerSize(ValueType type)
-{
-    switch (type) {
-    case ValueType::Int8: return 1;
-    case ValueType::Int16: return 2;
-    case ValueType::Int32: return 4;
-    default: return 8;
-    }
-}
-
-// The size the text's integer goes back as: the smallest that holds it.
-std::size_t SmallestIntegerSize(std::int64_t value)
-{
-    if (value >= -128 && value <= 127)
-        return 1;
-    if (value >= -32768 && value <= 32767)
-        return 2;
-    if (value >= std::numeric_limits<std::int32_t>::min() && value <= std::numeric_limits<std::int32_t>::max())
-        return 4;
-    return 8;
-}
 
 bool IsIntegerType(std::uint8_t type)
 {
@@ -153,8 +126,10 @@ public:
 private:
     void NewLine(int level)
     {
-        if (!out_.empty())
+        if (!out_.empty()) {
             out_ += "\r\n";
+            ++line_;
+        }
         out_.append(static_cast<std::size_t>(2 * level), ' ');
     }
 
@@ -175,7 +150,7 @@ private:
     {
         const std::size_t at = in_.Offset();
         const std::string_view name = in_.ShortString();
-        if (!(mayBeEmpty && name.empty()) && !IsIdentifierText(name))
+        if (!(mayBeEmpty && name.empty()) && !IsDottedIdentifier(name))
             throw Damage{BinaryFormFailure::BadName, at};
         return name;
     }
@@ -214,6 +189,9 @@ private:
         if (level == 0)
             rootClass_ = type;
         NewLine(level);
+        BinaryObjectPlace place;
+        place.begin = at;
+        place.headerLine = line_;
         out_ += (flags & FlagInherited) ? "inherited " : (flags & FlagInline) ? "inline " : "object ";
         if (!name.empty())
             out_.append(name).append(": ");
@@ -221,6 +199,9 @@ private:
         while (in_.Peek() != 0)
             Property(level + 1);
         in_.Byte();
+        place.end = in_.Offset();
+        place.lastLine = line_;
+        result_.objects.push_back(place);
         while (in_.Peek() != 0)
             Object(level + 1);
         in_.Byte();
@@ -247,9 +228,9 @@ private:
 
     std::int64_t Integer(ValueType type, std::size_t at)
     {
-        const std::size_t size = IntegerSize(type);
-        const std::int64_t value = in_.Signed(size);
-        if (SmallestIntegerSize(value) != size)
+        const std::int64_t value = in_.Signed(IntegerSize(type));
+        // The text's integer goes back in the smallest type that holds it.
+        if (SmallestIntegerType(value) != type)
             Restated(at);
         return value;
     }
@@ -313,7 +294,7 @@ private:
         // These three are read back as their own value types, so they are
         // written as those read.
         for (const std::string_view word : {"False", "True", "nil"}) {
-            if (SameWord(name, word)) {
+            if (SameIgnoringCase(name, word)) {
                 Restated(at);
                 out_.append(word);
                 return;
@@ -387,7 +368,7 @@ private:
             const std::string_view name = in_.ShortString();
             if (name.empty())
                 break;
-            if (!IsIdentifierText(name))
+            if (!IsDottedIdentifier(name))
                 throw Damage{BinaryFormFailure::BadName, at};
             if (!first)
                 out_ += ", ";
@@ -433,6 +414,7 @@ private:
     ByteReader in_;
     BinaryFormText& result_;
     std::string out_;
+    std::size_t line_ = 1;  // the line out_ ends on
     std::string rootClass_;
 };
 

@@ -1,0 +1,21 @@
+// The sentences of the safe save, made here once for every front end.
+#pragma once
+
+#include "SaveFailure.h"
+
+#include <string>
+
+// Why the save failed, to follow the file's name: "can not be reached (No
+// such file or directory); nothing was written."
+std::string SaveFailureReason(const SaveFailure& failure);
+
+// Why a file whose rewrite in place was cut short is refused, to follow
+// its name.
+std::string InterruptedRewriteReason(const InterruptedRewrite& torn);
+
+// The one line every front end shows: "FILE: reason".
+std::string SaveFailureLine(const SaveFailure& failure);
+
+// A file an interrupted save left beside the file saved, which a later save
+// found and left where it is; to follow the saved file's name.
+std::string InterruptedSaveNote(const std::string& leftover);
