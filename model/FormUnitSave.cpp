@@ -26,7 +26,8 @@ SaveLock LockOf(const std::string& fileName)
 
 } // namespace
 
-FileStamp SaveFormWithUnit(FormDocument& form, const UnitToSave& unit, SaveNotes* notes)
+FileStamp SaveFormWithUnit(FormDocument& form, const UnitToSave& unit, SaveNotes* notes,
+                           const std::optional<FileStamp>& formAgreed)
 {
     const std::string formName = form.FileName();
     // Both locks from before the first check to the last write.
@@ -36,7 +37,7 @@ FileStamp SaveFormWithUnit(FormDocument& form, const UnitToSave& unit, SaveNotes
     const TextFormStatus format = form.CheckSaveFormat();
     if (!format.ok())
         throw BinarySaveError(BinarySaveFailureMessage(formName, format), format);
-    if (form.ChangedOnDisk()) {
+    if (formAgreed ? StampOf(formName) != formAgreed : form.ChangedOnDisk()) {
         SaveFailure changed;
         changed.kind = SaveFailureKind::ChangedOnDisk;
         changed.file = formName;
@@ -50,7 +51,10 @@ FileStamp SaveFormWithUnit(FormDocument& form, const UnitToSave& unit, SaveNotes
         throw PairSaveError(unit.fileName, FailureLine(unit.fileName, e));
     }
     try {
-        form.Save(formName, notes);
+        if (formAgreed)
+            form.SaveReplacing(formName, formAgreed, notes);
+        else
+            form.Save(formName, notes);
     } catch (const BinarySaveError&) {
         takeBack.TakeBack();
         throw;

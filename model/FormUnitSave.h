@@ -31,5 +31,7 @@ private:
 // unit is saved first; when the form's save then fails, the unit's save is
 // taken back. Throws BinarySaveError when the form makes no binary form
 // (nothing is written), PairSaveError otherwise. Returns the stamp of the
-// saved unit.
-FileStamp SaveFormWithUnit(FormDocument& form, const UnitToSave& unit, SaveNotes* notes = nullptr);
+// saved unit. FormAgreed, when given, is the form's file as found on disk,
+// which the user agreed to overwrite (as FormDocument::SaveReplacing).
+FileStamp SaveFormWithUnit(FormDocument& form, const UnitToSave& unit, SaveNotes* notes = nullptr,
+                           const std::optional<FileStamp>& formAgreed = std::nullopt);

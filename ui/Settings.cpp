@@ -22,6 +22,9 @@ void Keep(const QString& key, const QVariant& value)
 bool LoadKeepPlace() { return Load(QStringLiteral("keepPlace"), false).toBool(); }
 void SaveKeepPlace(bool keepPlace) { Keep(QStringLiteral("keepPlace"), keepPlace); }
 
+bool LoadUpdateUnit() { return Load(QStringLiteral("updateUnit"), true).toBool(); }
+void SaveUpdateUnit(bool updateUnit) { Keep(QStringLiteral("updateUnit"), updateUnit); }
+
 QByteArray LoadWindowGeometry() { return Load(QStringLiteral("windowGeometry"), QByteArray()).toByteArray(); }
 void SaveWindowGeometry(const QByteArray& geometry) { Keep(QStringLiteral("windowGeometry"), geometry); }
 

@@ -8,6 +8,10 @@
 bool LoadKeepPlace();
 void SaveKeepPlace(bool keepPlace);
 
+// "Update the unit": checked until the user unchecks it.
+bool LoadUpdateUnit();
+void SaveUpdateUnit(bool updateUnit);
+
 // The window's size and place, as QWidget::saveGeometry gives them.
 QByteArray LoadWindowGeometry();
 void SaveWindowGeometry(const QByteArray& geometry);

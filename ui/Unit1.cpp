@@ -5,6 +5,7 @@
 #include "DisplayText.h"
 #include "FileDiskTools.h"
 #include "FormMessages.h"
+#include "FormUnitSave.h"
 #include "Marking.h"
 #include "OutlineModel.h"
 #include "OutlineView.h"
@@ -14,6 +15,7 @@
 #include "OutlineFilter.h"
 #include "TextSearch.h"
 #include "TextView.h"
+#include "UnitMessages.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -179,6 +181,10 @@ void TForm1::CreateComponents()
     chkSaveAsText->setObjectName(QStringLiteral("chkSaveAsText"));
     chkSaveAsText->setGeometry(QRect(624, 8, 140, 25));
     chkSaveAsText->hide();  // only binary forms have the choice
+    chkUpdateUnit = new QCheckBox(QStringLiteral("Update the unit"), Panel2);
+    chkUpdateUnit->setObjectName(QStringLiteral("chkUpdateUnit"));
+    chkUpdateUnit->setGeometry(QRect(768, 8, 140, 25));
+    chkUpdateUnit->setChecked(LoadUpdateUnit());
     StatusBar1 = new QStatusBar(this);
     StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
     StatusBar1->setSizeGripEnabled(false);
@@ -216,7 +222,8 @@ void TForm1::LayOut()
     setTabOrder(chkKeepPlace, BitBtn1);
     setTabOrder(BitBtn1, BitBtn2);
     setTabOrder(BitBtn2, chkSaveAsText);
-    setTabOrder(chkSaveAsText, Rich1);
+    setTabOrder(chkSaveAsText, chkUpdateUnit);
+    setTabOrder(chkUpdateUnit, Rich1);
 
     resize(870, 640);
     if (const QScreen* screen = QGuiApplication::primaryScreen())
@@ -239,6 +246,7 @@ void TForm1::Connect()
     connect(outline, &OutlineModel::fullExpandRequested, Tree1, &QTreeView::expandAll);
     connect(lstWarnings, &QListWidget::itemClicked, this, &TForm1::lstWarningsClick);
     connect(chkKeepPlace, &QCheckBox::toggled, this, &TForm1::chkKeepPlaceClick);
+    connect(chkUpdateUnit, &QCheckBox::toggled, this, &TForm1::chkUpdateUnitClick);
     connect(chkSaveAsText, &QCheckBox::toggled, this, &TForm1::chkSaveAsTextClick);
 }
 
@@ -283,6 +291,7 @@ void TForm1::ShowException(const char* message)
 
 void TForm1::DocumentReset()
 {
+    unit.Open(document.IsLoaded() ? document.FileName() : std::string());
     MarkedHeaders.clear();
     MarksShown = false;
     Rich1->ShowLines(&document.Lines());
@@ -339,6 +348,10 @@ void TForm1::UpdateStatus()
                                                            .arg(encoding);
     if (document.IsBinary())
         status += QStringLiteral("   binary form file, shown as text");
+    if (unit.Found())
+        status += QStringLiteral("   unit: ")
+                  + QFileInfo(QFile::decodeName(QByteArray::fromStdString(unit.FileName()))).fileName()
+                  + (unit.IsModified() ? QStringLiteral("*") : QString());
     StatusBar1->showMessage(status);
 }
 
@@ -347,7 +360,7 @@ void TForm1::UpdateTitle()
     QString title = QStringLiteral("Tessel v0.1 - objects out, children stay; written by the Tessel team");
     if (document.IsLoaded()) {
         const QString name = QFileInfo(QFile::decodeName(QByteArray::fromStdString(document.FileName()))).fileName();
-        title = name + (document.IsModified() ? QStringLiteral("* — ") : QStringLiteral(" — ")) + title;
+        title = name + (HasUnsavedChanges() ? QStringLiteral("* — ") : QStringLiteral(" — ")) + title;
     }
     setWindowTitle(title);
 }
@@ -539,29 +552,41 @@ void TForm1::BitBtn1Click()
             return;
         RemovalOptions options;
         options.keepPlace = chkKeepPlace->isChecked();
+        // The unit's change is planned from the form as it is before.
+        const bool updateUnit = unit.Found() && chkUpdateUnit->isChecked();
+        const UnitPlan plan = updateUnit ? unit.Plan(document, MarkedHeaders) : UnitPlan();
         // Outer objects first: each one's children end up in the nearest
         // surviving ancestor, and with their places added up.
         const RemovalResult removal = document.Remove(MarkedHeaders, options);
         if (!removal.cleared.ok())
             throw std::runtime_error(ClearFailureMessage(removal.cleared));
-        ShowRemoval(removal, MarkedHeaders.front());
+        if (!removal.changes.empty())
+            unit.Record(updateUnit ? &plan : nullptr);
+        ShowWarnings(removal.warnings, plan.warnings);
+        PlaceViewAt(MarkedHeaders.front());
+        DocumentStateChanged();
     });
 }
 
-void TForm1::ShowRemoval(const RemovalResult& removal, std::size_t header)
-{
-    ShowWarnings(removal.warnings);
-    PlaceViewAt(header);
-}
-
+// The unit's step goes with the document's.
 void TForm1::UndoClick()
 {
-    Handle([this] { document.Undo(); });
+    Handle([this] {
+        if (!document.CanUndo())
+            return;
+        unit.Undo();
+        document.Undo();
+    });
 }
 
 void TForm1::RedoClick()
 {
-    Handle([this] { document.Redo(); });
+    Handle([this] {
+        if (!document.CanRedo())
+            return;
+        unit.Redo();
+        document.Redo();
+    });
 }
 
 // The colours of changed lines: red for a line cleared, yellow for one
@@ -637,7 +662,7 @@ void TForm1::GoToLineClick()
     Rich1->setFocus();
 }
 
-void TForm1::ShowWarnings(const std::vector<RemovalWarning>& warnings)
+void TForm1::ShowWarnings(const std::vector<RemovalWarning>& warnings, const std::vector<UnitWarning>& unitWarnings)
 {
     // A list of tens of thousands of rows helps nobody and costs a second:
     // the first ones are shown, with a row that says how many more there
@@ -653,11 +678,24 @@ void TForm1::ShowWarnings(const std::vector<RemovalWarning>& warnings)
     }
     if (warnings.size() > ShownWarnings)
         new QListWidgetItem(QStringLiteral("… and %1 more warnings").arg(warnings.size() - ShownWarnings), lstWarnings);
-    lstWarnings->setVisible(!warnings.empty());
+    // The unit's: named by file and line; a click opens nothing.
+    for (std::size_t i = 0; i < unitWarnings.size() && i < ShownWarnings; ++i) {
+        const UnitWarning& warning = unitWarnings[i];
+        const std::string file = warning.file == UnitWarningFile::Unit ? unit.FileName() : unit.SourceFileName();
+        const QString place = QFileInfo(QFile::decodeName(QByteArray::fromStdString(file))).fileName()
+                              + QStringLiteral(", line %1").arg(warning.line);
+        auto* item = new QListWidgetItem(place + QStringLiteral(": ") + DecodeText(UnitWarningText(warning)), lstWarnings);
+        item->setData(Qt::UserRole + 1, DecodeText(file) + QStringLiteral(", line %1").arg(warning.line));
+    }
+    lstWarnings->setVisible(!warnings.empty() || !unitWarnings.empty());
 }
 
 void TForm1::lstWarningsClick(QListWidgetItem* item)
 {
+    if (item->data(Qt::UserRole + 1).isValid()) {
+        StatusBar1->showMessage(QStringLiteral("In the unit: ") + item->data(Qt::UserRole + 1).toString());
+        return;
+    }
     if (!item->data(Qt::UserRole).isValid())
         return;
     const auto line = static_cast<std::size_t>(item->data(Qt::UserRole).toULongLong());
@@ -672,6 +710,11 @@ void TForm1::lstWarningsClick(QListWidgetItem* item)
 void TForm1::chkKeepPlaceClick(bool checked)
 {
     SaveKeepPlace(checked);
+}
+
+void TForm1::chkUpdateUnitClick(bool checked)
+{
+    SaveUpdateUnit(checked);
 }
 
 void TForm1::chkSaveAsTextClick(bool checked)
@@ -702,6 +745,11 @@ bool TForm1::SaveForm()
 // False when the user chose to keep the file another program changed.
 bool TForm1::SaveOver(const std::string& fileName)
 {
+    // Saved over its own file, the form takes its changed unit along.
+    const std::optional<FileStamp> target = StampOf(fileName);
+    const bool ownFile = target && target->device == document.Stamp().device && target->inode == document.Stamp().inode;
+    if (unit.IsModified() && (ownFile || fileName == document.FileName()))
+        return SaveWithUnit();
     // The document refuses to save over its own file once another program
     // changed it; the user may then agree to overwrite the version found.
     std::optional<FileStamp> agreed;
@@ -721,6 +769,31 @@ bool TForm1::SaveOver(const std::string& fileName)
                 return false;
         }
     }
+}
+
+bool TForm1::SaveWithUnit()
+{
+    // Each file another program changed is asked about, as a form alone is.
+    std::optional<FileStamp> formAgreed;
+    if (document.ChangedOnDisk()) {
+        if (!ConfirmOverwrite(document.FileName()))
+            return false;
+        formAgreed = StampOf(document.FileName());
+    }
+    FileStamp unitStamp = unit.Stamp();
+    if (unit.ChangedOnDisk()) {
+        if (!ConfirmOverwrite(unit.FileName()))
+            return false;
+        if (const std::optional<FileStamp> found = StampOf(unit.FileName()))
+            unitStamp = *found;
+    }
+    try {
+        unit.Saved(SaveFormWithUnit(document, {unit.FileName(), unit.Text(), unitStamp}, nullptr, formAgreed));
+    } catch (const PairSaveError& e) {
+        throw std::runtime_error(e.what());
+    }
+    DocumentStateChanged();
+    return true;
 }
 
 bool TForm1::ConfirmOverwrite(const std::string& fileName)
@@ -749,7 +822,7 @@ void TForm1::closeEvent(QCloseEvent* event)
 
 bool TForm1::FormCloseQuery()
 {
-    if (!document.IsModified())
+    if (!HasUnsavedChanges())
         return true;
     switch (desktop->AskToSave(this, DecodeText("Save changes to " + document.FileName() + "?"))) {
     case SaveChoice::Save: return SaveForm();

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "FormDocument.h"
+#include "UnitSteps.h"
 
 #include <QModelIndex>
 #include <QWidget>
@@ -47,6 +48,8 @@ public:
     void OpenPrepared(PreparedForm&& form);
 
     const FormDocument& Document() const { return document; }
+    // The unit beside the form, in step with the document's edits.
+    const UnitSteps& Unit() const { return unit; }
     const ::LineList& Lines() const { return document.Lines(); }
     std::size_t CountedLines() const { return document.Lines().size(); }
 
@@ -77,6 +80,7 @@ private slots:
     void lstWarningsClick(QListWidgetItem* item);
     void chkKeepPlaceClick(bool checked);
     void chkSaveAsTextClick(bool checked);
+    void chkUpdateUnitClick(bool checked);
 
 private:
     void DocumentReset() override;
@@ -101,8 +105,12 @@ private:
     void UpdateStatus();
     void FindFrom(std::size_t position);
     void PlaceViewAt(std::size_t header);
-    void ShowRemoval(const RemovalResult& removal, std::size_t header);
-    void ShowWarnings(const std::vector<RemovalWarning>& warnings);
+    void ShowWarnings(const std::vector<RemovalWarning>& warnings, const std::vector<UnitWarning>& unitWarnings = {});
+    // Whether the form or its unit holds changes not saved.
+    bool HasUnsavedChanges() const { return document.IsModified() || unit.IsModified(); }
+    // Saves the form over its own file with the unit; false when the user
+    // kept a file another program changed.
+    bool SaveWithUnit();
     // True when the form was saved; false when the user cancelled or it failed.
     bool SaveForm();
     bool SaveOver(const std::string& fileName);
@@ -128,11 +136,13 @@ private:
     QPushButton* btOpen = nullptr;
     QCheckBox* chkKeepPlace = nullptr;
     QCheckBox* chkSaveAsText = nullptr;
+    QCheckBox* chkUpdateUnit = nullptr;
     QPushButton* BitBtn1 = nullptr;
     QPushButton* BitBtn2 = nullptr;
     OutlineModel* outline = nullptr;
 
     FormDocument document;
+    UnitSteps unit;
     // The header indices of the objects marked (navy), which Clear It
     // clears. A press in the text takes the colours off but keeps the
     // choice, as the outline keeps its entries.

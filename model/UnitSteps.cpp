@@ -1,0 +1,46 @@
+#include "UnitSteps.h"
+
+void UnitSteps::Open(const std::string& formFileName)
+{
+    *this = UnitSteps();
+    if (formFileName.empty())
+        return;
+    files_ = FindUnitBeside(formFileName);
+    found_ = !files_.unit.empty() && ReadWholeFile(files_.unit, read_, &stamp_).ok();
+    if (!found_)
+        return;
+    saved_ = read_;
+    if (!files_.source.empty() && !ReadWholeFile(files_.source, source_).ok())
+        source_.clear();
+}
+
+UnitPlan UnitSteps::Plan(const FormDocument& form, const std::vector<std::size_t>& headers) const
+{
+    return PlanUnitChange(ReadFormObjectFacts(form.Lines(), form.Outline(), headers), Text(), files_.language, source_);
+}
+
+void UnitSteps::Record(const UnitPlan* plan)
+{
+    std::string after = plan && plan->classFound ? plan->text : Text();
+    texts_.resize(position_);
+    texts_.push_back(std::move(after));
+    ++position_;
+}
+
+void UnitSteps::Undo()
+{
+    if (position_ > 0)
+        --position_;
+}
+
+void UnitSteps::Redo()
+{
+    if (position_ < texts_.size())
+        ++position_;
+}
+
+void UnitSteps::Saved(const FileStamp& stamp)
+{
+    saved_ = Text();
+    stamp_ = stamp;
+}
