@@ -179,11 +179,12 @@ void TForm1::CreateComponents()
     BitBtn2 = MakeButton(QStringLiteral("BitBtn2"), QStringLiteral("Save"), QRect(536, 8, 75, 25), Panel2);
     chkSaveAsText = new QCheckBox(QStringLiteral("Save as text"), Panel2);
     chkSaveAsText->setObjectName(QStringLiteral("chkSaveAsText"));
-    chkSaveAsText->setGeometry(QRect(624, 8, 140, 25));
+
     chkSaveAsText->hide();  // only binary forms have the choice
     chkUpdateUnit = new QCheckBox(QStringLiteral("Update the unit"), Panel2);
     chkUpdateUnit->setObjectName(QStringLiteral("chkUpdateUnit"));
-    chkUpdateUnit->setGeometry(QRect(768, 8, 140, 25));
+    chkUpdateUnit->setGeometry(QRect(624, 8, chkUpdateUnit->sizeHint().width(), 25));
+    chkSaveAsText->setGeometry(QRect(chkUpdateUnit->geometry().right() + 12, 8, chkSaveAsText->sizeHint().width(), 25));
     chkUpdateUnit->setChecked(LoadUpdateUnit());
     StatusBar1 = new QStatusBar(this);
     StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
@@ -221,9 +222,9 @@ void TForm1::LayOut()
     setTabOrder(btOpen, chkKeepPlace);
     setTabOrder(chkKeepPlace, BitBtn1);
     setTabOrder(BitBtn1, BitBtn2);
-    setTabOrder(BitBtn2, chkSaveAsText);
-    setTabOrder(chkSaveAsText, chkUpdateUnit);
-    setTabOrder(chkUpdateUnit, Rich1);
+    setTabOrder(BitBtn2, chkUpdateUnit);
+    setTabOrder(chkUpdateUnit, chkSaveAsText);
+    setTabOrder(chkSaveAsText, Rich1);
 
     resize(870, 640);
     if (const QScreen* screen = QGuiApplication::primaryScreen())

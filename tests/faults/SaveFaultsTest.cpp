@@ -237,7 +237,8 @@ TEST(SaveFaults, LeftoversOfAnInterruptedSaveAreNamedAndKept)
     const CliRun run = ClearPanel(form, form);
     EXPECT_EQ(run.status, CliOk) << run.err;
     EXPECT_EQ(run.err, form + ": warning: an interrupted save of it left \"" + leftover
-                           + "\", a copy of its previous or its new text; nothing was removed\n");
+                           + "\", a copy of its previous or its new text; nothing was removed\n" + form
+                           + ": note: no unit beside it; only the form was changed\n");
     EXPECT_EQ(ReadAll(form), Cleared);
     EXPECT_EQ(ReadAll(leftover), "previous\r\n");
     EXPECT_EQ(ReadAll(lookAlike), "notes\r\n");
