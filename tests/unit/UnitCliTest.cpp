@@ -138,8 +138,9 @@ TEST(UnitCli, ClearsFormsAndTheirUnitsTogether)
         const CliRun run = RunTool(args);
         EXPECT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(run.err, WithDir(c.err, folder));
-        if (!c.unitName.empty())
+        if (!c.unitName.empty()) {
             EXPECT_EQ(ReadAll(dir.Path(c.unitName)), c.unitAfter);
+        }
         const bool formSavedHere = c.args.back() != "DIR/Other.dfm" && c.args.back() != "--dry-run";
         EXPECT_EQ(ReadAll(form) != PanelForm, formSavedHere);
         EXPECT_EQ(FileExists(dir.Path(c.unitName + ".bak.qel")), !c.unitName.empty() && c.unitAfter != c.unit);
