@@ -3,6 +3,7 @@
 #include "FormFileCommands.h"
 #include "ProjectCommands.h"
 #include "ProjectRequest.h"
+#include "ReplaceCommand.h"
 
 #include <iostream>
 #include <new>
@@ -59,7 +60,45 @@ const char* const Usage =
     "                         that would change (of a binary form: of its text)\n"
     "      At the end, on standard error: cleared N objects in M of K files,\n"
     "      then every file that failed.\n"
-    "  For find and clear over paths: PATH is a file or a folder; a folder is\n"
+    "  tessel-cli replace PATH... --class OLD --to NEW [--name PATTERN]\n"
+    "                  [--rename-property OLD=NEW]... [--drop-property NAME]...\n"
+    "                  [--set-property NAME=VALUE]... [--map FILE] [--unit NAME]\n"
+    "                  [--form-only] [--check-properties]\n"
+    "                  [--drop-unknown-properties] [--dry-run | --diff]\n"
+    "      Give every object of class OLD (any case; --name narrows it) class\n"
+    "      NEW in its header (object, inherited and inline alike; [N] stays),\n"
+    "      and apply the rules to its own properties (not to those of objects\n"
+    "      inside it or of its collection items): a renamed property keeps its\n"
+    "      value; else a set one gets VALUE (form text, as given), the lines\n"
+    "      of its old value removed, or is added after the object's last\n"
+    "      property; else one a drop covers goes with every line of its value.\n"
+    "      NAME in a drop is a shell pattern that also covers dotted parts\n"
+    "      after it (Glyph drops Glyph.Data, not GlyphHot). Every other byte\n"
+    "      stays; binary forms stay binary. Print FILE:LINE: Name : OLD -> NEW\n"
+    "      per object (lines of the replaced file).\n"
+    "      The unit beside the form (.pas, .pp, .h) has the objects' fields\n"
+    "      retyped; other uses of OLD in it, and units that may no longer be\n"
+    "      needed, are named in warnings, never changed or removed.\n"
+    "      --unit NAME        add NAME to the interface uses clause (C++Builder:\n"
+    "                         #include \"NAME.hpp\") when it is not there\n"
+    "      --form-only        leave the units alone\n"
+    "      --map FILE         a GExperts Replace Components mapping file\n"
+    "                         (MapGroup/MapItem): with --class and --to, the\n"
+    "                         file's items for that pair add their rules; alone,\n"
+    "                         every pair of the file is replaced. Disabled items\n"
+    "                         are skipped; UseConstValue sets DestPropName to\n"
+    "                         ConstValue; other items rename SourcePropName to\n"
+    "                         DestPropName. BiDirEnabled is read and not used:\n"
+    "                         replacement goes one way. The format has no way\n"
+    "                         to say that a property goes: give --drop-property.\n"
+    "      --check-properties warn of kept properties that no NEW object in\n"
+    "                         these forms sets (NEW may not have them)\n"
+    "      --drop-unknown-properties  drop those properties instead\n"
+    "      --dry-run, --diff  change nothing, as for clear\n"
+    "      Each form and its unit are all or nothing, saved in place with\n"
+    "      backups. At the end, on standard error: replaced N objects in M of\n"
+    "      K files; U units updated.\n"
+    "  For find, clear and replace over paths: PATH is a file or a folder; a folder is\n"
     "  searched with its subfolders (links to folders are not followed) for\n"
     "  .dfm, .lfm, .fmx and .xfm files, in any case. --class matches the class\n"
     "  with letters of any case alike; --name is a shell pattern (*, ?, [...])\n"
@@ -96,6 +135,10 @@ int Dispatch(const std::vector<std::string>& args, std::ostream& out, std::ostre
     }
     if (args[0] == "clear")
         return ClearAndSave(args, out, err);
+    if (args[0] == "replace") {
+        const int status = RunReplaceCommand(args, out, err, terminal);
+        return status == CliUsage ? UsageExplained : status;
+    }
     if (args[0] == "convert") {
         const int status = ConvertForm(args, out, err);
         return status == CliUsage ? UsageExplained : status;
