@@ -262,19 +262,24 @@ private:
     {
         for (const ClassUse& use : result.remainingUses)
             Warn(files.unit, use.line, use.className + " is still named here");
-        if (!files.source.empty()) {
-            std::string source;
+        // A C++Builder form's code is in the .cpp beside its header.
+        std::vector<ClassUse> sourceUses;
+        std::string source;
+        if (!files.source.empty() && ReadWholeFile(files.source, source).ok()) {
             std::vector<std::string> classes;
-            for (const ClassUse& use : result.remainingUses)
-                classes.push_back(use.className);
             for (const UnitReference& ref : result.mayBeUnneeded)
                 classes.push_back(ref.forClass);
-            if (ReadWholeFile(files.source, source).ok() && !classes.empty()) {
-                for (const ClassUse& use : ClassUsesIn(source, files.language, classes))
-                    Warn(files.source, use.line, use.className + " is still named here");
-            }
+            for (const ClassUse& use : result.remainingUses)
+                classes.push_back(use.className);
+            sourceUses = ClassUsesIn(source, files.language, classes);
         }
+        for (const ClassUse& use : sourceUses)
+            Warn(files.source, use.line, use.className + " is still named here");
         for (const UnitReference& ref : result.mayBeUnneeded) {
+            const bool usedInSource = std::any_of(sourceUses.begin(), sourceUses.end(),
+                                                  [&](const ClassUse& use) { return SameIgnoringCase(use.className, ref.forClass); });
+            if (usedInSource)
+                continue;
             if (ref.unit.empty())
                 Warn(files.unit, 0, "the form holds no " + ref.forClass + " any more; the unit that declares it may no longer be needed");
             else
