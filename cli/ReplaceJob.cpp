@@ -258,10 +258,18 @@ private:
         return work;
     }
 
+    // One warning a line and class, however often the line names it.
+    void WarnOfUses(const std::string& file, const std::vector<ClassUse>& uses)
+    {
+        for (std::size_t i = 0; i < uses.size(); ++i) {
+            if (i == 0 || uses[i].line != uses[i - 1].line || uses[i].className != uses[i - 1].className)
+                Warn(file, uses[i].line, uses[i].className + " is still named here");
+        }
+    }
+
     void WarnAboutUnit(const UnitFiles& files, const UnitReplacement& result)
     {
-        for (const ClassUse& use : result.remainingUses)
-            Warn(files.unit, use.line, use.className + " is still named here");
+        WarnOfUses(files.unit, result.remainingUses);
         // A C++Builder form's code is in the .cpp beside its header.
         std::vector<ClassUse> sourceUses;
         std::string source;
@@ -273,8 +281,7 @@ private:
                 classes.push_back(use.className);
             sourceUses = ClassUsesIn(source, files.language, classes);
         }
-        for (const ClassUse& use : sourceUses)
-            Warn(files.source, use.line, use.className + " is still named here");
+        WarnOfUses(files.source, sourceUses);
         for (const UnitReference& ref : result.mayBeUnneeded) {
             const bool usedInSource = std::any_of(sourceUses.begin(), sourceUses.end(),
                                                   [&](const ClassUse& use) { return SameIgnoringCase(use.className, ref.forClass); });

@@ -128,7 +128,8 @@ std::size_t LineEndAt(std::string_view text, std::size_t at)
 }
 
 // A unit named after a class: cxTextEdit for TcxTextEdit, RzPanels for
-// TRzPanel; the last dotted part counts, letters of any case alike.
+// TRzPanel, CnSpin for TCnSpinEdit, Mask for TMaskEdit; the last dotted part
+// counts, letters of any case alike.
 bool NamedAfter(std::string_view unit, std::string_view className)
 {
     const std::size_t dot = unit.rfind('.');
@@ -138,7 +139,7 @@ bool NamedAfter(std::string_view unit, std::string_view className)
         className = className.substr(1);
     const std::size_t common = std::min(unit.size(), className.size());
     return common >= 3 && SameNameAnyCase(unit.substr(0, common), className.substr(0, common))
-           && (unit.size() == className.size() || common == className.size());
+           && (common == className.size() || (common == unit.size() && common >= 4));
 }
 
 bool SameUnit(std::string_view a, std::string_view b)
