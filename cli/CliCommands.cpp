@@ -3,6 +3,7 @@
 #include "FormFileCommands.h"
 #include "ProjectCommands.h"
 #include "ProjectRequest.h"
+#include "ReplaceCommand.h"
 
 #include <iostream>
 #include <new>
@@ -113,6 +114,10 @@ int Dispatch(const std::vector<std::string>& args, std::ostream& out, std::ostre
     }
     if (args[0] == "clear")
         return ClearAndSave(args, out, err);
+    if (args[0] == "replace") {
+        const int status = RunReplaceCommand(args, out, err, terminal);
+        return status == CliUsage ? UsageExplained : status;
+    }
     if (args[0] == "convert") {
         const int status = ConvertForm(args, out, err);
         return status == CliUsage ? UsageExplained : status;

@@ -115,7 +115,9 @@ RemovalResult FormDocument::Remove(const std::vector<std::size_t>& headers, cons
     RemovalResult result = RemoveObjects(lines_, headers, options);
     if (result.changes.empty())
         return result;
-    Record(result.changes);
+    Step step;
+    step.lines = result.changes;
+    Record(std::move(step));
     std::vector<std::size_t> changed = result.cleared.lines;
     changed.insert(changed.end(), result.changedLines.begin(), result.changedLines.end());
     TellLinesChanged(std::move(changed), ChangeCause::Edit);
@@ -144,11 +146,46 @@ void FormDocument::TellLinesChanged(std::vector<std::size_t> lines, ChangeCause 
 
 void FormDocument::Apply(const Step& step, bool forward)
 {
+    if (step.wholeText) {
+        TakeText(forward ? step.textAfter : step.textBefore);
+        return;
+    }
     // Undone in reverse, as an edit may build on one before it.
-    for (std::size_t k = 0; k < step.size(); ++k) {
-        const LineChange& edit = forward ? step[k] : step[step.size() - 1 - k];
+    for (std::size_t k = 0; k < step.lines.size(); ++k) {
+        const LineChange& edit = forward ? step.lines[k] : step.lines[step.lines.size() - 1 - k];
         lines_.ReplaceLine(edit.line, forward ? edit.after : edit.before);
     }
+}
+
+void FormDocument::TakeText(std::string text)
+{
+    MemoryOutline outline;
+    LineList lines = SplitAndOutline(std::move(text), outline);
+    lines_ = std::move(lines);
+    outline_ = std::move(outline);
+}
+
+void FormDocument::ReplaceText(std::string text)
+{
+    Step step;
+    step.wholeText = true;
+    std::string storage;
+    const std::string_view before = lines_.TextToSave(LineBreakMode::Keep, storage);
+    step.textBefore.assign(before.data(), before.size());
+    step.textAfter = std::move(text);
+    TakeText(step.textAfter);
+    Record(std::move(step));
+    TellStep(steps_[position_ - 1], true, ChangeCause::Edit);
+}
+
+void FormDocument::TellStep(const Step& step, bool forward, ChangeCause cause)
+{
+    if (!step.wholeText) {
+        TellLinesChanged(StepLines(step.lines, forward), cause);
+        return;
+    }
+    Tell([&](DocumentObserver& o) { o.TextReplaced(cause); });
+    Tell([](DocumentObserver& o) { o.DocumentStateChanged(); });
 }
 
 void FormDocument::Undo()
@@ -157,7 +194,7 @@ void FormDocument::Undo()
         return;
     --position_;
     Apply(steps_[position_], false);
-    TellLinesChanged(StepLines(steps_[position_], false), ChangeCause::Undo);
+    TellStep(steps_[position_], false, ChangeCause::Undo);
 }
 
 void FormDocument::Redo()
@@ -166,7 +203,7 @@ void FormDocument::Redo()
         return;
     Apply(steps_[position_], true);
     ++position_;
-    TellLinesChanged(StepLines(steps_[position_ - 1], true), ChangeCause::Redo);
+    TellStep(steps_[position_ - 1], true, ChangeCause::Redo);
 }
 
 void FormDocument::SetSaveFormat(FormFormat format)

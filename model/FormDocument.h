@@ -64,6 +64,14 @@ public:
         (void)lines;
         (void)cause;
     }
+    // The whole text was replaced, by Cause: lines may have come and gone,
+    // and the outline was made anew. A document's view that keeps nothing
+    // across a load needs nothing else.
+    virtual void TextReplaced(ChangeCause cause)
+    {
+        (void)cause;
+        DocumentReset();
+    }
     // The file name or the unsaved state changed.
     virtual void DocumentStateChanged() {}
 };
@@ -123,6 +131,11 @@ public:
     // Remove with no options: only the objects' own lines change.
     ClearResult Clear(const std::vector<std::size_t>& headers) { return Remove(headers).cleared; }
 
+    // Makes Text (as a file holds it: each line with its own break) the
+    // lines, as one step that Undo takes back; the outline is made anew. For
+    // edits that add or take away lines, which line changes can not say.
+    void ReplaceText(std::string text);
+
     bool CanUndo() const { return position_ > 0; }
     bool CanRedo() const { return position_ < steps_.size(); }
     void Undo();
@@ -150,11 +163,19 @@ public:
     void RemoveObserver(DocumentObserver* observer);
 
 private:
-    using Step = std::vector<LineChange>;
+    // An edit: line changes, or the whole text before and after.
+    struct Step {
+        std::vector<LineChange> lines;
+        std::string textBefore;
+        std::string textAfter;
+        bool wholeText = false;
+    };
 
     void Apply(const Step& step, bool forward);
     void Record(Step step);
     void TellLinesChanged(std::vector<std::size_t> lines, ChangeCause cause);
+    void TellStep(const Step& step, bool forward, ChangeCause cause);
+    void TakeText(std::string text);
     bool IsOwnFile(const std::string& fileName) const;
     void Write(const std::string& fileName, const std::optional<FileStamp>& expected, SaveNotes* notes);
     void Reset(std::string fileName, LineList lines, FileStamp stamp, bool loaded);

@@ -6,9 +6,6 @@
 #include <algorithm>
 #include <charconv>
 
-namespace {
-
-// Reads "Name = value"; nothing for any other line.
 std::optional<PropertyLine> ReadProperty(std::string_view line, std::size_t index)
 {
     std::size_t p = 0;
@@ -34,6 +31,8 @@ std::optional<PropertyLine> ReadProperty(std::string_view line, std::size_t inde
     property.value = Trim(line.substr(p));
     return property;
 }
+
+namespace {
 
 // Lines that belong to a value begun on an earlier line: a list "( … )" or
 // binary data "{ … }". Collections are blocks of their own.

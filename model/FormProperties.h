@@ -20,6 +20,10 @@ struct PropertyLine {
     std::size_t valueOffset = 0; // where the value starts in the line
 };
 
+// Reads Line, whose index is Index, as "Name = value"; nothing for any
+// other line.
+std::optional<PropertyLine> ReadProperty(std::string_view line, std::size_t index);
+
 // The property lines of the object whose header has index Header, outside
 // its collection items and nested objects, in the lines as they are now.
 std::vector<PropertyLine> DirectProperties(const LineList& lines, std::size_t header);

@@ -11,6 +11,7 @@ TESSEL_PACKAGES=(
   clang libclang-rt-14-dev
   ccache
   libeditorconfig-dev
+  libpugixml-dev
 )
 
 # The Windows build (scripts/windows-tests.sh, scripts/package-windows.sh):

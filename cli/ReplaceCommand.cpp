@@ -1,0 +1,132 @@
+#include "ReplaceCommand.h"
+
+#include "CliCommands.h"
+#include "InOrderWorkers.h"
+#include "ProgressLine.h"
+#include "ProjectFiles.h"
+#include "ReplaceJob.h"
+#include "ReplaceRequest.h"
+
+#include <algorithm>
+#include <new>
+#include <ostream>
+#include <thread>
+
+namespace {
+
+struct Tally {
+    std::size_t objects = 0;
+    std::size_t changedFiles = 0;
+    std::size_t files = 0;
+    std::size_t units = 0;
+    std::size_t unknownProperties = 0;
+    std::vector<std::string> failed;
+
+    void Add(const std::string& fileName, const ReplaceReport& report)
+    {
+        ++files;
+        objects += report.objects;
+        changedFiles += report.outcome == ReplaceReport::Outcome::Changed ? 1 : 0;
+        units += report.unitUpdated ? 1 : 0;
+        unknownProperties += report.unknownProperties;
+        if (report.outcome == ReplaceReport::Outcome::Failed)
+            failed.push_back(fileName);
+    }
+};
+
+std::string Counted(std::size_t count, const char* noun)
+{
+    return std::to_string(count) + " " + noun + (count == 1 ? "" : "s");
+}
+
+// Saves wait for the disk, and many at once cost little more than one (as
+// for clear); previews wait for the processor.
+unsigned WorkersFor(ReplaceMode mode)
+{
+    if (mode == ReplaceMode::Replace)
+        return 8;
+    return std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+}
+
+PropertyCensus TakeProjectCensus(const ReplaceRequest& request, const std::vector<std::string>& files, std::ostream& err)
+{
+    PropertyCensus census;
+    std::vector<PropertyCensus> parts(files.size());
+    RunInOrder<bool>(
+        files.size(), std::clamp(std::thread::hardware_concurrency(), 1u, 8u),
+        [&](std::size_t i) {
+            TakeCensus(files[i], request, parts[i]);
+            return true;
+        },
+        [&](std::size_t i, bool) {
+            for (auto& [type, names] : parts[i].setByClass)
+                census.setByClass[type].insert(names.begin(), names.end());
+            parts[i] = PropertyCensus();
+        });
+    for (const ClassPair& pair : request.pairs) {
+        std::string lower = pair.rules.newClass;
+        std::transform(lower.begin(), lower.end(), lower.begin(), [](char c) { return c >= 'A' && c <= 'Z' ? char(c + 32) : c; });
+        if (census.setByClass.count(lower) == 0)
+            err << "tessel-cli: replace: warning: no " << pair.rules.newClass
+                << " in these forms shows what it has; properties kept for it are not checked\n";
+    }
+    return census;
+}
+
+void PrintSummary(const ReplaceRequest& request, const Tally& tally, std::ostream& err)
+{
+    const bool preview = request.mode != ReplaceMode::Replace;
+    err << (preview ? "would replace " : "replaced ") << Counted(tally.objects, "object") << " in " << tally.changedFiles
+        << " of " << Counted(tally.files, "file") << "; " << Counted(tally.units, "unit") << (preview ? " to update" : " updated");
+    if (request.unknown != UnknownProperties::Ignored)
+        err << "; " << tally.unknownProperties << " unknown propert" << (tally.unknownProperties == 1 ? "y" : "ies")
+            << (request.unknown == UnknownProperties::Dropped ? " dropped" : "");
+    err << '\n';
+    for (const std::string& fileName : tally.failed)
+        err << "failed: " << fileName << '\n';
+}
+
+} // namespace
+
+int RunReplaceCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+                      const CliTerminal& terminal)
+{
+    std::string problem;
+    bool mapFailed = false;
+    const std::optional<ReplaceRequest> request = ParseReplaceRequest(args, problem, mapFailed);
+    if (!request) {
+        err << "tessel-cli: replace: " << problem << ".\n";
+        return mapFailed ? CliFailed : CliUsage;
+    }
+    if (request->biDirectionalItems > 0)
+        err << "tessel-cli: replace: note: " << Counted(request->biDirectionalItems, "mapping item")
+            << " marked BiDirEnabled replace one way only, from source to destination\n";
+    const ProjectFiles project = CollectFormFiles(request->paths);
+    for (const std::string& line : project.problems)
+        err << line;
+    Tally tally;
+    tally.failed = project.failedPaths;
+    try {
+        std::optional<PropertyCensus> census;
+        if (request->unknown != UnknownProperties::Ignored)
+            census = TakeProjectCensus(*request, project.files, err);
+        ProgressLine progress(out, err, terminal.errIsTerminal, terminal.progressDelay);
+        RunInOrder<ReplaceReport>(
+            project.files.size(), WorkersFor(request->mode),
+            [&](std::size_t i) { return RunReplaceJob(project.files[i], *request, census ? &*census : nullptr); },
+            [&](std::size_t i, const ReplaceReport& report) {
+                if (!report.out.empty() || !report.err.empty())
+                    progress.Hide();
+                out << report.out;
+                err << report.err;
+                tally.Add(project.files[i], report);
+                progress.Update(i + 1, project.files.size());
+            });
+    } catch (const std::bad_alloc&) {
+        err << "tessel-cli: out of memory; the run stopped before every file was done"
+            << (request->mode == ReplaceMode::Replace ? " (files saved so far keep their changes and backups).\n" : ".\n");
+        return CliFailed;
+    }
+    PrintSummary(*request, tally, err);
+    return tally.failed.empty() ? CliOk : CliFailed;
+}

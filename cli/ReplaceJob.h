@@ -1,0 +1,42 @@
+// replace's work on one form file and the unit beside it: working out the
+// replacement, previewing it, or saving both, all or nothing. Jobs on
+// different files may run at once; what a job has to say is collected in
+// its report, for the caller to write out in the files' order.
+#pragma once
+
+#include "ReplaceRequest.h"
+
+#include <cstddef>
+#include <map>
+#include <set>
+#include <string>
+
+// What the project's forms show of the new classes: for each new class (in
+// lower case) of which the project holds objects, the properties they set
+// (the part before the first dot, in lower case).
+struct PropertyCensus {
+    std::map<std::string, std::set<std::string>> setByClass;
+};
+
+// Adds what the form FileName shows to Census; a form that can not be read
+// adds nothing (the replacement says why).
+void TakeCensus(const std::string& fileName, const ReplaceRequest& request, PropertyCensus& census);
+
+struct ReplaceReport {
+    enum class Outcome {
+        Untouched,  // read, and nothing in it to replace
+        Changed,    // changed, or would be changed by a preview
+        Failed,     // could not be read, replaced or saved; left as it was, with its unit
+    };
+    Outcome outcome = Outcome::Untouched;
+    std::size_t objects = 0;
+    bool unitUpdated = false;  // the unit changed (or would change)
+    std::size_t warnings = 0;
+    std::size_t unknownProperties = 0;  // kept properties no object of the new class sets
+    std::string out;
+    std::string err;
+};
+
+// Census is the project's, for --check-properties and
+// --drop-unknown-properties; null otherwise.
+ReplaceReport RunReplaceJob(const std::string& fileName, const ReplaceRequest& request, const PropertyCensus* census);

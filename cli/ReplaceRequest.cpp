@@ -1,0 +1,182 @@
+#include "ReplaceRequest.h"
+
+#include "StrTools.h"
+
+#include <algorithm>
+
+namespace {
+
+class Parser {
+public:
+    Parser(const std::vector<std::string>& args, std::string& problem, bool& mapFailed)
+        : args_(args), problem_(problem), mapFailed_(mapFailed)
+    {
+    }
+
+    std::optional<ReplaceRequest> Parse()
+    {
+        bool optionsEnded = false;
+        for (std::size_t i = 1; i < args_.size(); ++i) {
+            const std::string& arg = args_[i];
+            if (optionsEnded || arg.size() < 2 || arg[0] != '-')
+                request_.paths.push_back(arg);
+            else if (arg == "--")
+                optionsEnded = true;
+            else if (!TakeOption(i))
+                return std::nullopt;
+        }
+        if (!Check() || !MakePairs())
+            return std::nullopt;
+        return std::move(request_);
+    }
+
+private:
+    bool Fail(std::string problem)
+    {
+        problem_ = std::move(problem);
+        return false;
+    }
+
+    bool TakeValue(std::size_t& i, std::optional<std::string>& value)
+    {
+        if (value)
+            return Fail(args_[i] + " is given twice");
+        if (i + 1 == args_.size() || args_[i + 1].empty())
+            return Fail(args_[i] + " needs a value");
+        value = args_[++i];
+        return true;
+    }
+
+    // NAME=VALUE, NAME a property name, dotted or not.
+    bool TakePair(std::size_t& i, std::string& name, std::string& value)
+    {
+        std::optional<std::string> word;
+        if (!TakeValue(i, word))
+            return false;
+        const std::size_t equals = word->find('=');
+        name = std::string(Trim(std::string_view(*word).substr(0, equals)));
+        if (equals == std::string::npos || !IsDottedIdentifier(name))
+            return Fail(args_[i - 1] + " needs NAME=VALUE with a property's name, not " + *word);
+        value = word->substr(equals + 1);
+        return true;
+    }
+
+    bool TakeMode(ReplaceMode mode)
+    {
+        if (request_.mode != ReplaceMode::Replace && request_.mode != mode)
+            return Fail("--dry-run and --diff do not go together");
+        request_.mode = mode;
+        return true;
+    }
+
+    bool TakeOption(std::size_t& i)
+    {
+        const std::string& arg = args_[i];
+        std::string name;
+        std::string value;
+        if (arg == "--class")
+            return TakeValue(i, oldClass_);
+        if (arg == "--to")
+            return TakeValue(i, newClass_);
+        if (arg == "--name")
+            return TakeValue(i, request_.namePattern);
+        if (arg == "--map")
+            return TakeValue(i, mapFile_);
+        if (arg == "--unit")
+            return TakeValue(i, request_.addUnit);
+        if (arg == "--rename-property") {
+            if (!TakePair(i, name, value))
+                return false;
+            if (!IsDottedIdentifier(std::string(Trim(value))))
+                return Fail("--rename-property needs OLD=NEW, two property names, not " + args_[i]);
+            rules_.renames.push_back({name, std::string(Trim(value))});
+            return true;
+        }
+        if (arg == "--set-property") {
+            if (!TakePair(i, name, value))
+                return false;
+            rules_.sets.push_back({name, std::string(Trim(value))});
+            return true;
+        }
+        if (arg == "--drop-property") {
+            std::optional<std::string> pattern;
+            if (!TakeValue(i, pattern))
+                return false;
+            rules_.drops.push_back(*pattern);
+            return true;
+        }
+        if (arg == "--form-only")
+            request_.formOnly = true;
+        else if (arg == "--check-properties")
+            request_.unknown = std::max(request_.unknown, UnknownProperties::Warned);
+        else if (arg == "--drop-unknown-properties")
+            request_.unknown = UnknownProperties::Dropped;
+        else if (arg == "--dry-run")
+            return TakeMode(ReplaceMode::DryRun);
+        else if (arg == "--diff")
+            return TakeMode(ReplaceMode::Diff);
+        else
+            return Fail("unknown option " + arg);
+        return true;
+    }
+
+    bool Check()
+    {
+        if (request_.paths.empty())
+            return Fail("no file or folder given");
+        if (oldClass_.has_value() != newClass_.has_value())
+            return Fail(oldClass_ ? "--class needs --to NEW, the class to give" : "--to needs --class OLD, the class to replace");
+        if (!oldClass_ && !mapFile_)
+            return Fail("say which class to replace with --class OLD --to NEW, or give --map FILE");
+        for (const std::optional<std::string>* name : {&oldClass_, &newClass_}) {
+            if (*name && !IsIdentifier(**name))
+                return Fail((*name)->empty() ? "a class name is empty" : "'" + **name + "' is no class name");
+        }
+        const bool rules = !rules_.renames.empty() || !rules_.drops.empty() || !rules_.sets.empty();
+        if (rules && !oldClass_)
+            return Fail("property rules need --class and --to; a mapping file's rules are its items");
+        return true;
+    }
+
+    bool MakePairs()
+    {
+        std::optional<ClassPair> only;
+        if (oldClass_) {
+            rules_.newClass = *newClass_;
+            only = ClassPair{*oldClass_, rules_};
+        }
+        if (!mapFile_) {
+            request_.pairs.push_back(*only);
+            return true;
+        }
+        std::vector<MapItem> items;
+        const MapFileStatus status = ReadMapFile(*mapFile_, items);
+        mapFailed_ = !status.ok();
+        if (!status.ok())
+            return Fail(*mapFile_ + (status.line ? ":" + std::to_string(status.line) : std::string()) + ": " + status.reason);
+        request_.biDirectionalItems = static_cast<std::size_t>(
+            std::count_if(items.begin(), items.end(), [](const MapItem& item) { return item.biDirectional && !item.disabled; }));
+        request_.pairs = PairsFromMap(items, only);
+        if (request_.pairs.empty())
+            return Fail(*mapFile_ + ": holds no item that is not disabled");
+        return true;
+    }
+
+    const std::vector<std::string>& args_;
+    std::string& problem_;
+    bool& mapFailed_;
+    ReplaceRequest request_;
+    std::optional<std::string> oldClass_;
+    std::optional<std::string> newClass_;
+    std::optional<std::string> mapFile_;
+    ReplacementRules rules_;
+};
+
+} // namespace
+
+std::optional<ReplaceRequest> ParseReplaceRequest(const std::vector<std::string>& args, std::string& problem,
+                                                  bool& mapFailed)
+{
+    mapFailed = false;
+    return Parser(args, problem, mapFailed).Parse();
+}

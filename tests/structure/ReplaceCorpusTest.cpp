@@ -1,0 +1,143 @@
+// Replacing TBitBtn by TButton over a copy of the shared corpus of real
+// forms, text and binary, with their units: every form the independent
+// reader read before is read again, with every object as it was but the
+// replaced ones, whose class is the new one and whose properties are theirs
+// less the dropped ones.
+#include "ClassReplacement.h"
+#include "CliCommands.h"
+#include "CliRun.h"
+#include "Corpus.h"
+#include "FormDocument.h"
+#include "FormReader.h"
+#include "StrTools.h"
+#include "TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <algorithm>
+#include <iostream>
+#include <map>
+
+namespace {
+
+const std::vector<std::string> Drops = {"Glyph", "Kind", "NumGlyphs", "Layout", "Margin", "Spacing"};
+
+bool IsFormFile(const std::filesystem::path& path)
+{
+    const std::string extension = path.extension().string();
+    for (const char* form : {".dfm", ".lfm", ".fmx", ".xfm"}) {
+        if (SameIgnoringCase(extension, form))
+            return true;
+    }
+    return false;
+}
+
+// The form's text as the program reads it (a binary form as its text).
+std::optional<std::string> FormText(const std::string& fileName)
+{
+    FormDocument document;
+    if (!document.Load(fileName).ok())
+        return std::nullopt;
+    return document.Lines().Joined();
+}
+
+std::string PropertyName(const std::string& property)
+{
+    const std::string_view trimmed = Trim(property);
+    return std::string(trimmed.substr(0, trimmed.find_first_of(" =")));
+}
+
+// The tree the replacement should give: TBitBtn objects become TButton
+// objects without the dropped properties.
+void Expect(FormObject& object, std::size_t& replaced)
+{
+    if (SameIgnoringCase(object.type, "TBitBtn")) {
+        ++replaced;
+        const std::size_t at = object.header.find(object.type, object.header.find(':') == std::string::npos ? 0 : object.header.find(':'));
+        object.header.replace(at, object.type.size(), "TButton");
+        object.type = "TButton";
+        std::vector<std::string> kept;
+        for (const std::string& property : object.properties) {
+            const std::string name = PropertyName(property);
+            if (std::none_of(Drops.begin(), Drops.end(), [&](const std::string& d) { return DropCovers(d, name); }))
+                kept.push_back(property);
+        }
+        object.properties = kept;
+    }
+    for (FormObject& child : object.children)
+        Expect(child, replaced);
+}
+
+// Equal but for the header lines' numbers, which drops move.
+void ExpectSame(const FormObject& want, const FormObject& got, const std::string& file)
+{
+    ASSERT_EQ(want.header, got.header) << file;
+    EXPECT_EQ(want.properties, got.properties) << file << ": " << want.header;
+    ASSERT_EQ(want.children.size(), got.children.size()) << file << ": " << want.header;
+    for (std::size_t i = 0; i < want.children.size(); ++i)
+        ExpectSame(want.children[i], got.children[i], file);
+}
+
+TEST(ReplaceCorpus, BitBtnBecomesButtonAndEveryFormReadsBackAsExpected)
+{
+    const std::filesystem::path corpus = CorpusDir();
+    if (!std::filesystem::is_directory(corpus))
+        GTEST_SKIP() << "no shared corpus at " << corpus << " (set TESSEL_CORPUS)";
+    TempDir dir;
+    const std::filesystem::path copy = dir.Path("corpus");
+    std::filesystem::copy(corpus, copy, std::filesystem::copy_options::recursive);
+
+    std::map<std::string, FormTree> expected;
+    std::map<std::string, FormTree> before;
+    std::map<std::string, std::size_t> replacedIn;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(copy)) {
+        if (!entry.is_regular_file() || !IsFormFile(entry.path()))
+            continue;
+        const std::optional<std::string> text = FormText(entry.path().string());
+        if (!text)
+            continue;
+        FormTree tree = ReadForm(*text);
+        if (!tree.ok())
+            continue;  // a form the reader can not judge
+        before.emplace(entry.path().string(), tree);
+        for (FormObject& root : tree.roots)
+            Expect(root, replacedIn[entry.path().string()]);
+        expected.emplace(entry.path().string(), std::move(tree));
+    }
+
+    std::vector<std::string> args = {"replace", copy.string(), "--class", "TBitBtn", "--to", "TButton"};
+    for (const std::string& drop : Drops) {
+        args.push_back("--drop-property");
+        args.push_back(drop);
+    }
+    const CliRun run = RunTool(args);
+    // A file the program refuses (a line only looking like a block line) is
+    // left as it was.
+    std::size_t replaced = 0;
+    std::size_t failed = 0;
+    for (auto& [file, count] : replacedIn) {
+        if (Contains(run.err, "failed: " + file + "\n")) {
+            expected[file] = before[file];
+            ++failed;
+        } else {
+            replaced += count;
+        }
+    }
+    ASSERT_GT(replaced, 0u) << "the corpus holds no TBitBtn";
+    EXPECT_TRUE(Contains(run.err, "replaced " + std::to_string(replaced) + " objects in ")) << run.err.substr(run.err.size() - 300);
+    std::cout << "replaced " << replaced << " objects; " << failed << " forms refused; " << expected.size() << " forms read back\n";
+
+    for (const auto& [file, want] : expected) {
+        SCOPED_TRACE(file);
+        const std::optional<std::string> text = FormText(file);
+        ASSERT_TRUE(text);
+        const FormTree got = ReadForm(*text);
+        ASSERT_TRUE(got.ok()) << got.error << " at line " << got.errorLine;
+        ASSERT_EQ(want.roots.size(), got.roots.size());
+        for (std::size_t i = 0; i < want.roots.size(); ++i)
+            ExpectSame(want.roots[i], got.roots[i], file);
+    }
+}
+
+} // namespace

@@ -1,0 +1,258 @@
+// tessel-cli replace over small projects: forms with their units, a binary
+// form, a mapping file, previews and wrong command lines.
+#include "CliCommands.h"
+#include "CliRun.h"
+#include "ComponentMap.h"
+#include "FormFixtures.h"
+#include "TempDir.h"
+#include "XmlTree.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+
+namespace {
+
+const std::string Form1 = Form({
+    "object Form1: TForm1",
+    "  object BitBtn1: TBitBtn",
+    "    Left = 8",
+    "    Kind = bkOK",
+    "    Glyph.Data = {",
+    "      0A0B}",
+    "    Caption = 'OK'",
+    "  end",
+    "  object Keep: TBitBtn",
+    "    NumGlyphs = 2",
+    "  end",
+    "end",
+});
+
+const std::string Unit1 =
+    "unit Unit1;\r\n\r\ninterface\r\n\r\nuses\r\n  Forms, Buttons;\r\n\r\ntype\r\n"
+    "  TForm1 = class(TForm)\r\n    BitBtn1, Keep: TBitBtn;\r\n  end;\r\n\r\nimplementation\r\n\r\nend.\r\n";
+
+const std::vector<std::string> BitBtnRules = {"--class", "tbitbtn", "--to", "TButton", "--drop-property", "Glyph",
+                                              "--drop-property", "Kind", "--drop-property", "NumGlyphs"};
+
+std::vector<std::string> Args(std::vector<std::string> head, const std::vector<std::string>& tail)
+{
+    head.insert(head.end(), tail.begin(), tail.end());
+    return head;
+}
+
+TEST(ReplaceCli, FormAndPascalUnitReplacedTogetherWithBackups)
+{
+    TempDir dir;
+    const std::string form = dir.Write("Unit1.dfm", Form1);
+    dir.Write("Unit1.pas", Unit1);
+    const CliRun run = RunTool(Args({"replace", dir.Path("")}, Args(BitBtnRules, {"--name", "bit*", "--unit", "StdCtrls"})));
+    ASSERT_EQ(run.status, CliOk) << run.err;
+    EXPECT_EQ(ReadAll(form), Form({"object Form1: TForm1", "  object BitBtn1: TButton", "    Left = 8", "    Caption = 'OK'",
+                                   "  end", "  object Keep: TBitBtn", "    NumGlyphs = 2", "  end", "end"}));
+    EXPECT_EQ(ReadAll(dir.Path("Unit1.pas")),
+              "unit Unit1;\r\n\r\ninterface\r\n\r\nuses\r\n  Forms, Buttons, StdCtrls;\r\n\r\ntype\r\n"
+              "  TForm1 = class(TForm)\r\n    Keep: TBitBtn;\r\n    BitBtn1: TButton;\r\n  end;\r\n\r\nimplementation\r\n\r\nend.\r\n");
+    EXPECT_EQ(ReadAll(form + ".bak.qel"), Form1);
+    EXPECT_EQ(ReadAll(dir.Path("Unit1.pas.bak.qel")), Unit1);
+    EXPECT_TRUE(Contains(run.out, "Unit1.dfm:2: BitBtn1 : TBitBtn -> TButton\n"));
+    EXPECT_TRUE(Contains(run.err, "Unit1.pas:10: warning: TBitBtn is still named here"));
+    EXPECT_TRUE(Contains(run.err, "replaced 1 object in 1 of 1 file; 1 unit updated\n"));
+}
+
+TEST(ReplaceCli, CppUnitRetypedAndFormOnlyLeavesUnitsAlone)
+{
+    TempDir dir;
+    const std::string header = "#include <Buttons.hpp>\n"
+                               "class TForm1 : public TForm\n{\n__published:\n    TBitBtn *BitBtn1;\n    TBitBtn *Keep;\n};\n";
+    const std::string form = dir.Write("Unit1.dfm", Form1);
+    dir.Write("Unit1.h", header);
+    dir.Write("Unit1.cpp", "void f() { TBitBtn *b = 0; }\n");
+    const CliRun formOnly = RunTool(Args({"replace", form, "--form-only"}, BitBtnRules));
+    ASSERT_EQ(formOnly.status, CliOk) << formOnly.err;
+    EXPECT_EQ(ReadAll(dir.Path("Unit1.h")), header);
+    EXPECT_TRUE(Contains(formOnly.err, "replaced 2 objects in 1 of 1 file; 0 units updated\n"));
+
+    dir.Write("Unit1.dfm", Form1);
+    const CliRun run = RunTool(Args({"replace", form, "--unit", "StdCtrls"}, BitBtnRules));
+    ASSERT_EQ(run.status, CliOk) << run.err;
+    EXPECT_EQ(ReadAll(dir.Path("Unit1.h")), "#include <Buttons.hpp>\n#include \"StdCtrls.hpp\"\n"
+                                            "class TForm1 : public TForm\n{\n__published:\n    TButton *BitBtn1;\n    TButton *Keep;\n};\n");
+    EXPECT_TRUE(Contains(run.err, "Unit1.cpp:1: warning: TBitBtn is still named here"));
+    EXPECT_FALSE(Contains(run.err, "may no longer be needed")) << "the .cpp still uses TBitBtn";
+}
+
+TEST(ReplaceCli, BinaryFormStaysBinary)
+{
+    TempDir dir;
+    const std::string text = dir.Write("T.dfm", Form1);
+    const std::string binary = dir.Path("B.dfm");
+    ASSERT_EQ(RunTool({"convert", text, "--to", "binary", "-o", binary}).status, CliOk);
+    const std::string before = ReadAll(binary);
+    const CliRun run = RunTool(Args({"replace", binary}, BitBtnRules));
+    ASSERT_EQ(run.status, CliOk) << run.err;
+    EXPECT_NE(ReadAll(binary), before);
+    EXPECT_EQ(ReadAll(binary).substr(0, 1), before.substr(0, 1)) << "still a resource file";
+    const CliRun back = RunTool({"convert", binary, "--to", "text", "-o", "-"});
+    EXPECT_EQ(back.out, Form({"object Form1: TForm1", "  object BitBtn1: TButton", "    Left = 8", "    Caption = 'OK'", "  end",
+                              "  object Keep: TButton", "  end", "end"}));
+}
+
+#ifndef _WIN32
+// The diff, applied by patch to copies of the form and its unit, gives the
+// files the replacement then saves.
+TEST(ReplaceCli, DiffChangesNothingAndPatchAppliesIt)
+{
+    TempDir dir;
+    const std::string form = dir.Write("Unit1.dfm", Form1);
+    dir.Write("Unit1.pas", Unit1);
+    const std::vector<std::string> rules = Args(BitBtnRules, {"--set-property", "Default=True", "--unit", "StdCtrls"});
+    const CliRun diff = RunTool(Args({"replace", form, "--diff"}, rules));
+    ASSERT_EQ(diff.status, CliOk) << diff.err;
+    EXPECT_EQ(ReadAll(form), Form1);
+    EXPECT_EQ(ReadAll(dir.Path("Unit1.pas")), Unit1);
+    EXPECT_TRUE(Contains(diff.err, "would replace 2 objects in 1 of 1 file; 1 unit to update\n"));
+    const std::size_t unitPart = diff.out.find("--- " + dir.Path("Unit1.pas"));
+    ASSERT_NE(unitPart, std::string::npos) << diff.out;
+    const std::string formCopy = dir.Write("form-copy", Form1);
+    const std::string unitCopy = dir.Write("unit-copy", Unit1);
+    const std::string formDiff = dir.Write("form.diff", diff.out.substr(0, unitPart));
+    const std::string unitDiff = dir.Write("unit.diff", diff.out.substr(unitPart));
+    ASSERT_EQ(std::system(("patch -s " + formCopy + " " + formDiff).c_str()), 0) << diff.out;
+    ASSERT_EQ(std::system(("patch -s " + unitCopy + " " + unitDiff).c_str()), 0) << diff.out;
+    ASSERT_EQ(RunTool(Args({"replace", form}, rules)).status, CliOk);
+    EXPECT_EQ(ReadAll(formCopy), ReadAll(form));
+    EXPECT_EQ(ReadAll(unitCopy), ReadAll(dir.Path("Unit1.pas")));
+    EXPECT_EQ(ReadAll(form), Form({"object Form1: TForm1", "  object BitBtn1: TButton", "    Left = 8", "    Caption = 'OK'",
+                                   "    Default = True", "  end", "  object Keep: TButton", "    Default = True", "  end", "end"}));
+    EXPECT_TRUE(Contains(ReadAll(dir.Path("Unit1.pas")), "BitBtn1, Keep: TButton;"));
+}
+#endif
+
+const char* const Mapping = R"(<?xml version="1.0" encoding="UTF-8"?>
+<!-- mappings -->
+<ReplaceComponents>
+  <MapGroup Name="Buttons">
+    <MapItem SourceClassName="TBitBtn" DestClassName="TButton" SourcePropName="Caption" DestPropName="Hint"
+             Disabled="False" BiDirEnabled="True" UseConstValue="False" ConstValue=""/>
+    <MapItem SourceClassName="TBitBtn" DestClassName="TButton" SourcePropName="" DestPropName="Tag"
+             UseConstValue="True" ConstValue="7"/>
+    <MapItem SourceClassName="TBitBtn" DestClassName="TButton" SourcePropName="Left" DestPropName="Top" Disabled="True"/>
+  </MapGroup>
+  <MapGroup Name="Other">
+    <MapItem>
+      <SourceClassName>TForm1</SourceClassName>
+      <DestClassName>TMyForm</DestClassName>
+      <SourcePropName>Caption</SourcePropName>
+      <DestPropName>Title &amp; name</DestPropName>
+    </MapItem>
+  </MapGroup>
+</ReplaceComponents>
+)";
+
+TEST(ReplaceCli, MappingFileGivesPairsAndRules)
+{
+    TempDir dir;
+    const std::string form = dir.Write("F.dfm", Form1);
+    const std::string map = dir.Write("map.xml", Mapping);
+    // With --class and --to only that pair's items, beside the options' rules.
+    const CliRun pair = RunTool(Args({"replace", form, "--map", map}, BitBtnRules));
+    ASSERT_EQ(pair.status, CliOk) << pair.err;
+    EXPECT_EQ(ReadAll(form), Form({"object Form1: TForm1", "  object BitBtn1: TButton", "    Left = 8", "    Hint = 'OK'",
+                                   "    Tag = 7", "  end", "  object Keep: TButton", "    Tag = 7", "  end", "end"}));
+    EXPECT_TRUE(Contains(pair.err, "1 mapping item marked BiDirEnabled replace one way only"));
+    // Alone, every pair of the file; a property name that is no name is written as given.
+    dir.Write("F.dfm", Form1);
+    const CliRun all = RunTool({"replace", form, "--map", map, "--form-only"});
+    ASSERT_EQ(all.status, CliOk) << all.err;
+    EXPECT_TRUE(Contains(ReadAll(form), "object Form1: TMyForm\r\n"));
+    EXPECT_TRUE(Contains(ReadAll(form), "    NumGlyphs = 2\r\n    Tag = 7\r\n"));
+}
+
+TEST(XmlReaders, SubsetReadsAsPugixmlDoesAndRefusesTheRest)
+{
+#ifndef _WIN32
+    const std::string documents[] = {
+        Mapping,
+        "\xEF\xBB\xBF<a x='1 &lt; 2'\r\n b=\"&#x41;&#66;\"><!-- c --><b/>  text &amp; more  <c y=\"\t\"/></a>",
+        "<root><MapGroup><MapItem SourceClassName='\xC3\xA9' DestClassName='T'/></MapGroup></root>\n\n",
+    };
+    for (const std::string& document : documents) {
+        XmlElement subset;
+        XmlElement library;
+        ASSERT_TRUE(ReadXmlSubset(document, subset).ok()) << ReadXmlSubset(document, subset).reason;
+        ASSERT_TRUE(ReadXmlWithPugixml(document, library).ok());
+        std::vector<MapItem> fromSubset;
+        std::vector<MapItem> fromLibrary;
+        MapItemsOf(subset, fromSubset);
+        MapItemsOf(library, fromLibrary);
+        EXPECT_EQ(fromSubset, fromLibrary) << document;
+        const std::function<void(const XmlElement&, const XmlElement&)> same = [&](const XmlElement& a, const XmlElement& b) {
+            EXPECT_EQ(a.name, b.name);
+            EXPECT_EQ(a.attributes, b.attributes);
+            EXPECT_EQ(a.text, b.text);
+            ASSERT_EQ(a.children.size(), b.children.size());
+            for (std::size_t i = 0; i < a.children.size(); ++i)
+                same(a.children[i], b.children[i]);
+        };
+        same(subset, library);
+    }
+#endif
+    // What the subset refuses, the library reads or refuses too: never read otherwise.
+    for (const char* refused : {"<!DOCTYPE a><a/>", "<a><![CDATA[x]]></a>", "<a>&nbsp;</a>", "<a><b></a>", "<a x=1/>",
+                                "<a/><b/>", "<a x='1' x='2'/>", "\xFF\xFE<\0a\0/\0>\0", "<?pi x?><a/>", "<a>&#0;</a>"}) {
+        XmlElement root;
+        EXPECT_FALSE(ReadXmlSubset(refused, root).ok()) << refused;
+    }
+}
+
+TEST(ReplaceCli, WrongCommandLinesAndMappingFilesAreRefused)
+{
+    TempDir dir;
+    const std::string form = dir.Write("F.dfm", Form1);
+    const std::string bad = dir.Write("bad.xml", "<a><MapGroup></a>");
+    const struct {
+        std::vector<std::string> args;
+        const char* says;
+        int status;
+    } cases[] = {
+        {{"replace", form}, "say which class to replace", CliUsage},
+        {{"replace", "--class", "A", "--to", "B"}, "no file or folder given", CliUsage},
+        {{"replace", form, "--class", "A"}, "--class needs --to", CliUsage},
+        {{"replace", form, "--class", "A", "--to", "B", "--dry-run", "--diff"}, "do not go together", CliUsage},
+        {{"replace", form, "--class", "A", "--to", "B", "--set-property", "=1"}, "needs NAME=VALUE", CliUsage},
+        {{"replace", form, "--class", "A", "--to", "B", "--rename-property", "X=1a"}, "two property names", CliUsage},
+        {{"replace", form, "--class", "A b", "--to", "B"}, "'A b' is no class name", CliUsage},
+        {{"replace", form, "--class", "A", "--to", "B", "--map", bad}, "bad.xml:1: is no XML", CliFailed},
+        {{"replace", form, "--class", "A", "--to", "B", "--map", dir.Path("none.xml")}, "none.xml: can not be read", CliFailed},
+    };
+    for (const auto& c : cases) {
+        const CliRun run = RunTool(c.args);
+        EXPECT_EQ(run.status, c.status) << c.says;
+        EXPECT_TRUE(Contains(run.err, std::string("tessel-cli: replace: ")) && Contains(run.err, c.says)) << run.err;
+        EXPECT_EQ(Contains(run.err, "Try tessel-cli --help."), c.status == CliUsage) << run.err;
+    }
+    EXPECT_EQ(ReadAll(form), Form1);
+}
+
+TEST(ReplaceCli, UnknownPropertiesWarnedOrDroppedByWhatTheProjectShows)
+{
+    TempDir dir;
+    dir.Write("A.dfm", Form({"object A: TA", "  object B: TButton", "    Caption = 'x'", "    Left = 1", "  end", "end"}));
+    const std::string form = dir.Write("F.dfm", Form1);
+    const std::vector<std::string> rules = {"--class", "TBitBtn", "--to", "TButton", "--form-only"};
+    const CliRun check = RunTool(Args({"replace", dir.Path(""), "--check-properties", "--dry-run"}, rules));
+    ASSERT_EQ(check.status, CliOk) << check.err;
+    EXPECT_TRUE(Contains(check.err, "F.dfm:4: warning: BitBtn1.Kind: no TButton in this project sets Kind; TButton may not have it\n"));
+    EXPECT_TRUE(Contains(check.err, "BitBtn1.Glyph.Data: no TButton in this project sets Glyph"));
+    EXPECT_TRUE(Contains(check.err, "Keep.NumGlyphs"));
+    EXPECT_FALSE(Contains(check.err, "BitBtn1.Left"));
+    EXPECT_TRUE(Contains(check.err, "3 unknown properties\n"));
+    const CliRun drop = RunTool(Args({"replace", dir.Path(""), "--drop-unknown-properties"}, rules));
+    ASSERT_EQ(drop.status, CliOk) << drop.err;
+    EXPECT_EQ(ReadAll(form), Form({"object Form1: TForm1", "  object BitBtn1: TButton", "    Left = 8", "    Caption = 'OK'",
+                                   "  end", "  object Keep: TButton", "  end", "end"}));
+}
+
+} // namespace
