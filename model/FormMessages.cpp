@@ -31,6 +31,11 @@ std::string LoadFailureMessage(const std::string& fileName, const LoadStatus& st
     return std::string();
 }
 
+std::string NoFormMessage(const std::string& fileName)
+{
+    return fileName + " holds no form: no line starts with object, inherited or inline.";
+}
+
 std::string ClearFailureMessage(const ClearResult& result)
 {
     switch (result.failure) {

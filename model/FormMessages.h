@@ -13,6 +13,10 @@
 // long-standing sentence, which names no file; every other names FileName.
 std::string LoadFailureMessage(const std::string& fileName, const LoadStatus& status);
 
+// The sentence shown for a file that was read but holds no form: not one
+// line opens an object.
+std::string NoFormMessage(const std::string& fileName);
+
 // The sentence shown when clearing an object was refused.
 std::string ClearFailureMessage(const ClearResult& result);
 
