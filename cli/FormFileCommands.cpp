@@ -41,13 +41,14 @@ bool IsOption(const std::string& arg)
 }
 
 // Checks that the words after the command are one for each entry of
-// Missing, none an option; else Problem says what is wrong: Missing[N] when
-// only N words were given.
+// Missing, none after the file an option; else Problem says what is wrong:
+// Missing[N] when only N words were given. The word after the command is
+// the file, whatever it looks like: a name is a name.
 bool TakeOperands(const std::vector<std::string>& args, const std::vector<std::string>& missing,
                   std::string& problem)
 {
     const std::vector<std::string> operands(args.begin() + 1, args.end());
-    const auto option = std::find_if(operands.begin(), operands.end(), IsOption);
+    const auto option = operands.empty() ? operands.end() : std::find_if(operands.begin() + 1, operands.end(), IsOption);
     if (option != operands.end())
         problem = "unknown option " + *option;
     else if (operands.size() < missing.size())
@@ -147,7 +148,8 @@ public:
     {
         std::vector<std::string> words;
         for (std::size_t i = 1; i < args_.size(); ++i) {
-            if (!IsOption(args_[i]))
+            // The word after the command is the file, whatever it looks like.
+            if (i == 1 || !IsOption(args_[i]))
                 words.push_back(args_[i]);
             else if (!TakeOption(i))
                 return std::nullopt;

@@ -115,7 +115,7 @@ TEST_F(Cli, UsageMistakesAreNamedInOneLine)
         {{"--version", "x"}, "--version: unexpected \"x\""},
         {{"outline"}, "outline: no form file given"},
         {{"outline", form, form}, "outline: unexpected \"" + form + "\""},
-        {{"outline", "--all", form}, "outline: unknown option --all"},
+        {{"outline", form, "--all"}, "outline: unknown option --all"},
         {{"lines", form}, "lines: no line given: say the header line of an object after the file"},
         {{"lines", form, "3", "5"}, "lines: unexpected \"5\""},
         {{"clear", form, "3"}, "clear: say -o OUT to save the result (OUT may be the file itself), or --dry-run or "
@@ -123,7 +123,6 @@ TEST_F(Cli, UsageMistakesAreNamedInOneLine)
         {{"clear", dir.Path("")}, "clear: say which objects to clear: --class or --name, or header lines after one file"},
         {{"clear"}, "clear: no file or folder given"},
         {{"clear", form, "-o", out}, "clear: say which objects to clear by the lines of their headers, after the file"},
-        {{"clear", "-o", out}, "clear: no form file given"},
         {{"clear", form, "3", "-o"}, "clear: -o needs a value"},
         {{"clear", form, "3", "-o", out, "-o", out}, "clear: -o is given twice"},
         {{"clear", form, "3", "-o", out, "--diff"}, "clear: -o and --diff do not go together"},
