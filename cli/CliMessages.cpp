@@ -41,5 +41,9 @@ void AppendObjectListing(std::string& out, const std::string& fileName, std::siz
                          std::string_view type)
 {
     out.append(fileName).append(":").append(std::to_string(line)).append(": ");
-    out.append(name).append(" : ").append(type).append("\n");
+    if (name.empty())
+        out.append(ObjectMention(name, type, line));
+    else
+        out.append(name);
+    out.append(" : ").append(type).append("\n");
 }

@@ -165,6 +165,10 @@ TEST_F(Cli, ClearByLinesPreviewsWithoutWriting)
     EXPECT_NE(diff.out.find("\n-  object P: TPanel\r\n"), std::string::npos) << diff.out;
     EXPECT_EQ(ReadAll(name), text);
     EXPECT_FALSE(FileExists(BackupName(name)));
+
+    // An unnamed object is named by its class and line.
+    const std::string unnamed = dir.Write("unnamed.dfm", Form({"object F: TF", "  object TPanel", "  end", "end"}));
+    EXPECT_EQ(RunTool({"clear", unnamed, "2", "--dry-run"}).out, unnamed + ":2: the TPanel at line 2 : TPanel\n");
 }
 
 TEST_F(Cli, ClearKeepsPlacesAndWarnsInTheFormEditorsJumpTo)
