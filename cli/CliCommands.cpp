@@ -1,8 +1,8 @@
 #include "CliCommands.h"
 
+#include "CliMessages.h"
 #include "FormFileCommands.h"
 #include "ProjectCommands.h"
-#include "CliMessages.h"
 #include "ProjectRequest.h"
 
 #include <iostream>

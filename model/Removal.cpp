@@ -110,9 +110,8 @@ private:
     void Warn(RemovalWarningKind kind, std::size_t line, WarnedObject object, std::string_view value = {})
     {
         RemovalWarning warning{kind, line, std::move(object), std::string(), removed_, std::string(value), newParent_};
-        // An aligned or anchored object whose parent goes, and then the
-        // object itself (or its new parent), is told of once: where it
-        // stands in the end.
+        // An aligned or anchored object whose parent goes, and then its
+        // new parent, is told of once: where it stands in the end.
         if (kind == RemovalWarningKind::Aligned || kind == RemovalWarningKind::Anchored) {
             const auto [told, first] = toldPlaces_.emplace(std::make_pair(kind, line), result_.warnings.size());
             if (!first) {
