@@ -1,5 +1,6 @@
 #include "CliCommands.h"
 
+#include "CliMessages.h"
 #include "FormFileCommands.h"
 #include "ProjectCommands.h"
 #include "ProjectRequest.h"
@@ -22,10 +23,12 @@ const char* const Usage =
     "      Print the numbers of the object's own lines (header, properties,\n"
     "      items, closing end) for the object whose header is on line LINE.\n"
     "  tessel-cli clear FILE LINE... [--keep-place] [--drop-references] [--text]\n"
-    "                  [--form-only] -o OUT|-\n"
+    "                  [--form-only] (-o OUT | --dry-run | --diff)\n"
     "      Blank the own lines of the objects on the given header lines, one\n"
     "      after another, and write the result to OUT (which may be FILE), or\n"
-    "      to standard output for -.\n"
+    "      to standard output for -. --dry-run and --diff change nothing:\n"
+    "      they print FILE:LINE: Name : Class for each object that would be\n"
+    "      cleared, or the unified diff of the change.\n"
     "      --keep-place       add each removed object's Left and Top to those\n"
     "                         of the objects inside it, so that they stay where\n"
     "                         they were on the form\n"
@@ -86,42 +89,45 @@ const char* const Usage =
     "  Every command reads binary form files as their text form: LINE numbers\n"
     "  are those of that text, as outline prints them, and a binary form that\n"
     "  changes is saved as binary.\n"
+    "  A file that holds no form (no line starts with object, inherited or\n"
+    "  inline) is an error.\n"
     "  tessel-cli --help\n"
     "      Show this text.\n"
+    "  tessel-cli --version\n"
+    "      Show the version.\n"
     "Exit status: 0 on success; 1 on an error (for find and clear over paths:\n"
     "when any file could not be read, cleared or saved); 2 on a wrong command\n"
-    "line.\n";
-
-// A wrong command line whose one-line reason was given already: the whole
-// usage text after it would bury it.
-constexpr int UsageExplained = -CliUsage;
+    "line, which is named in one line.\n";
 
 int Dispatch(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, const CliTerminal& terminal)
 {
-    if (args.empty())
+    if (args.empty()) {
+        err << UsageProblemLine("", "no command given");
         return CliUsage;
-    if (args[0] == "--help" && args.size() == 1) {
-        out << Usage;
+    }
+    const std::string& command = args[0];
+    if (command == "--help" || command == "--version") {
+        if (args.size() > 1) {
+            err << UsageProblemLine(command, "unexpected \"" + args[1] + "\"");
+            return CliUsage;
+        }
+        out << (command == "--help" ? Usage : "tessel-cli " TESSEL_VERSION "\n");
         return CliOk;
     }
-    if (args[0] == "outline")
+    if (command == "outline")
         return PrintOutline(args, out, err);
-    if (args[0] == "lines")
+    if (command == "lines")
         return PrintOwnLines(args, out, err);
-    if (args[0] == "find" || (args[0] == "clear" && IsProjectClear(args))) {
-        const int status = RunProjectCommand(args, out, err, terminal);
-        return status == CliUsage ? UsageExplained : status;
-    }
-    if (args[0] == "clear")
+    if (command == "find" || (command == "clear" && IsProjectClear(args)))
+        return RunProjectCommand(args, out, err, terminal);
+    if (command == "clear")
         return ClearAndSave(args, out, err);
-    if (args[0] == "replace") {
-        const int status = RunReplaceCommand(args, out, err, terminal);
-        return status == CliUsage ? UsageExplained : status;
-    }
-    if (args[0] == "convert") {
-        const int status = ConvertForm(args, out, err);
-        return status == CliUsage ? UsageExplained : status;
-    }
+    if (command == "replace")
+        return RunReplaceCommand(args, out, err, terminal);
+    if (command == "convert")
+        return ConvertForm(args, out, err);
+    const bool option = command.size() > 1 && command[0] == '-';
+    err << UsageProblemLine("", option ? "unknown option " + command : "unknown command \"" + command + "\"");
     return CliUsage;
 }
 
@@ -136,12 +142,10 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
         err << "tessel-cli: out of memory; no file was changed.\n";
         return CliFailed;
     }
+    // The line that said what is wrong comes first; the whole usage text
+    // after it would bury it.
     if (status == CliUsage)
-        err << Usage;
-    if (status == UsageExplained) {
         err << "Try tessel-cli --help.\n";
-        status = CliUsage;
-    }
     // A listing that did not reach its reader is a failure, not a result.
     if (status == CliOk && !out.flush()) {
         err << "tessel-cli: can not write the output.\n";

@@ -26,3 +26,24 @@ std::string SaveNoteLines(const std::string& fileName, const SaveNotes& notes)
         lines += fileName + ": warning: " + InterruptedSaveNote(leftover) + '\n';
     return lines;
 }
+
+std::string UsageProblemLine(const std::string& command, const std::string& problem)
+{
+    return "tessel-cli: " + (command.empty() ? std::string() : command + ": ") + problem + ".\n";
+}
+
+std::string NoFormLine(const std::string& fileName)
+{
+    return "tessel-cli: " + NoFormMessage(fileName) + '\n';
+}
+
+void AppendObjectListing(std::string& out, const std::string& fileName, std::size_t line, std::string_view name,
+                         std::string_view type)
+{
+    out.append(fileName).append(":").append(std::to_string(line)).append(": ");
+    if (name.empty())
+        out.append(ObjectMention(name, type, line));
+    else
+        out.append(name);
+    out.append(" : ").append(type).append("\n");
+}

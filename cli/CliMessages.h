@@ -1,11 +1,13 @@
-// Lines tessel-cli writes on standard error in more than one command.
+// Lines tessel-cli writes in more than one command.
 #pragma once
 
 #include "FileDiskTools.h"
 #include "FormFile.h"
 #include "SafeSave.h"
 
+#include <cstddef>
 #include <string>
+#include <string_view>
 
 // The line, with its line break, that says why FileName could not be read.
 std::string LoadFailureLine(const std::string& fileName, const LoadStatus& status);
@@ -16,3 +18,15 @@ std::string SaveFailedLine(const std::string& fileName, const FileError& error);
 
 // The warnings, a line each, about what a save of FileName found and kept.
 std::string SaveNoteLines(const std::string& fileName, const SaveNotes& notes);
+
+// The line that says what is wrong with a command line:
+// "tessel-cli: COMMAND: PROBLEM." (without COMMAND when it is empty).
+std::string UsageProblemLine(const std::string& command, const std::string& problem);
+
+// The line that says FileName holds no form at all.
+std::string NoFormLine(const std::string& fileName);
+
+// Appends the listing line of one object, "FILE:LINE: Name : Class", to Out;
+// Line counts from 1. An unnamed object is named by its class and line.
+void AppendObjectListing(std::string& out, const std::string& fileName, std::size_t line, std::string_view name,
+                         std::string_view type);

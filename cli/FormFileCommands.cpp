@@ -8,7 +8,9 @@
 #include "FormUnit.h"
 #include "OutlineBuilder.h"
 #include "SafeSave.h"
+#include "UnifiedDiff.h"
 
+#include <algorithm>
 #include <charconv>
 #include <functional>
 #include <new>
@@ -23,12 +25,38 @@ void ReportLoadFailure(const std::string& fileName, const LoadStatus& status, st
     err << LoadFailureLine(fileName, status);
 }
 
+// Reads FILE, which must hold a form.
 bool LoadForm(FormDocument& form, const std::string& fileName, std::ostream& err)
 {
     const LoadStatus status = form.Load(fileName);
     if (!status.ok())
         ReportLoadFailure(fileName, status, err);
-    return status.ok();
+    else if (form.Outline().size() == 0)
+        err << NoFormLine(fileName);
+    return status.ok() && form.Outline().size() != 0;
+}
+
+bool IsOption(const std::string& arg)
+{
+    return arg.size() > 1 && arg[0] == '-';
+}
+
+// Checks that the words after the command are one for each entry of
+// Missing, none after the file an option; else Problem says what is wrong:
+// Missing[N] when only N words were given. The word after the command is
+// the file, whatever it looks like: a name is a name.
+bool TakeOperands(const std::vector<std::string>& args, const std::vector<std::string>& missing,
+                  std::string& problem)
+{
+    const std::vector<std::string> operands(args.begin() + 1, args.end());
+    const auto option = operands.empty() ? operands.end() : std::find_if(operands.begin() + 1, operands.end(), IsOption);
+    if (option != operands.end())
+        problem = "unknown option " + *option;
+    else if (operands.size() < missing.size())
+        problem = missing[operands.size()];
+    else if (operands.size() > missing.size())
+        problem = "unexpected \"" + operands[missing.size()] + "\"";
+    return problem.empty();
 }
 
 // The header line a LINE argument names, checked against the outline.
@@ -51,15 +79,15 @@ constexpr std::string_view StandardOutput = "-";
 
 // Locks OUT, then reads FILE into Form. The lock is held from before the
 // read until the save is done, so that another save of OUT can not slip in
-// between.
-bool LockAndLoad(std::optional<SaveLock>& lock, const std::string& outName, FormDocument& form,
+// between. Nothing is locked for standard output or a preview (no OUT).
+bool LockAndLoad(std::optional<SaveLock>& lock, const std::optional<std::string>& outName, FormDocument& form,
                  const std::string& fileName, std::ostream& err)
 {
-    if (outName != StandardOutput) {
+    if (outName && *outName != StandardOutput) {
         try {
-            lock.emplace(outName);
+            lock.emplace(*outName);
         } catch (const FileError& e) {
-            err << SaveFailedLine(outName, e);
+            err << SaveFailedLine(*outName, e);
             return false;
         }
     }
@@ -123,12 +151,136 @@ bool FollowUnit(FormUnit& unit, const FormDocument& form, const std::vector<std:
     return true;
 }
 
+// A clear of one file by the header lines of its objects.
+struct ClearByLines {
+    enum class Preview { None, DryRun, Diff };
+
+    std::string fileName;
+    std::vector<std::string> lines;
+    std::optional<std::string> outName;  // none for a preview
+    Preview preview = Preview::None;
+    RemovalOptions options;
+    bool asText = false;
+    bool formOnly = false;
+};
+
+class ClearByLinesReader {
+public:
+    ClearByLinesReader(const std::vector<std::string>& args, std::string& problem) : args_(args), problem_(problem) {}
+
+    std::optional<ClearByLines> Read()
+    {
+        std::vector<std::string> words;
+        for (std::size_t i = 1; i < args_.size(); ++i) {
+            // The word after the command is the file, whatever it looks like.
+            if (i == 1 || !IsOption(args_[i]))
+                words.push_back(args_[i]);
+            else if (!TakeOption(i))
+                return std::nullopt;
+        }
+        if (!Check(words))
+            return std::nullopt;
+        request_.fileName = words[0];
+        request_.lines.assign(words.begin() + 1, words.end());
+        return std::move(request_);
+    }
+
+private:
+    bool Fail(std::string problem)
+    {
+        problem_ = std::move(problem);
+        return false;
+    }
+
+    bool Check(const std::vector<std::string>& words)
+    {
+        if (words.empty())
+            return Fail("no form file given");
+        if (words.size() == 1)
+            return Fail("say which objects to clear by the lines of their headers, after the file");
+        if (request_.outName && request_.preview != ClearByLines::Preview::None)
+            return Fail("-o and " + PreviewOption() + " do not go together");
+        if (!request_.outName && request_.preview == ClearByLines::Preview::None)
+            return Fail("say -o OUT to save the result (OUT may be the file itself), or --dry-run or --diff to see it");
+        return true;
+    }
+
+    std::string PreviewOption() const
+    {
+        return request_.preview == ClearByLines::Preview::Diff ? "--diff" : "--dry-run";
+    }
+
+    bool TakeOption(std::size_t& i)
+    {
+        const std::string& arg = args_[i];
+        if (arg == "--keep-place") {
+            request_.options.keepPlace = true;
+        } else if (arg == "--drop-references") {
+            request_.options.dropReferences = true;
+        } else if (arg == "--text") {
+            request_.asText = true;
+        } else if (arg == "--form-only") {
+            request_.formOnly = true;
+        } else if (arg == "--dry-run" || arg == "--diff") {
+            const auto preview = arg == "--diff" ? ClearByLines::Preview::Diff : ClearByLines::Preview::DryRun;
+            if (request_.preview != ClearByLines::Preview::None && request_.preview != preview)
+                return Fail("--dry-run and --diff do not go together");
+            request_.preview = preview;
+        } else if (arg != "-o") {
+            return Fail("unknown option " + arg);
+        } else if (request_.outName) {
+            return Fail("-o is given twice");
+        } else if (i + 1 == args_.size() || args_[i + 1].empty()) {
+            return Fail("-o needs a value");
+        } else {
+            request_.outName = args_[++i];
+        }
+        return true;
+    }
+
+    const std::vector<std::string>& args_;
+    std::string& problem_;
+    ClearByLines request_;
+};
+
+std::optional<ClearByLines> ReadClearByLines(const std::vector<std::string>& args, std::string& problem)
+{
+    return ClearByLinesReader(args, problem).Read();
+}
+
+// What a clear would do, shown instead of saved: the objects cleared, or
+// the diff of the form's text. Fails where the save would.
+bool ShowPreview(const FormDocument& form, const std::vector<std::size_t>& headers, const RemovalResult& removal,
+                 ClearByLines::Preview preview, std::ostream& out, std::ostream& err, const NoBinaryForm& explain)
+{
+    const TextFormStatus format = form.CheckSaveFormat();
+    if (!format.ok()) {
+        err << "tessel-cli: " << explain(format) << '\n';
+        return false;
+    }
+    std::string shown;
+    if (preview == ClearByLines::Preview::Diff) {
+        shown = UnifiedDiff(form.FileName(), form.Lines(), LinesBefore(removal.changes));
+    } else {
+        const MemoryOutline& outline = form.Outline();
+        for (std::size_t header : headers) {
+            const Outline::Entry entry = outline.EntryAtLine(header + 1);
+            AppendObjectListing(shown, form.FileName(), header + 1, outline.Name(entry), outline.Class(entry));
+        }
+    }
+    out.write(shown.data(), static_cast<std::streamsize>(shown.size()));
+    return true;
+}
+
 } // namespace
 
 int PrintOutline(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
 {
-    if (args.size() != 2)
+    std::string problem;
+    if (!TakeOperands(args, {"no form file given"}, problem)) {
+        err << UsageProblemLine(args[0], problem);
         return CliUsage;
+    }
     // Read a piece at a time: the outline needs no line list.
     MemoryOutline outline;
     std::size_t lineCount = 0;
@@ -140,6 +292,10 @@ int PrintOutline(const std::vector<std::string>& args, std::ostream& out, std::o
     }
     if (!status.ok()) {
         ReportLoadFailure(args[1], status, err);
+        return CliFailed;
+    }
+    if (outline.size() == 0) {
+        err << NoFormLine(args[1]);
         return CliFailed;
     }
     // Written in large pieces: a stream's work per line would cost more
@@ -164,8 +320,12 @@ int PrintOutline(const std::vector<std::string>& args, std::ostream& out, std::o
 
 int PrintOwnLines(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
 {
-    if (args.size() != 3)
+    std::string problem;
+    if (!TakeOperands(args, {"no form file given", "no line given: say the header line of an object after the file"},
+                      problem)) {
+        err << UsageProblemLine(args[0], problem);
         return CliUsage;
+    }
     FormDocument form;
     if (!LoadForm(form, args[1], err))
         return CliFailed;
@@ -179,74 +339,64 @@ int PrintOwnLines(const std::vector<std::string>& args, std::ostream& out, std::
 
 int ClearAndSave(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
 {
-    std::vector<std::string> lineArgs;
-    std::optional<std::string> outName;
-    RemovalOptions options;
-    bool asText = false;
-    bool formOnly = false;
-    for (std::size_t i = 2; i < args.size(); ++i) {
-        if (args[i] == "-o") {
-            if (outName || i + 1 == args.size())
-                return CliUsage;
-            outName = args[++i];
-        } else if (args[i] == "--keep-place") {
-            options.keepPlace = true;
-        } else if (args[i] == "--drop-references") {
-            options.dropReferences = true;
-        } else if (args[i] == "--text") {
-            asText = true;
-        } else if (args[i] == "--form-only") {
-            formOnly = true;
-        } else if (args[i].size() > 1 && args[i][0] == '-') {
-            return CliUsage;
-        } else {
-            lineArgs.push_back(args[i]);
-        }
-    }
-    if (args.size() < 2 || lineArgs.empty() || !outName)
+    std::string problem;
+    const std::optional<ClearByLines> request = ReadClearByLines(args, problem);
+    if (!request) {
+        err << UsageProblemLine(args[0], problem);
         return CliUsage;
-
+    }
+    const std::string& fileName = request->fileName;
     std::optional<SaveLock> lock;
     FormDocument form;
-    if (!LockAndLoad(lock, *outName, form, args[1], err))
+    if (!LockAndLoad(lock, request->outName, form, fileName, err))
         return CliFailed;
     std::vector<std::size_t> headers;
-    for (const std::string& arg : lineArgs) {
+    for (const std::string& arg : request->lines) {
         std::optional<std::size_t> line = HeaderLine(form, arg, err);
         if (!line)
             return CliFailed;
         headers.push_back(*line - 1);
     }
-    // Only a save over the form itself takes its unit along.
-    const bool inPlace = *outName != StandardOutput && SavesOverFileRead(form, *outName);
+    // A save over the form itself takes its unit along, and so does a
+    // preview, which shows what such a save would do.
+    const bool inPlace = request->outName
+                             ? *request->outName != StandardOutput && SavesOverFileRead(form, *request->outName)
+                             : true;
+    const bool followUnit = inPlace && !request->formOnly;
     FormUnit unit;
-    if (inPlace && !formOnly && !FollowUnit(unit, form, headers, err))
+    if (followUnit && !FollowUnit(unit, form, headers, err))
         return CliFailed;
-    const RemovalResult removal = form.Remove(headers, options);
+    const RemovalResult removal = form.Remove(headers, request->options);
     if (!removal.cleared.ok()) {
         err << "tessel-cli: object on line " << removal.refusedHeader + 1 << ": " << ClearFailureMessage(removal.cleared)
             << '\n';
         return CliFailed;
     }
-    if (asText)
+    if (request->asText)
         form.SetSaveFormat(FormFormat::Text);
-    const std::string& savedAs = *outName == StandardOutput ? args[1] : *outName;
+    const std::string& savedAs = !request->outName || *request->outName == StandardOutput ? fileName : *request->outName;
     const auto explain = [&](const TextFormStatus& status) { return BinarySaveFailureMessage(savedAs, status); };
-    if (unit.Found() && unit.Changes()) {
+    if (!request->outName) {
+        if (!ShowPreview(form, headers, removal, request->preview, out, err, explain))
+            return CliFailed;
+        const std::string unitShown =
+            request->preview == ClearByLines::Preview::Diff ? unit.Diff() : unit.RemovedFields();
+        out.write(unitShown.data(), static_cast<std::streamsize>(unitShown.size()));
+    } else if (unit.Found() && unit.Changes()) {
         std::string lines;
         const bool saved = unit.SaveWith(form, lines);
         err << lines;
         if (!saved)
             return CliFailed;
-    } else if (!WriteForm(form, *outName, out, err, explain)) {
+    } else if (!WriteForm(form, *request->outName, out, err, explain)) {
         return CliFailed;
     }
     for (const RemovalWarning& warning : removal.warnings)
-        err << args[1] << ':' << warning.line + 1 << ": warning: " << RemovalWarningText(warning) << '\n';
-    if (inPlace && !formOnly) {
+        err << fileName << ':' << warning.line + 1 << ": warning: " << RemovalWarningText(warning) << '\n';
+    if (followUnit) {
         err << unit.Warnings();
         const std::string formClass = form.Outline().size() > 0 ? std::string(form.Outline().Class(0)) : std::string();
-        err << unit.Note(args[1], formClass, true);
+        err << unit.Note(fileName, formClass, request->outName.has_value());
     }
     return CliOk;
 }
@@ -274,7 +424,7 @@ int ConvertForm(const std::vector<std::string>& args, std::ostream& out, std::os
     if (problem.empty() && (!format || !outName))
         problem = "say --to text or --to binary, and -o OUT";
     if (!problem.empty()) {
-        err << "tessel-cli: convert: " << problem << ".\n";
+        err << UsageProblemLine(args[0], problem);
         return CliUsage;
     }
 

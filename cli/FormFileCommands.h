@@ -7,9 +7,9 @@
 #include <vector>
 
 // Each takes the words after the program name (Args[0] is the command) and
-// returns an exit code of RunCli.
+// returns an exit code of RunCli; a wrong command line is explained in one
+// line before CliUsage.
 int PrintOutline(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 int PrintOwnLines(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 int ClearAndSave(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
-// A wrong command line is explained in one line before CliUsage.
 int ConvertForm(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);

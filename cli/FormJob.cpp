@@ -10,7 +10,6 @@
 #include "StrTools.h"
 #include "UnifiedDiff.h"
 
-#include <map>
 #include <new>
 #include <optional>
 #include <string_view>
@@ -74,21 +73,21 @@ private:
     bool Load()
     {
         const LoadStatus status = form_.Load(fileName_);
-        if (status.ok())
+        if (status.ok() && form_.Outline().size() != 0)
             return true;
         // A blank file is there and holds no object: nothing to say.
         const bool blank = status.failure == LoadFailure::MissingOrBlank && StampOf(fileName_);
-        if (!blank)
+        if (status.ok())
+            Fail(NoFormLine(fileName_));
+        else if (!blank)
             Fail(LoadFailureLine(fileName_, status));
         return false;
     }
 
     void ListMatches(const std::vector<Match>& matches)
     {
-        for (const Match& match : matches) {
-            report_.out.append(fileName_).append(":").append(std::to_string(match.header + 1)).append(": ");
-            report_.out.append(match.name).append(" : ").append(match.type).append("\n");
-        }
+        for (const Match& match : matches)
+            AppendObjectListing(report_.out, fileName_, match.header + 1, match.name, match.type);
         report_.objects = matches.size();
     }
 
@@ -122,7 +121,7 @@ private:
         // can fail and call the file unchanged.
         report_.outcome = FileReport::Outcome::Changed;
         if (request_.mode == ProjectMode::Diff)
-            report_.out = UnifiedDiff(fileName_, form_.Lines(), LinesBefore(removal));
+            report_.out = UnifiedDiff(fileName_, form_.Lines(), LinesBefore(removal.changes));
         else
             ListMatches(matches);
         report_.objects = matches.size();
@@ -185,15 +184,6 @@ private:
         } catch (const FileError& e) {
             Fail(SaveFailedLine(fileName_, e));
         }
-    }
-
-    // Every changed line's text before its first change.
-    static std::map<std::size_t, std::string> LinesBefore(const RemovalResult& removal)
-    {
-        std::map<std::size_t, std::string> before;
-        for (const LineChange& change : removal.changes)
-            before.emplace(change.line, change.before);
-        return before;
     }
 
     const std::string& fileName_;

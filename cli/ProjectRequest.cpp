@@ -7,9 +7,9 @@
 
 namespace {
 
-bool IsSelectorOrPreview(const std::string& arg)
+bool IsSelector(const std::string& arg)
 {
-    return arg == "--class" || arg == "--name" || arg == "--dry-run" || arg == "--diff";
+    return arg == "--class" || arg == "--name";
 }
 
 // A line number of the single-file clear, put among paths by mistake. A
@@ -103,7 +103,7 @@ private:
         if (request_.mode == ProjectMode::Find)
             return true;
         if (request_.selector.empty())
-            return Fail("say which objects to clear with --class or --name");
+            return Fail("say which objects to clear: --class or --name, or header lines after one file");
         if (std::any_of(request_.paths.begin(), request_.paths.end(), LooksLikeLineNumber))
             return Fail("line numbers and --class or --name do not go together");
         return true;
@@ -118,7 +118,11 @@ private:
 
 bool IsProjectClear(const std::vector<std::string>& args)
 {
-    return std::any_of(args.begin(), args.end(), IsSelectorOrPreview);
+    if (std::any_of(args.begin(), args.end(), IsSelector))
+        return true;
+    if (std::find(args.begin(), args.end(), "-o") != args.end())
+        return false;
+    return args.size() < 3 || std::none_of(args.begin() + 2, args.end(), LooksLikeLineNumber);
 }
 
 std::optional<ProjectRequest> ParseProjectRequest(const std::vector<std::string>& args, std::string& problem)

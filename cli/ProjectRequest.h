@@ -24,9 +24,9 @@ struct ProjectRequest {
     bool formOnly = false;      // the units beside the forms are left alone
 };
 
-// True when a clear command names objects by selector rather than by line,
-// or asks for a preview, which makes it a project command; any other clear
-// is the clear of one file by line numbers.
+// True when a clear command names objects by selector, or names no line
+// number and no -o, which makes it a project command; any other clear is
+// the clear of one file by line numbers.
 bool IsProjectClear(const std::vector<std::string>& args);
 
 // Reads "find ..." or "clear ..." (Args[0] is the command). On a wrong

@@ -100,3 +100,11 @@ std::string UnifiedDiff(const std::string& fileName, const LineList& lines,
         AppendHunk(out, hunk, lines, differing);
     return out;
 }
+
+std::map<std::size_t, std::string> LinesBefore(const std::vector<LineChange>& changes)
+{
+    std::map<std::size_t, std::string> before;
+    for (const LineChange& change : changes)
+        before.emplace(change.line, change.before);
+    return before;
+}

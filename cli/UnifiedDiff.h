@@ -2,10 +2,12 @@
 #pragma once
 
 #include "LineList.h"
+#include "Removal.h"
 
 #include <cstddef>
 #include <map>
 #include <string>
+#include <vector>
 
 // The diff of one file ("--- FILE", "+++ FILE", hunks with three lines of
 // context) from the lines Before held to Lines as they are saved. Before
@@ -16,3 +18,6 @@
 // a changed line. Empty when no line differs.
 std::string UnifiedDiff(const std::string& fileName, const LineList& lines,
                         const std::map<std::size_t, std::string>& before);
+
+// Every changed line's text before its first change, for UnifiedDiff.
+std::map<std::size_t, std::string> LinesBefore(const std::vector<LineChange>& changes);

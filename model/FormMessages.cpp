@@ -31,6 +31,11 @@ std::string LoadFailureMessage(const std::string& fileName, const LoadStatus& st
     return std::string();
 }
 
+std::string NoFormMessage(const std::string& fileName)
+{
+    return fileName + " holds no form: no line starts with object, inherited or inline.";
+}
+
 std::string ClearFailureMessage(const ClearResult& result)
 {
     switch (result.failure) {
@@ -45,23 +50,52 @@ std::string ClearFailureMessage(const ClearResult& result)
     return std::string();
 }
 
+namespace {
+
+std::string Named(const WarnedObject& object)
+{
+    return ObjectMention(object.name, object.type, object.header + 1);
+}
+
+std::string Named(const std::optional<WarnedObject>& parent)
+{
+    return parent ? Named(*parent) : "the top level";
+}
+
+// Object.Property, or "Property of the CLASS at line N" for an unnamed one.
+std::string PropertyOf(const WarnedObject& object, const std::string& property)
+{
+    return object.name.empty() ? property + " of " + Named(object) : object.name + "." + property;
+}
+
+} // namespace
+
+std::string ObjectMention(std::string_view name, std::string_view type, std::size_t line)
+{
+    if (!name.empty())
+        return std::string(name);
+    return "the " + std::string(type) + " at line " + std::to_string(line);
+}
+
 std::string RemovalWarningText(const RemovalWarning& w)
 {
+    const std::string object = Named(w.object);
+    const std::string removed = Named(w.removed);
     switch (w.kind) {
     case RemovalWarningKind::Reference:
-        return w.object + "." + w.property + " refers to " + w.removed + ", which was removed";
+        return PropertyOf(w.object, w.property) + " refers to " + removed + ", which was removed";
     case RemovalWarningKind::ReferenceDropped:
-        return w.object + "." + w.property + " referred to " + w.removed + ", which was removed; the reference was removed too";
+        return PropertyOf(w.object, w.property) + " referred to " + removed + ", which was removed; the reference was removed too";
     case RemovalWarningKind::NoPosition:
-        return w.removed + " has no Left/Top; its children keep their coordinates";
+        return removed + " has no Left/Top; its children keep their coordinates";
     case RemovalWarningKind::Aligned:
-        return w.object + " is aligned (" + w.value + "); its size and place now follow " + w.newParent;
+        return object + " is aligned (" + w.value + "); its size and place now follow " + Named(w.newParent);
     case RemovalWarningKind::Anchored:
-        return w.object + " is anchored (" + w.value + "); its size and place now follow " + w.newParent;
+        return object + " is anchored (" + w.value + "); its size and place now follow " + Named(w.newParent);
     case RemovalWarningKind::TookFont:
-        return w.object + " took its font from " + w.removed + "; it now takes " + w.newParent + "'s";
+        return object + " took its font from " + removed + "; it now takes " + Named(w.newParent) + "'s";
     case RemovalWarningKind::TookColour:
-        return w.object + " took its colour from " + w.removed + "; it now takes " + w.newParent + "'s";
+        return object + " took its colour from " + removed + "; it now takes " + Named(w.newParent) + "'s";
     }
     return std::string();
 }

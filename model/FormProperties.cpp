@@ -147,17 +147,18 @@ std::vector<std::size_t> DirectChildren(const LineList& lines, std::size_t heade
 std::vector<IdentifierProperty> IdentifierProperties(const LineList& lines, const std::vector<std::string>& names)
 {
     std::vector<IdentifierProperty> found;
-    std::vector<std::string_view> owners;  // the owner of each open block, innermost last
+    constexpr std::size_t NoOwner = static_cast<std::size_t>(-1);
+    std::vector<std::size_t> owners;  // the owner's header of each open block, innermost last
     LongValues longValues;
     for (std::size_t i = 0; i < lines.size(); ++i) {
         if (longValues.Inside(lines[i]))
             continue;
         switch (ClassifyBlockLine(lines[i])) {
         case LineKind::Opener:
-            owners.push_back(ObjectName(lines, i));
+            owners.push_back(i);
             continue;
         case LineKind::Item:
-            owners.push_back(owners.empty() ? std::string_view() : owners.back());
+            owners.push_back(owners.empty() ? NoOwner : owners.back());
             continue;
         case LineKind::BlockEnd:
             if (!owners.empty())
@@ -173,7 +174,7 @@ std::vector<IdentifierProperty> IdentifierProperties(const LineList& lines, cons
         const bool named = std::any_of(names.begin(), names.end(), [&](const std::string& name) {
             return !name.empty() && SameIgnoringCase(name, property->value);
         });
-        if (named && IsIdentifier(property->value) && !owners.empty())
+        if (named && IsIdentifier(property->value) && !owners.empty() && owners.back() != NoOwner)
             found.push_back({*property, owners.back()});
     }
     return found;

@@ -39,11 +39,11 @@ const PropertyLine* FindProperty(const std::vector<PropertyLine>& properties, st
 std::optional<long long> IntegerValue(std::string_view value);
 
 // A property line anywhere in the form whose whole value is one of Names
-// (compared ignoring case), with the name of the object it belongs to (the
+// (compared ignoring case), with the header of the object it belongs to (the
 // one holding the collection, for a line inside an item).
 struct IdentifierProperty {
     PropertyLine property;
-    std::string_view object;
+    std::size_t objectHeader;  // index into LineList
 };
 std::vector<IdentifierProperty> IdentifierProperties(const LineList& lines, const std::vector<std::string>& names);
 

@@ -12,6 +12,12 @@ namespace {
 
 constexpr std::size_t TopLevel = static_cast<std::size_t>(-1);
 
+WarnedObject ObjectAt(const LineList& lines, std::size_t header)
+{
+    const HeaderFacts facts = SplitHeader(Trim(lines[header]));
+    return {std::string(facts.name), std::string(facts.type), header};
+}
+
 // The parent header of every object as the lines stand; TopLevel for the top.
 std::map<std::size_t, std::size_t> ParentsOfObjects(const LineList& lines)
 {
@@ -56,7 +62,7 @@ public:
         : lines_(lines), headers_(headers), options_(options), parents_(ParentsOfObjects(lines))
     {
         for (std::size_t header : headers)
-            removedNames_.emplace_back(ObjectName(lines, header));
+            removedObjects_.push_back(ObjectAt(lines, header));
     }
 
     RemovalResult Run()
@@ -69,6 +75,7 @@ public:
                 return std::move(result_);
             }
         }
+        ForgetWarningsAboutRemovedObjects();
         FindReferences();
         return std::move(result_);
     }
@@ -91,21 +98,20 @@ private:
         result_.warnings.clear();
     }
 
-    std::string NewParentName(std::size_t header) const
+    std::optional<WarnedObject> NewParent(std::size_t header) const
     {
         for (auto p = parents_.find(header); p != parents_.end() && p->second != TopLevel; p = parents_.find(p->second)) {
             if (std::find(headers_.begin(), headers_.end(), p->second) == headers_.end())
-                return std::string(ObjectName(lines_, p->second));
+                return ObjectAt(lines_, p->second);
         }
-        return "the top level";
+        return std::nullopt;
     }
 
-    void Warn(RemovalWarningKind kind, std::size_t line, std::string_view object, std::string_view value = {})
+    void Warn(RemovalWarningKind kind, std::size_t line, WarnedObject object, std::string_view value = {})
     {
-        RemovalWarning warning{kind, line, std::string(object), std::string(), removed_, std::string(value), newParent_};
-        // An aligned or anchored object whose parent goes, and then the
-        // object itself (or its new parent), is told of once: where it
-        // stands in the end.
+        RemovalWarning warning{kind, line, std::move(object), std::string(), removed_, std::string(value), newParent_};
+        // An aligned or anchored object whose parent goes, and then its
+        // new parent, is told of once: where it stands in the end.
         if (kind == RemovalWarningKind::Aligned || kind == RemovalWarningKind::Anchored) {
             const auto [told, first] = toldPlaces_.emplace(std::make_pair(kind, line), result_.warnings.size());
             if (!first) {
@@ -124,8 +130,8 @@ private:
             result_.refusedHeader = header;
             return false;
         }
-        removed_ = std::string(ObjectName(lines_, header));
-        newParent_ = NewParentName(header);
+        removed_ = ObjectAt(lines_, header);
+        newParent_ = NewParent(header);
         const std::vector<PropertyLine> own = DirectProperties(lines_, header);
         const std::vector<std::size_t> children = DirectChildren(lines_, header);
         WarnAboutLooks(header, own, children);
@@ -206,26 +212,26 @@ private:
         }
     }
 
+    // What the children may have taken from the removed object. The object's
+    // own alignment goes with it.
     void WarnAboutLooks(std::size_t header, const std::vector<PropertyLine>& own, const std::vector<std::size_t>& children)
     {
-        if (const PropertyLine* align = FindProperty(own, "Align"); align && !SameIgnoringCase(align->value, "alNone"))
-            Warn(RemovalWarningKind::Aligned, align->line, removed_, align->value);
         const bool setsFont = std::any_of(own.begin(), own.end(), [](const PropertyLine& p) {
             return p.name.size() > 5 && SameIgnoringCase(p.name.substr(0, 5), "Font.");
         });
         const bool setsColour = FindProperty(own, "Color") != nullptr;
         for (std::size_t child : children) {
             const std::vector<PropertyLine> properties = DirectProperties(lines_, child);
-            const std::string_view name = ObjectName(lines_, child);
+            const WarnedObject object = ObjectAt(lines_, child);
             if (const PropertyLine* align = FindProperty(properties, "Align"); align && !SameIgnoringCase(align->value, "alNone"))
-                Warn(RemovalWarningKind::Aligned, align->line, name, align->value);
+                Warn(RemovalWarningKind::Aligned, align->line, object, align->value);
             if (const PropertyLine* anchors = FindProperty(properties, "Anchors");
                 anchors && (ContainsIgnoringCase(anchors->value, "akRight") || ContainsIgnoringCase(anchors->value, "akBottom")))
-                Warn(RemovalWarningKind::Anchored, anchors->line, name, anchors->value);
+                Warn(RemovalWarningKind::Anchored, anchors->line, object, anchors->value);
             if (setsFont && !IsFalse(properties, "ParentFont"))
-                Warn(RemovalWarningKind::TookFont, child, name);
+                Warn(RemovalWarningKind::TookFont, child, object);
             if (setsColour && !IsFalse(properties, "ParentColor"))
-                Warn(RemovalWarningKind::TookColour, child, name);
+                Warn(RemovalWarningKind::TookColour, child, object);
         }
         (void)header;
     }
@@ -237,18 +243,33 @@ private:
         return property && SameIgnoringCase(property->value, "False");
     }
 
+    // An object removed by a later step of this call is gone too: what was
+    // said of its looks is no longer true.
+    void ForgetWarningsAboutRemovedObjects()
+    {
+        const std::set<std::size_t> removed(headers_.begin(), headers_.end());
+        const auto gone = [&](const RemovalWarning& warning) {
+            return warning.kind != RemovalWarningKind::NoPosition && removed.count(warning.object.header) != 0;
+        };
+        result_.warnings.erase(std::remove_if(result_.warnings.begin(), result_.warnings.end(), gone),
+                               result_.warnings.end());
+    }
+
     void FindReferences()
     {
-        for (const IdentifierProperty& found : IdentifierProperties(lines_, removedNames_)) {
-            const auto removed = std::find_if(removedNames_.begin(), removedNames_.end(), [&](const std::string& name) {
-                return !name.empty() && SameIgnoringCase(name, found.property.value);
+        std::vector<std::string> removedNames;
+        for (const WarnedObject& object : removedObjects_)
+            removedNames.push_back(object.name);
+        for (const IdentifierProperty& found : IdentifierProperties(lines_, removedNames)) {
+            const auto removed = std::find_if(removedObjects_.begin(), removedObjects_.end(), [&](const WarnedObject& object) {
+                return !object.name.empty() && SameIgnoringCase(object.name, found.property.value);
             });
-            if (removed == removedNames_.end())
+            if (removed == removedObjects_.end())
                 continue;
             const bool drop = options_.dropReferences;
             result_.warnings.push_back({drop ? RemovalWarningKind::ReferenceDropped : RemovalWarningKind::Reference,
-                                        found.property.line, std::string(found.object),
-                                        std::string(found.property.name), *removed, std::string(), std::string()});
+                                        found.property.line, ObjectAt(lines_, found.objectHeader),
+                                        std::string(found.property.name), *removed, std::string(), std::nullopt});
             if (drop) {
                 const std::size_t line = found.property.line;
                 Change(line, SpaceStr(static_cast<long long>(lines_[line].size())), true);
@@ -261,9 +282,9 @@ private:
     const std::vector<std::size_t>& headers_;
     RemovalOptions options_;
     std::map<std::size_t, std::size_t> parents_;
-    std::vector<std::string> removedNames_;
-    std::string removed_;
-    std::string newParent_;
+    std::vector<WarnedObject> removedObjects_;  // as they stood before the removal
+    WarnedObject removed_;
+    std::optional<WarnedObject> newParent_;
     std::set<std::size_t> pending_;          // headers of this call not yet removed
     std::map<std::pair<RemovalWarningKind, std::size_t>, std::size_t> toldPlaces_;  // warning index by kind and line
     std::map<std::size_t, Shift> owed_;      // shifts their removed ancestors passed on

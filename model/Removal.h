@@ -7,6 +7,7 @@
 #include "LineList.h"
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,14 +28,21 @@ enum class RemovalWarningKind {
     TookColour,        // a child took its colour from the removed object
 };
 
+// An object a warning speaks of, as its header stood before the removal.
+struct WarnedObject {
+    std::string name;        // empty for an unnamed object
+    std::string type;        // its class
+    std::size_t header = 0;  // index into LineList
+};
+
 struct RemovalWarning {
     RemovalWarningKind kind;
-    std::size_t line;        // index into LineList
-    std::string object;      // the object the line belongs to
-    std::string property;    // for references
-    std::string removed;     // the removed object's name
-    std::string value;       // Align's or Anchors' value
-    std::string newParent;   // where the children now stand
+    std::size_t line;                       // index into LineList
+    WarnedObject object;                    // the object the line belongs to
+    std::string property;                   // for references
+    WarnedObject removed;                   // the removed object
+    std::string value;                      // Align's or Anchors' value
+    std::optional<WarnedObject> newParent;  // where the children now stand; none: the top level
 };
 
 // One line's change, to be undone or redone.

@@ -313,11 +313,20 @@ void TForm1::LinesChanged(const std::vector<std::size_t>& lines, ChangeCause cau
 
 void TForm1::DocumentStateChanged()
 {
-    BitBtn2->setEnabled(document.IsLoaded());
+    UpdateButtons();
     chkSaveAsText->setVisible(document.IsBinary());
     chkSaveAsText->setChecked(document.SaveFormat() == FormFormat::Text);
     UpdateTitle();
     UpdateStatus();
+}
+
+// Clear It while objects are marked; Save while there is something to save:
+// changes, or a binary form to be saved as text.
+void TForm1::UpdateButtons()
+{
+    BitBtn1->setEnabled(!MarkedHeaders.empty());
+    const FormFormat readAs = document.IsBinary() ? FormFormat::Binary : FormFormat::Text;
+    BitBtn2->setEnabled(document.IsLoaded() && (document.IsModified() || document.SaveFormat() != readAs));
 }
 
 // An entry whose header line is blank now was cleared; an undo brings it back.
@@ -486,6 +495,7 @@ void TForm1::MarkChosen(bool force)
     }
     MarkedHeaders = headers;
     MarksShown = true;
+    UpdateButtons();
     const QModelIndex current = Tree1->currentIndex();
     PlaceViewAt(current.isValid() ? HeaderOf(current) : headers.front());
 }
@@ -566,6 +576,10 @@ void TForm1::BitBtn1Click()
         ShowWarnings(removal.warnings, plan.warnings);
         PlaceViewAt(MarkedHeaders.front());
         DocumentStateChanged();
+        // What was marked is gone; an undo brings it back unmarked.
+        MarkedHeaders.clear();
+        MarksShown = false;
+        UpdateButtons();
     });
 }
 
@@ -725,7 +739,9 @@ void TForm1::chkSaveAsTextClick(bool checked)
 
 void TForm1::BitBtn2Click()
 {
-    SaveForm();
+    // Ctrl+S too saves only what the button would.
+    if (BitBtn2->isEnabled())
+        SaveForm();
 }
 
 bool TForm1::SaveForm()

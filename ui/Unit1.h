@@ -101,6 +101,7 @@ private:
     std::vector<QModelIndex> ChosenEntries() const;
     std::size_t HeaderOf(const QModelIndex& entry) const;
     void Recolour(const std::vector<std::size_t>& lines, ChangeCause cause);
+    void UpdateButtons();
     void UpdateClearedEntries(const std::vector<std::size_t>& lines);
     void UpdateStatus();
     void FindFrom(std::size_t position);

@@ -331,17 +331,22 @@ void DailyWorkTest::binaryFormsAreShownAsTextAndSavedAsTheyCame()
     QVERIFY(status->currentMessage().endsWith(QStringLiteral("binary form file, shown as text")));
     auto* saveAsText = form->findChild<QCheckBox*>(QStringLiteral("chkSaveAsText"));
     QVERIFY(saveAsText->isVisible() && !saveAsText->isChecked());
+    auto* save = form->findChild<QPushButton*>(QStringLiteral("BitBtn2"));
+    QVERIFY(!save->isEnabled());
 
     tree->setCurrentIndex(EntryAtLine(3));
     form->findChild<QPushButton*>(QStringLiteral("BitBtn1"))->click();
     desktop->saveAnswers.push_back(name);
     Key(tree, Qt::Key_S, Qt::ControlModifier);
     QCOMPARE(ReadAll(name), Resource(Stream(Prop("Left", "\x02\x07"s))));  // binary, the button gone
+    QVERIFY(!save->isEnabled());
 
-    saveAsText->setChecked(true);
+    saveAsText->setChecked(true);  // a change of format is something to save
+    QVERIFY(save->isEnabled());
     desktop->saveAnswers.push_back(name);
     Key(tree, Qt::Key_S, Qt::ControlModifier);
     QCOMPARE(ReadAll(name), Text());
+    QVERIFY(!save->isEnabled());
     QVERIFY(!saveAsText->isVisible());  // a text form from now on
 
     // A text form offers no such choice.

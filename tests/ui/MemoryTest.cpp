@@ -94,7 +94,7 @@ void MemoryTest::formTooLargeToSplitLeavesAnEmptyWindow()
     const auto* model = qobject_cast<OutlineModel*>(form.findChild<OutlineView*>(QStringLiteral("Tree1"))->model());
     desktop->openAnswers.push_back(example);
     open->click();
-    QVERIFY(save->isEnabled());
+    QCOMPARE(form.Lines().size(), std::size_t{3});
 
     {
         const AllocationLimit limit(Limit);
@@ -115,7 +115,6 @@ void MemoryTest::formTooLargeToSplitLeavesAnEmptyWindow()
     open->click();
     QCOMPARE(form.Lines().size(), std::size_t{3});
     QCOMPARE(model->rowCount(), 1);
-    QVERIFY(save->isEnabled());
 }
 
 QTEST_MAIN(MemoryTest)

@@ -109,6 +109,7 @@ private slots:
     void saveFailureLeavesTheFileAndShowsTheError_data();
     void saveFailureLeavesTheFileAndShowsTheError();
     void saveIsDisabledUntilAFormIsLoaded();
+    void buttonsAreEnabledWhileTheyHaveWorkToDo();
     void saveTakesOddNamesAsGiven_data();
     void saveTakesOddNamesAsGiven();
     void saveAsksBeforeOverwritingAFileChangedOnDisk_data();
@@ -241,6 +242,7 @@ void WindowTest::openShowsTextAndExpandedOutline()
     QVERIFY(tree->isExpanded(EntryAtLine(3)));
     QVERIFY(desktop->messages.isEmpty() && desktop->errors.isEmpty());
 
+    ClearLine(5);
     Save(Path("copy.dfm"));
     QCOMPARE(desktop->savePresets, std::vector<std::string>{fileName});
 }
@@ -338,8 +340,9 @@ void WindowTest::cancellingOpenChangesNothing()
     QCOMPARE(std::string(rich->Text()), std::string(Example));
     QCOMPARE(OutlineLabels().size(), 4);
     QVERIFY(desktop->messages.isEmpty());
+    ClearLine(5);
     Save(Path("out.dfm"));
-    QCOMPARE(desktop->savePresets.back(), good);
+    QCOMPARE(desktop->savePresets, std::vector<std::string>{good});
 }
 
 void WindowTest::secondFileReplacesTheFirst()
@@ -354,8 +357,9 @@ void WindowTest::secondFileReplacesTheFirst()
     QCOMPARE(ListLines(), ViewLines());
     QCOMPARE(form->CountedLines(), std::size_t{2});
     QVERIFY(LinesColouredAtAll().empty());
+    ClearLine(1);
     Save(Path("out.dfm"));
-    QCOMPARE(desktop->savePresets.back(), second);
+    QCOMPARE(desktop->savePresets, std::vector<std::string>{second});
 }
 
 void WindowTest::markingColoursExactlyTheOwnLines_data()
@@ -673,10 +677,11 @@ void WindowTest::saveTakesOddNamesAsGiven()
 
 void WindowTest::saveWritesLoneLineFeedFileWithCrLf()
 {
-    Open(Write("lf.dfm", "object A: TA\n  Left = 1\nend"));
+    Open(Write("lf.dfm", "object A: TA\n  Left = 1\n  object B: TB\n  end\nend"));
+    ClearLine(3);
     const std::string target = Path("lf-saved");  // no extension: used as typed
     Save(target);
-    QCOMPARE(ReadAll(target), std::string("object A: TA\r\n  Left = 1\r\nend\r\n"));
+    QCOMPARE(ReadAll(target), std::string("object A: TA\r\n  Left = 1\r\n              \r\n     \r\nend\r\n"));
     QVERIFY(!QFile::exists(QString::fromStdString(BackupName(target))));
 }
 
@@ -799,6 +804,7 @@ void WindowTest::savedMessageSaysWhereWhenNoFileManagerAnswers()
 {
     desktop->fileManagerAnswers = false;
     Open(Write("example.dfm", Example));
+    ClearLine(5);
     const QString previous = QDir::currentPath();
     QVERIFY(QDir::setCurrent(dir->path()));
     Save("relative.dfm");
@@ -806,7 +812,7 @@ void WindowTest::savedMessageSaysWhereWhenNoFileManagerAnswers()
 
     QCOMPARE(desktop->shownInFileManager, std::vector<std::string>{"relative.dfm"});
     QCOMPARE(desktop->messages, QStringList{QString::fromUtf8("保存完毕!\n") + dir->filePath("relative.dfm")});
-    QCOMPARE(ReadAll(Path("relative.dfm")), std::string(Example));
+    QCOMPARE(ReadAll(Path("relative.dfm")), std::string(rich->Text()));
 }
 
 void WindowTest::realDesktopTellsWhetherXdgOpenAnswered_data()
@@ -917,8 +923,41 @@ void WindowTest::saveIsDisabledUntilAFormIsLoaded()
     desktop->saveAnswers.clear();
     Open(Path("missing.dfm"));
     QVERIFY(!SaveButton()->isEnabled());
-    Open(Write("example.dfm", Example));
-    QVERIFY(SaveButton()->isEnabled());
+}
+
+// Clear It works while objects are marked, Save while there is something to
+// save; else each is disabled, and so are their keys.
+void WindowTest::buttonsAreEnabledWhileTheyHaveWorkToDo()
+{
+    QPushButton* clearIt = form->findChild<QPushButton*>(QStringLiteral("BitBtn1"));
+    const auto states = [&] { return std::make_pair(clearIt->isEnabled(), SaveButton()->isEnabled()); };
+    using States = std::pair<bool, bool>;  // Clear It, Save
+    QCOMPARE(states(), States(false, false));  // before Open
+
+    const std::string fileName = Write("example.dfm", Example);
+    Open(fileName);
+    QCOMPARE(states(), States(false, false));
+    desktop->saveAnswers.push_back(fileName);
+    QTest::keyClick(tree, Qt::Key_S, Qt::ControlModifier);
+    QVERIFY(desktop->savePresets.empty());  // nothing to save: Ctrl+S asks nothing
+
+    MarkLine(3);
+    QCOMPARE(states(), States(true, false));
+    QTest::mousePress(rich->viewport(), Qt::LeftButton, {}, QPoint(20, 20));
+    QCOMPARE(states(), States(true, false));  // the colours go, the choice stays
+
+    ClickClearIt();
+    QCOMPARE(states(), States(false, true));
+
+    Save(fileName);
+    QCOMPARE(ReadAll(fileName), std::string(rich->Text()));
+    QCOMPARE(states(), States(false, false));
+
+    QTest::keyClick(tree, Qt::Key_Z, Qt::ControlModifier);  // the file holds the clear, the window no longer
+    QCOMPARE(std::string(rich->Text()), std::string(Example));
+    QCOMPARE(states(), States(false, true));
+    QTest::keyClick(tree, Qt::Key_Y, Qt::ControlModifier);  // back to what was saved
+    QCOMPARE(states(), States(false, false));
 }
 
 void WindowTest::errorDisplayAddsAFullStop_data()

@@ -1,6 +1,7 @@
 #include "CliCommands.h"
 #include "CliRun.h"
 #include "FormFixtures.h"
+#include "SafeSave.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
@@ -61,13 +62,15 @@ struct ErrorCase {
     const char* name;
     std::vector<std::string> args;
     int status;
-    const char* message;
+    std::string message;
 };
 
 TEST_F(Cli, ErrorsNameTheProblemAndWriteNothing)
 {
     const std::string blank = dir.Write("blank.dfm", " \r\n\t\r\n");
     const std::string open = dir.Write("open.dfm", "object A: TA\r\n  Left = 1\r\n");
+    const std::string prose = dir.Write("prose.dfm", "A note, not a form.\r\nend\r\n");
+    const std::string picture = dir.Write("picture.dfm", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16));
     const std::string out = dir.Path("out.dfm");
     const ErrorCase cases[] = {
         {"missing file", {"outline", dir.Path("none.dfm")}, CliFailed, "File doesn't exist or file empty."},
@@ -76,18 +79,97 @@ TEST_F(Cli, ErrorsNameTheProblemAndWriteNothing)
         {"not a header", {"clear", form, "2", "-o", out}, CliFailed, "is not the header of an object"},
         {"no closing end", {"clear", open, "1", "-o", out}, CliFailed, "has no closing end"},
         {"folder as output", {"clear", form, "3", "-o", dir.Path("")}, CliFailed, "not a regular file"},
-        {"no -o", {"clear", form, "3"}, CliUsage, "Usage:"},
-        {"unknown command", {"trim", form}, CliUsage, "Usage:"},
-        {"nothing", {}, CliUsage, "Usage:"},
+        {"outline of no form", {"outline", prose}, CliFailed, prose + " holds no form: no line starts with object"},
+        {"lines of a picture", {"lines", picture, "1"}, CliFailed, picture + " holds no form"},
+        {"clear of no form", {"clear", prose, "1", "-o", out}, CliFailed, prose + " holds no form"},
+        {"preview of no form", {"clear", prose, "1", "--dry-run"}, CliFailed, prose + " holds no form"},
+        {"convert of no form", {"convert", picture, "--to", "text", "-o", out}, CliFailed, picture + " holds no form"},
+        {"find in no form", {"find", prose, form}, CliFailed, prose + " holds no form"},
     };
     for (const ErrorCase& c : cases) {
         const CliRun run = RunTool(c.args);
         EXPECT_EQ(run.status, c.status) << c.name;
         EXPECT_NE(run.err.find(c.message), std::string::npos) << c.name << ": " << run.err;
-        EXPECT_EQ(run.out, "") << c.name;
+        // Find goes on with the other files.
+        if (c.args[0] != "find") {
+            EXPECT_EQ(run.out, "") << c.name;
+        }
     }
     EXPECT_FALSE(FileExists(out));
     EXPECT_EQ(ReadAll(form), WorkedExample());
+}
+
+// A wrong command line is named in one line, then the pointer to the help:
+// the whole help after it would bury it.
+TEST_F(Cli, UsageMistakesAreNamedInOneLine)
+{
+    const std::string out = dir.Path("out.dfm");
+    const struct {
+        std::vector<std::string> args;
+        std::string problem;
+    } cases[] = {
+        {{}, "no command given"},
+        {{"trim", form}, "unknown command \"trim\""},
+        {{"--frob"}, "unknown option --frob"},
+        {{"--help", "clear"}, "--help: unexpected \"clear\""},
+        {{"--version", "x"}, "--version: unexpected \"x\""},
+        {{"outline"}, "outline: no form file given"},
+        {{"outline", form, form}, "outline: unexpected \"" + form + "\""},
+        {{"outline", form, "--all"}, "outline: unknown option --all"},
+        {{"lines", form}, "lines: no line given: say the header line of an object after the file"},
+        {{"lines", form, "3", "5"}, "lines: unexpected \"5\""},
+        {{"clear", form, "3"}, "clear: say -o OUT to save the result (OUT may be the file itself), or --dry-run or "
+                               "--diff to see it"},
+        {{"clear", dir.Path("")}, "clear: say which objects to clear: --class or --name, or header lines after one file"},
+        {{"clear"}, "clear: no file or folder given"},
+        {{"clear", form, "-o", out}, "clear: say which objects to clear by the lines of their headers, after the file"},
+        {{"clear", form, "3", "-o"}, "clear: -o needs a value"},
+        {{"clear", form, "3", "-o", out, "-o", out}, "clear: -o is given twice"},
+        {{"clear", form, "3", "-o", out, "--diff"}, "clear: -o and --diff do not go together"},
+        {{"clear", form, "3", "--dry-run", "--diff"}, "clear: --dry-run and --diff do not go together"},
+        {{"clear", form, "3", "--keep-places", "-o", out}, "clear: unknown option --keep-places"},
+        {{"convert", form}, "convert: say --to text or --to binary, and -o OUT"},
+    };
+    for (const auto& c : cases) {
+        const CliRun run = RunTool(c.args);
+        EXPECT_EQ(run.status, CliUsage) << c.problem;
+        EXPECT_EQ(run.err, "tessel-cli: " + c.problem + ".\nTry tessel-cli --help.\n");
+        EXPECT_EQ(run.out, "") << c.problem;
+    }
+    EXPECT_FALSE(FileExists(out));
+    EXPECT_EQ(ReadAll(form), WorkedExample());
+}
+
+TEST_F(Cli, VersionIsTheProjects)
+{
+    const CliRun run = RunTool({"--version"});
+    EXPECT_EQ(run.status, CliOk);
+    EXPECT_EQ(run.out, "tessel-cli " TESSEL_VERSION "\n");
+}
+
+// A clear by line numbers previews as a clear over paths does: the same
+// listing, warnings and diff, and no file touched.
+TEST_F(Cli, ClearByLinesPreviewsWithoutWriting)
+{
+    const std::string text = Form({"object F: TF", "  object P: TPanel", "    object B: TButton", "      Align = alTop",
+                                   "    end", "  end", "end"});
+    const std::string name = dir.Write("panel.dfm", text);
+    const CliRun dryRun = RunTool({"clear", name, "2", "--dry-run"});
+    EXPECT_EQ(dryRun.status, CliOk);
+    EXPECT_EQ(dryRun.out, name + ":2: P : TPanel\n");
+    EXPECT_EQ(dryRun.err, name + ":4: warning: B is aligned (alTop); its size and place now follow F\n" + name
+                              + ": note: no unit beside it; only the form would change\n");
+
+    const CliRun diff = RunTool({"clear", name, "2", "--diff"});
+    EXPECT_EQ(diff.status, CliOk);
+    EXPECT_EQ(diff.out, RunTool({"clear", name, "--name", "P", "--diff"}).out);
+    EXPECT_NE(diff.out.find("\n-  object P: TPanel\r\n"), std::string::npos) << diff.out;
+    EXPECT_EQ(ReadAll(name), text);
+    EXPECT_FALSE(FileExists(BackupName(name)));
+
+    // An unnamed object is named by its class and line.
+    const std::string unnamed = dir.Write("unnamed.dfm", Form({"object F: TF", "  object TPanel", "  end", "end"}));
+    EXPECT_EQ(RunTool({"clear", unnamed, "2", "--dry-run"}).out, unnamed + ":2: the TPanel at line 2 : TPanel\n");
 }
 
 TEST_F(Cli, ClearKeepsPlacesAndWarnsInTheFormEditorsJumpTo)
@@ -102,7 +184,6 @@ TEST_F(Cli, ClearKeepsPlacesAndWarnsInTheFormEditorsJumpTo)
                            + ": note: no unit beside it; only the form was changed\n");
     const std::string saved = ReadAll(name);
     EXPECT_NE(saved.find("\r\n      Left = 108\r\n      Top = 8\r\n"), std::string::npos) << saved;
-    EXPECT_EQ(RunTool({"clear", name, "2", "--keep-places", "-o", name}).status, CliUsage);
 }
 
 TEST_F(Cli, HelpExplainsEveryForm)

@@ -329,7 +329,8 @@ TEST_F(Project, WrongCommandLinesAreRefusedBeforeAnyWork)
         std::vector<std::string> args;
         const char* problem;
     } cases[] = {
-        {{"clear", project, "--keep-place", "--dry-run"}, "say which objects to clear with --class or --name"},
+        {{"clear", project, "--keep-place", "--dry-run"},
+         "say which objects to clear: --class or --name, or header lines after one file"},
         {{"clear", P("Main.dfm"), "3", "--class", "TPanel"}, "line numbers and --class or --name do not go together"},
         {{"clear", project, "--class", "TPanel", "-o", P("out.dfm")}, "-o is only for one file with line numbers"},
         {{"clear", project, "--class", "TPanel", "--dry-run", "--diff"}, "--dry-run and --diff do not go together"},
@@ -344,8 +345,6 @@ TEST_F(Project, WrongCommandLinesAreRefusedBeforeAnyWork)
         EXPECT_EQ(run.out, "") << c.problem;
         EXPECT_NE(run.err.find(std::string(c.problem) + ".\nTry tessel-cli --help.\n"), std::string::npos) << run.err;
     }
-    // The clear of one file by line numbers is still that: it wants -o.
-    EXPECT_NE(RunTool({"clear", project, "--keep-place"}).err.find("Usage:"), std::string::npos);
     EXPECT_EQ(Contents(), before);
 }
 

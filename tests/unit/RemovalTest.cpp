@@ -99,30 +99,66 @@ TEST(Removal, KeepingPlaceAddsTheRemovedObjectsPositionToItsChildren)
     }
 }
 
+// Unnamed objects: a panel holding a named panel, which holds a button; a
+// label refers to the inner panel.
+const std::string Unnamed = Form({
+    "object F: TF",              // 1
+    "  object TPanel",           // 2
+    "    object Inner: TPanel",  // 3
+    "      Font.Name = 'Arial'", // 4
+    "      object TButton",      // 5
+    "        Align = alBottom",  // 6
+    "      end",                 // 7
+    "    end",                   // 8
+    "  end",                     // 9
+    "  object TLabel",           // 10
+    "    FocusControl = Inner",  // 11
+    "  end",                     // 12
+    "end",                       // 13
+});
+
+// Each warning says what is true after the removal: nothing of an object
+// that is gone, and an unnamed object by its class and line.
 TEST(Removal, WarningsNameWhatTheRemovalMayHaveChanged)
 {
     struct Case {
         const char* name;
-        const char* removed;
+        std::string text;
+        std::vector<std::size_t> removed;  // header lines, from 1
         RemovalOptions options;
         std::vector<std::string> warnings;
     };
     const Case cases[] = {
-        {"references, alignment and anchors", "Inner", {},
-         {"9: Inner is aligned (alClient); its size and place now follow Outer",
-          "14: Button1 is anchored ([akLeft, akRight]); its size and place now follow Outer",
+        {"references and anchors; the removed object's own alignment goes with it", Layout, {6}, {},
+         {"14: Button1 is anchored ([akLeft, akRight]); its size and place now follow Outer",
           "29: Label1.FocusControl refers to Inner, which was removed",
           "34: Bar.Action refers to Inner, which was removed"}},
-        {"a font given to the children", "Outer", {},
+        {"a font given to the children", Layout, {2}, {},
          {"6: Inner took its font from Outer; it now takes Form1's",
           "9: Inner is aligned (alClient); its size and place now follow Form1"}},
-        {"no position to keep", "Sheet1", {true, false},
+        {"no position to keep", Layout, {21}, {true, false},
          {"20: Pages.ActivePage refers to Sheet1, which was removed",
           "21: Sheet1 has no Left/Top; its children keep their coordinates"}},
+        {"an aligned object alone", Form({"object F: TF", "  object P: TPanel", "    Align = alClient", "  end", "end"}),
+         {2}, {}, {}},
+        {"a child removed as well", Layout, {2, 6}, {},
+         {"14: Button1 is anchored ([akLeft, akRight]); its size and place now follow Form1",
+          "29: Label1.FocusControl refers to Inner, which was removed",
+          "34: Bar.Action refers to Inner, which was removed"}},
+        {"unnamed objects", Unnamed, {3}, {},
+         {"5: the TButton at line 5 took its font from Inner; it now takes the TPanel at line 2's",
+          "6: the TButton at line 5 is aligned (alBottom); its size and place now follow the TPanel at line 2",
+          "11: FocusControl of the TLabel at line 10 refers to Inner, which was removed"}},
+        {"an unnamed object removed", Unnamed, {2}, {true, false},
+         {"2: the TPanel at line 2 has no Left/Top; its children keep their coordinates"}},
     };
     for (const Case& c : cases) {
-        LineList lines(Layout);
-        const RemovalResult result = RemoveObjects(lines, {HeaderOf(lines, c.removed)}, c.options);
+        LineList lines(c.text);
+        std::vector<std::size_t> headers;
+        for (std::size_t line : c.removed)
+            headers.push_back(line - 1);
+        const RemovalResult result = RemoveObjects(lines, headers, c.options);
+        ASSERT_TRUE(result.cleared.ok()) << c.name;
         std::vector<std::string> warnings = WarningsOf(result);
         std::sort(warnings.begin(), warnings.end(), [](const std::string& a, const std::string& b) {
             return std::stoi(a) < std::stoi(b);
@@ -146,18 +182,23 @@ TEST(Removal, ReferencesToANameBeyondAsciiAreReported)
     }
 }
 
-TEST(Removal, AnAlignedObjectIsToldOfOnceWhereItStandsInTheEnd)
+TEST(Removal, AnAnchoredObjectIsToldOfOnceWhereItStandsInTheEnd)
 {
-    // Outer's removal moves Inner into Form1; Inner's own removal would say
-    // the same of it again.
+    // Inner's removal moves Button1 into Outer, Outer's into Form1: it is
+    // told of once, in Form1, whichever goes first. Inner itself is gone.
     for (const std::vector<const char*>& order : {std::vector<const char*>{"Outer", "Inner"}, {"Inner", "Outer"}}) {
         LineList lines(Layout);
         const RemovalResult result =
             RemoveObjects(lines, {HeaderOf(lines, order[0]), HeaderOf(lines, order[1])}, RemovalOptions());
         const std::vector<std::string> warnings = WarningsOf(result);
-        for (const char* once : {"9: Inner is aligned (alClient); its size and place now follow Form1",
-                                 "14: Button1 is anchored ([akLeft, akRight]); its size and place now follow Form1"})
-            EXPECT_EQ(std::count(warnings.begin(), warnings.end(), once), 1) << order[0] << " first: " << once;
+        EXPECT_EQ(std::count(warnings.begin(), warnings.end(),
+                             "14: Button1 is anchored ([akLeft, akRight]); its size and place now follow Form1"),
+                  1)
+            << order[0] << " first";
+        EXPECT_EQ(std::count_if(warnings.begin(), warnings.end(),
+                                [](const std::string& w) { return w.find(": Inner is") != std::string::npos; }),
+                  0)
+            << order[0] << " first";
     }
 }
 
@@ -188,7 +229,7 @@ TEST(Removal, DroppedReferencesAreBlankedAndTheFormStillReads)
     EXPECT_EQ(Trim(lines[28]), "");
     EXPECT_EQ(Trim(lines[33]), "");
     EXPECT_EQ(lines[33].size(), std::string("        Action = Inner").size());
-    EXPECT_EQ(WarningsOf(result)[2], "29: Label1.FocusControl referred to Inner, which was removed; the reference was removed too");
+    EXPECT_EQ(WarningsOf(result)[1], "29: Label1.FocusControl referred to Inner, which was removed; the reference was removed too");
     // Every block still closes: the root clears cleanly.
     EXPECT_TRUE(ClearableLines(lines, lines.size(), 0).ok());
 }
