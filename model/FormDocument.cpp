@@ -145,10 +145,8 @@ void FormDocument::TellLinesChanged(std::vector<std::size_t> lines, ChangeCause 
 void FormDocument::Apply(const Step& step, bool forward)
 {
     // Undone in reverse, as an edit may build on one before it.
-    for (std::size_t k = 0; k < step.size(); ++k) {
-        const LineChange& edit = forward ? step[k] : step[step.size() - 1 - k];
-        lines_.ReplaceLine(edit.line, forward ? edit.after : edit.before);
-    }
+    for (std::size_t k = 0; k < step.size(); ++k)
+        ApplyLineChange(lines_, forward ? step[k] : step[step.size() - 1 - k], forward);
 }
 
 void FormDocument::Undo()
