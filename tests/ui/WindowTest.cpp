@@ -102,6 +102,7 @@ private slots:
     void clearItTwiceChangesNothing();
     void clearItRefusesABlockWithoutEnd();
     void clearItWithoutSelectionChangesNothing();
+    void deepFormOpensAndClearsItsInnermostAndOutermost();
 
     void saveKeepsBackupAndWritesCrLfLines();
     void saveWritesLoneLineFeedFileWithCrLf();
@@ -592,6 +593,46 @@ void WindowTest::clearItTwiceChangesNothing()
     // Its entry now marks nothing.
     MarkLine(3);
     QVERIFY(LinesColouredAtAll().empty());
+    QVERIFY(desktop->errors.isEmpty());
+}
+
+// A form nested deeper than the tree view can lay out all expanded opens
+// with its first levels expanded and the rest on demand; its innermost and
+// outermost objects are chosen, cleared and given back as any other's.
+void WindowTest::deepFormOpensAndClearsItsInnermostAndOutermost()
+{
+    constexpr std::size_t Depth = 30000;
+    std::string text;
+    for (std::size_t i = 0; i < Depth; ++i)
+        text += "object Panel" + std::to_string(i) + ": TPanel\r\n  Left = 1\r\n";
+    for (std::size_t i = 0; i < Depth; ++i)
+        text += "end\r\n";
+    Open(Write("deep.dfm", text));
+    QVERIFY(desktop->errors.isEmpty());
+    QModelIndex entry = model->index(0, 0);
+    for (int level = 1; level <= OutlineView::ExpandedLevels; ++level, entry = model->index(0, 0, entry))
+        QVERIFY(tree->isExpanded(entry));
+    QVERIFY(!tree->isExpanded(entry));
+
+    // Header, Left and end of each.
+    const std::size_t innermost = 2 * Depth - 1;
+    ClearLine(innermost);
+    QCOMPARE(Numbers(LinesColoured(Red)), QStringLiteral("%1,%2,%3").arg(innermost).arg(innermost + 1).arg(innermost + 2));
+    QVERIFY(model->IsCleared(OutlineModel::EntryOf(EntryAtLine(innermost))));
+    ClearLine(1);  // marking it took the red off the innermost's lines
+    QCOMPARE(Numbers(LinesColoured(Red)), QStringLiteral("1,2,%1").arg(3 * Depth));
+    QVERIFY(Trim(form->Lines()[innermost - 1]).empty());
+
+    // "*" on the outermost expands no deeper than the view expands by itself.
+    tree->setCurrentIndex(model->index(0, 0));
+    QTest::keyClick(tree, Qt::Key_Asterisk);
+    QVERIFY(!tree->isExpanded(entry));
+
+    QTest::keyClick(tree, Qt::Key_Z, Qt::ControlModifier);
+    QTest::keyClick(tree, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(std::string(rich->Text()), text);
+    QVERIFY(LinesColoured(Red).empty());
+    QVERIFY(!model->IsCleared(OutlineModel::EntryOf(EntryAtLine(innermost))));
     QVERIFY(desktop->errors.isEmpty());
 }
 
