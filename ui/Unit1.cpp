@@ -9,6 +9,7 @@
 #include "OutlineModel.h"
 #include "OutlineView.h"
 #include "SafeSave.h"
+#include "SaveMessages.h"
 #include "Settings.h"
 #include "StrTools.h"
 #include "OutlineFilter.h"
@@ -726,16 +727,17 @@ bool TForm1::SaveForm()
     bool saved = false;
     Handle([this, &saved] {
         const std::optional<std::string> fileName = desktop->SaveFileName(this, document.FileName());
-        if (!fileName || !SaveOver(*fileName))
+        SaveNotes notes;
+        if (!fileName || !SaveOver(*fileName, notes))
             return;
         saved = true;
-        ReportSaved(*fileName);
+        ReportSaved(*fileName, notes);
     });
     return saved;
 }
 
 // False when the user chose to keep the file another program changed.
-bool TForm1::SaveOver(const std::string& fileName)
+bool TForm1::SaveOver(const std::string& fileName, SaveNotes& notes)
 {
     // The document refuses to save over its own file once another program
     // changed it; the user may then agree to overwrite the version found.
@@ -744,9 +746,9 @@ bool TForm1::SaveOver(const std::string& fileName)
     for (;;) {
         try {
             if (asked)
-                document.SaveReplacing(fileName, agreed);
+                document.SaveReplacing(fileName, agreed, &notes);
             else
-                document.Save(fileName);
+                document.Save(fileName, &notes);
             return true;
         } catch (const FileChangedError&) {
             // Changed since it was read, or again during the question.
@@ -764,11 +766,14 @@ bool TForm1::ConfirmOverwrite(const std::string& fileName)
                             QStringLiteral("Overwrite"));
 }
 
-void TForm1::ReportSaved(const std::string& fileName)
+void TForm1::ReportSaved(const std::string& fileName, const SaveNotes& notes)
 {
     QString message = QString::fromUtf8(SavedMessage);
     if (!desktop->ShowInFileManager(fileName))
         message += QLatin1Char('\n') + DecodeText(AbsoluteName(fileName));
+    // What an interrupted save left beside the file, kept for the user.
+    for (const std::string& leftover : notes.leftovers)
+        message += QLatin1Char('\n') + DecodeText(fileName + ": " + InterruptedSaveNote(leftover));
     desktop->ShowMessage(this, message);
 }
 

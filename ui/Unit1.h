@@ -105,9 +105,9 @@ private:
     void ShowWarnings(const std::vector<RemovalWarning>& warnings);
     // True when the form was saved; false when the user cancelled or it failed.
     bool SaveForm();
-    bool SaveOver(const std::string& fileName);
+    bool SaveOver(const std::string& fileName, SaveNotes& notes);
     bool ConfirmOverwrite(const std::string& fileName);
-    void ReportSaved(const std::string& fileName);
+    void ReportSaved(const std::string& fileName, const SaveNotes& notes);
     bool FormCloseQuery();
     void UpdateTitle();
     // Runs a command; an error that leaves it is shown, and the window goes on.

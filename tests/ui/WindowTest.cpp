@@ -2,6 +2,7 @@
 // fake desktop answering the dialogs.
 #include "DisplayText.h"
 #include "SafeSave.h"
+#include "ScratchFiles.h"
 #include "WindowUnderTest.h"
 
 #include <QPushButton>
@@ -106,6 +107,7 @@ private slots:
 
     void saveKeepsBackupAndWritesCrLfLines();
     void saveWritesLoneLineFeedFileWithCrLf();
+    void saveNamesWhatAnInterruptedSaveLeft();
     void saveOverReadOnlyFileKeepsItAsBackup();
     void saveFailureLeavesTheFileAndShowsTheError_data();
     void saveFailureLeavesTheFileAndShowsTheError();
@@ -710,6 +712,26 @@ void WindowTest::saveTakesOddNamesAsGiven()
     QCOMPARE(desktop->shownInFileManager, std::vector<std::string>{fileName});
     QCOMPARE(ReadAll(BackupName(fileName)), Example);
     QCOMPARE(ReadAll(fileName), std::string(rich->Text()));
+}
+
+// A scratch file of a save killed earlier is named in the saved message,
+// with the form's name, and kept.
+void WindowTest::saveNamesWhatAnInterruptedSaveLeft()
+{
+    const std::string fileName = Write("example.dfm", Example);
+    const std::string leftover = Write((ScratchPrefix("example.dfm") + "abc123").c_str(), "left by a killed save");
+    Open(fileName);
+    ClearLine(3);
+    Save(fileName);
+
+    QCOMPARE(desktop->messages.size(), 1);
+    const QStringList lines = desktop->messages[0].split(QLatin1Char('\n'));
+    QCOMPARE(lines.size(), 2);
+    QCOMPARE(lines[0], QString::fromUtf8("保存完毕!"));
+    QVERIFY(lines[1].startsWith(DecodeText(fileName + ": an interrupted save of it left ")));
+    QVERIFY(lines[1].contains(DecodeText(leftover)));
+    QCOMPARE(ReadAll(leftover), std::string("left by a killed save"));
+    QVERIFY(desktop->errors.isEmpty());
 }
 
 void WindowTest::saveWritesLoneLineFeedFileWithCrLf()
