@@ -1,52 +1,19 @@
 #include "BatchBenchmark.h"
 
 #include "FormGenerator.h"
+#include "ProcessTiming.h"
 
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
-#include <spawn.h>
 #include <stdexcept>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
 constexpr std::size_t FormBytes = 20 * 1000;
 constexpr const char* ClassToClear = "TPanel";
-
-// Starts Args with standard output and error thrown away; returns the
-// milliseconds until it ended, and throws when it did not end well.
-double TimeProcess(const std::vector<std::string>& args)
-{
-    std::vector<char*> argv;
-    for (const std::string& arg : args)
-        argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    const auto start = std::chrono::steady_clock::now();
-    pid_t child = 0;
-    const int spawned = posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0)
-        throw std::runtime_error("cannot start " + args[0]);
-    int status = 0;
-    while (::waitpid(child, &status, 0) < 0) {
-    }
-    const auto stop = std::chrono::steady_clock::now();
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        throw std::runtime_error(args[0] + " " + args[1] + " failed in the batch benchmark");
-    return std::chrono::duration<double, std::milli>(stop - start).count();
-}
 
 std::vector<std::string> WriteForms(const std::string& folder, double& bytes)
 {
@@ -76,12 +43,6 @@ void RestoreForms(const std::vector<std::string>& files)
     for (const std::string& file : files)
         std::rename((file + ".bak.qel").c_str(), file.c_str());
     ::sync();
-}
-
-double Median(std::vector<double> times)
-{
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
 }
 
 } // namespace

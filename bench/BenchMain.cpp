@@ -5,6 +5,7 @@
 #include "ColdStart.h"
 #include "CoreBenchmark.h"
 #include "FormGenerator.h"
+#include "RemovalBenchmark.h"
 #include "WindowBenchmark.h"
 
 #include "FileDiskTools.h"
@@ -15,6 +16,7 @@
 #include <fstream>
 #include <iomanip>
 #include <iostream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -29,16 +31,19 @@ struct Options {
     int runs = 5;
     bool window = true;
     bool batch = true;
+    bool many = true;
     std::vector<std::string> binaryForms;
 };
 
 const char* const Usage =
     "Usage: tessel-bench [--sizes 1,20,100] [--json FILE] [--runs N] [--no-window] [--no-batch]\n"
+    "                   [--no-many]\n"
     "       tessel-bench --binary FILE... [--runs N]\n"
     "Generates form files of the given sizes (MB), times the core and the window on\n"
     "each (medians of N runs), and prints a table; --json also writes the figures.\n"
     "Then times tessel-cli over a folder of 1,000 forms of about 20 KB (the batch\n"
-    "figures), unless --no-batch.\n"
+    "figures), unless --no-batch, and clear --class of 200,000 objects side by side and\n"
+    "of 10,000 nested against the outline of the same forms, unless --no-many.\n"
     "With --binary, times only the conversion of the given binary form files to\n"
     "text and back.\n";
 
@@ -75,6 +80,8 @@ bool ParseOptions(int argc, char* argv[], Options& options)
             options.window = false;
         } else if (arg == "--no-batch") {
             options.batch = false;
+        } else if (arg == "--no-many") {
+            options.many = false;
         } else if (arg == "--binary" && hasValue) {
             while (i + 1 < argc && argv[i + 1][0] != '-')
                 options.binaryForms.push_back(argv[++i]);
@@ -88,7 +95,7 @@ bool ParseOptions(int argc, char* argv[], Options& options)
 const char* const FigureOrder[] = {
     "bytes", "lines", "objects", "read_ms", "linecount_ms", "split_ms", "outline_ms", "mark_root_ms",
     "clear_root_ms", "write_ms", "to_binary_ms", "to_text_ms", "window_open_ms", "window_mark_root_ms", "window_clear_root_ms",
-    "window_save_ms", "window_peak_rss_mb", "cold_wc_ms", "cold_cli_outline_ms", "cold_window_open_ms",
+    "window_save_ms", "window_clear_many_ms", "cli_clear_many_ms", "window_peak_rss_mb", "cold_wc_ms", "cold_cli_outline_ms", "cold_window_open_ms",
 };
 
 bool IsTime(const std::string& key)
@@ -135,7 +142,34 @@ void PrintBatchTable(const Figures& figures)
     }
 }
 
-void WriteJson(const std::string& fileName, const std::vector<std::pair<int, Figures>>& results, const Figures& batch)
+const char* const ManyFigureOrder[] = {"many_flat_objects", "many_flat_bytes", "many_flat_outline_ms", "clear_many_flat_ms",
+                                       "many_nested_objects", "many_nested_bytes", "many_nested_outline_ms",
+                                       "clear_many_nested_ms"};
+
+void PrintManyTable(const Figures& figures)
+{
+    std::cout << "\nmany objects: " << std::fixed << std::setprecision(0) << figures.at("many_flat_objects")
+              << " side by side, " << figures.at("many_nested_objects") << " nested\n";
+    std::cout << "  " << std::left << std::setw(24) << "figure" << std::right << std::setw(12) << "value"
+              << std::setw(14) << "x outline\n";
+    for (const char* shape : {"flat", "nested"}) {
+        const double outline = figures.at(std::string("many_") + shape + "_outline_ms");
+        for (const std::string& key : {std::string("many_") + shape + "_outline_ms", "clear_many_" + std::string(shape) + "_ms"})
+            std::cout << "  " << std::left << std::setw(24) << key << std::right << std::setw(12)
+                      << std::setprecision(1) << figures.at(key) << std::setw(13) << figures.at(key) / outline << "\n";
+    }
+}
+
+void WriteFigures(std::ostream& out, const char* name, const char* const* keys, std::size_t count, const Figures& figures)
+{
+    out << ", \"" << name << "\": {";
+    for (std::size_t k = 0; k < count; ++k)
+        out << (k ? ", " : "") << "\"" << keys[k] << "\": " << std::setprecision(12) << figures.at(keys[k]);
+    out << "}";
+}
+
+void WriteJson(const std::string& fileName, const std::vector<std::pair<int, Figures>>& results, const Figures& batch,
+               const Figures& many)
 {
     std::ofstream out(fileName);
     out << "{\"sizes\": {";
@@ -152,15 +186,10 @@ void WriteJson(const std::string& fileName, const std::vector<std::pair<int, Fig
         out << "}";
     }
     out << "}";
-    if (!batch.empty()) {
-        out << ", \"batch\": {";
-        bool first = true;
-        for (const char* key : BatchFigureOrder) {
-            out << (first ? "" : ", ") << "\"" << key << "\": " << std::setprecision(12) << batch.at(key);
-            first = false;
-        }
-        out << "}";
-    }
+    if (!batch.empty())
+        WriteFigures(out, "batch", BatchFigureOrder, std::size(BatchFigureOrder), batch);
+    if (!many.empty())
+        WriteFigures(out, "many", ManyFigureOrder, std::size(ManyFigureOrder), many);
     out << "}\n";
 }
 
@@ -207,6 +236,7 @@ int main(int argc, char* argv[])
             Figures figures = BenchmarkCore(fileName, options.runs);
             if (options.window)
                 BenchmarkWindow(argv[0], fileName, options.runs, figures);
+            BenchmarkCliClearMany(fileName, options.runs, TESSEL_CLI_PROGRAM, figures);
             BenchmarkColdStart(fileName, options.runs, TESSEL_CLI_PROGRAM,
                                options.window ? TESSEL_WINDOW_PROGRAM : "", figures);
             PrintTable(mb, figures);
@@ -218,8 +248,13 @@ int main(int argc, char* argv[])
             BenchmarkBatch((dir / "batch").string(), options.runs, TESSEL_CLI_PROGRAM, batch);
             PrintBatchTable(batch);
         }
+        Figures many;
+        if (options.many) {
+            BenchmarkManyObjects((dir / "many").string(), options.runs, TESSEL_CLI_PROGRAM, many);
+            PrintManyTable(many);
+        }
         if (!options.jsonFile.empty())
-            WriteJson(options.jsonFile, results, batch);
+            WriteJson(options.jsonFile, results, batch, many);
     } catch (const std::exception& e) {
         std::cerr << "tessel-bench: " << e.what() << "\n";
         status = 1;

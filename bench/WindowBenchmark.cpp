@@ -1,9 +1,11 @@
 #include "WindowBenchmark.h"
 
 #include "Desktop.h"
+#include "RemovalBenchmark.h"
 #include "Timing.h"
 #include "Unit1.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QPushButton>
 #include <QTest>
@@ -75,6 +77,22 @@ void ClickRootEntry(QTreeView& tree)
     QTest::mouseClick(tree.viewport(), Qt::LeftButton, {}, tree.visualRect(root).center());
 }
 
+// Chooses every object of the form's commonest class as the outline's
+// "Select all of class" does and clears them, until the window is painted.
+double TimeClearMany(TForm1& window, QPushButton& open, QPushButton& clear, int runs)
+{
+    auto* selectClass = window.findChild<QAction*>(QStringLiteral("actSelectClass"));
+    if (!selectClass)
+        throw std::runtime_error("the window lacks the action to select a class");
+    return MedianMs(runs, [&] { open.click(); Settle(window); }, [&] {
+        selectClass->setData(QByteArray::fromStdString(CommonestClass(window.Document().Outline())));
+        selectClass->trigger();
+        Settle(window);
+        clear.click();
+        Settle(window);
+    });
+}
+
 void RunChild(const std::string& fileName, int runs)
 {
     auto desktop = std::make_shared<BenchDesktop>();
@@ -111,10 +129,12 @@ void RunChild(const std::string& fileName, int runs)
         save->click();
         Settle(window);
     });
+    const double clearManyMs = TimeClearMany(window, *open, *clear, runs);
     std::remove(desktop->saveName.c_str());
     std::remove((fileName + ".saved.dfm.bak.qel").c_str());
     std::cout << "window_open_ms " << openMs << "\nwindow_mark_root_ms " << markMs << "\nwindow_clear_root_ms "
-              << clearMs << "\nwindow_save_ms " << saveMs << "\nwindow_peak_rss_mb " << peak << "\n";
+              << clearMs << "\nwindow_save_ms " << saveMs << "\nwindow_clear_many_ms " << clearManyMs
+              << "\nwindow_peak_rss_mb " << peak << "\n";
 }
 
 // Runs this program again as the child and returns what it printed.

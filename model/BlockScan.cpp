@@ -42,10 +42,83 @@ OwnLines ScanOwnLines(const LineList& lineList, std::size_t lineCount, std::size
     return own;
 }
 
-ClearResult ClearableLines(const LineList& lineList, std::size_t lineCount, std::size_t b)
+BlockEnds::BlockEnds(const LineList& lineList)
+{
+    std::vector<std::size_t> open;  // indices into openers_, innermost last
+    for (std::size_t i = 0; i < lineList.size(); ++i) {
+        switch (ClassifyBlockLine(lineList[i])) {
+        case LineKind::Opener:
+        case LineKind::Item:
+            open.push_back(openers_.size());
+            openers_.push_back(i);
+            ends_.push_back(NoEnd);
+            break;
+        case LineKind::BlockEnd:
+            // An "end" closes the innermost open block, as it does for a
+            // scan that starts at that block's opener.
+            if (!open.empty()) {
+                ends_[open.back()] = i;
+                open.pop_back();
+            }
+            break;
+        case LineKind::LookAlike:
+            lookAlikes_.push_back(i);
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+std::optional<std::size_t> BlockEnds::EndOf(std::size_t i) const
+{
+    const auto found = std::lower_bound(openers_.begin(), openers_.end(), i);
+    if (found == openers_.end() || *found != i)
+        return std::nullopt;
+    const std::size_t end = ends_[static_cast<std::size_t>(found - openers_.begin())];
+    return end == NoEnd ? std::nullopt : std::optional<std::size_t>(end);
+}
+
+std::optional<std::size_t> BlockEnds::LookAlikeFrom(std::size_t i) const
+{
+    const auto found = std::lower_bound(lookAlikes_.begin(), lookAlikes_.end(), i);
+    return found == lookAlikes_.end() ? std::nullopt : std::optional<std::size_t>(*found);
+}
+
+OwnLines ScanOwnLines(const LineList& lineList, std::size_t lineCount, std::size_t b, const BlockEnds& ends)
+{
+    const std::size_t last = std::min(lineCount, lineList.size());
+    if (b >= last || ClassifyLine(lineList[b]) != LineKind::Opener)
+        return OwnLines();
+    // A block left open is read line by line, to where the scan gives up.
+    const std::optional<std::size_t> end = ends.EndOf(b);
+    if (!end || *end >= last)
+        return ScanOwnLines(lineList, lineCount, b);
+    OwnLines own;
+    own.closed = true;
+    own.lookAlike = ends.LookAlikeFrom(b);
+    if (own.lookAlike && *own.lookAlike > *end)
+        own.lookAlike.reset();
+    own.lines.push_back(b);
+    for (std::size_t i = b + 1; i < *end; ++i) {
+        if (ClassifyBlockLine(lineList[i]) != LineKind::Opener) {
+            own.lines.push_back(i);
+            continue;
+        }
+        const std::optional<std::size_t> inner = ends.EndOf(i);
+        if (!inner || *inner >= *end)  // lines changed otherwise than by removals
+            return ScanOwnLines(lineList, lineCount, b);
+        i = *inner;
+    }
+    own.lines.push_back(*end);
+    return own;
+}
+
+namespace {
+
+ClearResult ClearableOwnLines(OwnLines own, std::size_t lineCount, const LineList& lineList)
 {
     ClearResult result;
-    OwnLines own = ScanOwnLines(lineList, lineCount, b);
     if (!own.lines.empty() && !own.closed) {
         result.failure = ClearFailure::Unclosed;
         result.errorLine = std::min(lineCount, lineList.size());
@@ -59,6 +132,18 @@ ClearResult ClearableLines(const LineList& lineList, std::size_t lineCount, std:
     }
     result.lines = std::move(own.lines);
     return result;
+}
+
+} // namespace
+
+ClearResult ClearableLines(const LineList& lineList, std::size_t lineCount, std::size_t b)
+{
+    return ClearableOwnLines(ScanOwnLines(lineList, lineCount, b), lineCount, lineList);
+}
+
+ClearResult ClearableLines(const LineList& lineList, std::size_t lineCount, std::size_t b, const BlockEnds& ends)
+{
+    return ClearableOwnLines(ScanOwnLines(lineList, lineCount, b, ends), lineCount, lineList);
 }
 
 ClearResult ClearOwnLines(LineList& lineList, std::size_t lineCount, std::size_t b)

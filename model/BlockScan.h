@@ -20,6 +20,34 @@ struct OwnLines {
 // than index LineCount - 1. Nothing when line B does not open a block.
 OwnLines ScanOwnLines(const LineList& lineList, std::size_t lineCount, std::size_t b);
 
+// Where every block of the lines closes, found in one pass, so that a scan
+// of an object's own lines can step over the objects inside it rather than
+// read them: reading the own lines of every object then costs the lines
+// once, however deep the objects are nested. It stays true while the lines
+// change only as removing objects changes them (whole objects' own lines
+// blanked, property values rewritten), as the blocks left still close where
+// they did, and again when such a change is undone.
+class BlockEnds {
+public:
+    explicit BlockEnds(const LineList& lineList);
+
+    // The "end" closing the block (object or item) opened on line I; none
+    // when that block is never closed, or line I opened none.
+    std::optional<std::size_t> EndOf(std::size_t i) const;
+    // The first line at or after I that only looks like a block line.
+    std::optional<std::size_t> LookAlikeFrom(std::size_t i) const;
+
+private:
+    static constexpr std::size_t NoEnd = static_cast<std::size_t>(-1);
+    std::vector<std::size_t> openers_;  // lines opening a block, increasing
+    std::vector<std::size_t> ends_;     // the end of each, or NoEnd
+    std::vector<std::size_t> lookAlikes_;
+};
+
+// ScanOwnLines, stepping over the objects inside block B by Ends, which were
+// found in these lines or in lines they came from by removals.
+OwnLines ScanOwnLines(const LineList& lineList, std::size_t lineCount, std::size_t b, const BlockEnds& ends);
+
 enum class ClearFailure {
     None,
     Unclosed,   // the object has no closing "end"
@@ -37,6 +65,8 @@ struct ClearResult {
 // The own lines that clearing the block at index B would blank, or why it
 // would be refused; changes nothing.
 ClearResult ClearableLines(const LineList& lineList, std::size_t lineCount, std::size_t b);
+// The same, stepping over the objects inside by Ends.
+ClearResult ClearableLines(const LineList& lineList, std::size_t lineCount, std::size_t b, const BlockEnds& ends);
 
 // Overwrites the own lines of the block at index B with spaces of the same
 // length. Clears nothing when line B no longer opens a block, and nothing,

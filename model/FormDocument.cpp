@@ -110,6 +110,21 @@ OwnLines FormDocument::OwnLinesOf(std::size_t header) const
     return ScanOwnLines(lines_, lines_.size(), header);
 }
 
+std::vector<std::size_t> FormDocument::OwnLinesOf(const std::vector<std::size_t>& headers) const
+{
+    if (headers.size() == 1)
+        return OwnLinesOf(headers.front()).lines;
+    std::vector<std::size_t> lines;
+    if (headers.empty())
+        return lines;
+    const BlockEnds ends(lines_);
+    for (std::size_t header : headers) {
+        const OwnLines own = ScanOwnLines(lines_, lines_.size(), header, ends);
+        lines.insert(lines.end(), own.lines.begin(), own.lines.end());
+    }
+    return lines;
+}
+
 RemovalResult FormDocument::Remove(const std::vector<std::size_t>& headers, const RemovalOptions& options)
 {
     RemovalResult result = RemoveObjects(lines_, headers, options);
@@ -151,10 +166,8 @@ void FormDocument::Apply(const Step& step, bool forward)
         return;
     }
     // Undone in reverse, as an edit may build on one before it.
-    for (std::size_t k = 0; k < step.lines.size(); ++k) {
-        const LineChange& edit = forward ? step.lines[k] : step.lines[step.lines.size() - 1 - k];
-        lines_.ReplaceLine(edit.line, forward ? edit.after : edit.before);
-    }
+    for (std::size_t k = 0; k < step.lines.size(); ++k)
+        ApplyLineChange(lines_, forward ? step.lines[k] : step.lines[step.lines.size() - 1 - k], forward);
 }
 
 void FormDocument::TakeText(std::string text)

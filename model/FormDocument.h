@@ -125,6 +125,9 @@ public:
 
     // The own lines of the object whose header has index Header.
     OwnLines OwnLinesOf(std::size_t header) const;
+    // The own lines of each of these objects, one object after another;
+    // many objects, nested however deep, cost a read of the lines.
+    std::vector<std::size_t> OwnLinesOf(const std::vector<std::size_t>& headers) const;
     // Removes the objects whose headers have these indices, one after
     // another, as one step: all of them, or nothing when one is refused.
     RemovalResult Remove(const std::vector<std::size_t>& headers, const RemovalOptions& options = {});

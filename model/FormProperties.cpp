@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <unordered_map>
 
 std::optional<PropertyLine> ReadProperty(std::string_view line, std::size_t index)
 {
@@ -89,8 +90,12 @@ const PropertyLine* FindProperty(const std::vector<PropertyLine>& properties, st
     return nullptr;
 }
 
-std::vector<PropertyLine> DirectProperties(const LineList& lines, std::size_t header)
+std::vector<PropertyLine> DirectProperties(const LineList& lines, std::size_t header, const BlockEnds* ends)
 {
+    // Ends are found from block headers: from a line that is none, the
+    // scan reads on as ever.
+    if (ends && (header >= lines.size() || ClassifyBlockLine(lines[header]) != LineKind::Opener))
+        ends = nullptr;
     std::vector<PropertyLine> properties;
     LongValues longValues;
     int depth = 0;  // blocks opened since the header: items and nested objects
@@ -100,6 +105,14 @@ std::vector<PropertyLine> DirectProperties(const LineList& lines, std::size_t he
         switch (ClassifyBlockLine(lines[i])) {
         case LineKind::Opener:
         case LineKind::Item:
+            if (depth == 0 && ends) {
+                // A block never closed leaves nothing after it to the object.
+                const std::optional<std::size_t> end = ends->EndOf(i);
+                if (!end)
+                    return properties;
+                i = *end;
+                continue;
+            }
             ++depth;
             continue;
         case LineKind::BlockEnd:
@@ -119,8 +132,10 @@ std::vector<PropertyLine> DirectProperties(const LineList& lines, std::size_t he
     return properties;
 }
 
-std::vector<std::size_t> DirectChildren(const LineList& lines, std::size_t header)
+std::vector<std::size_t> DirectChildren(const LineList& lines, std::size_t header, const BlockEnds* ends)
 {
+    if (ends && (header >= lines.size() || ClassifyBlockLine(lines[header]) != LineKind::Opener))
+        ends = nullptr;
     std::vector<std::size_t> children;
     LongValues longValues;
     int depth = 0;
@@ -128,11 +143,16 @@ std::vector<std::size_t> DirectChildren(const LineList& lines, std::size_t heade
         if (longValues.Inside(lines[i]))
             continue;
         const LineKind kind = ClassifyBlockLine(lines[i]);
-        if (kind == LineKind::Opener) {
-            if (depth == 0)
+        if (kind == LineKind::Opener || kind == LineKind::Item) {
+            if (kind == LineKind::Opener && depth == 0)
                 children.push_back(i);
-            ++depth;
-        } else if (kind == LineKind::Item) {
+            if (depth == 0 && ends) {
+                const std::optional<std::size_t> end = ends->EndOf(i);
+                if (!end)
+                    break;
+                i = *end;
+                continue;
+            }
             ++depth;
         } else if (kind == LineKind::BlockEnd) {
             if (depth-- == 0)
@@ -144,8 +164,53 @@ std::vector<std::size_t> DirectChildren(const LineList& lines, std::size_t heade
     return children;
 }
 
+bool ValuesHideBlockLines(const LineList& lines)
+{
+    // The values as DirectChildren follows them, over the whole form.
+    LongValues longValues;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const std::string_view line = lines[i];
+        if (longValues.Inside(line)) {
+            const LineKind kind = ClassifyBlockLine(line);
+            if (kind == LineKind::Opener || kind == LineKind::Item || kind == LineKind::BlockEnd)
+                return true;
+            continue;
+        }
+        if (ClassifyBlockLine(line) != LineKind::Other)
+            continue;
+        if (std::optional<PropertyLine> property = ReadProperty(line, i))
+            longValues.After(*property);
+    }
+    return false;
+}
+
+namespace {
+
+// Names whose letters of any case are alike.
+struct CaselessHash {
+    std::size_t operator()(std::string_view name) const
+    {
+        std::size_t hash = 14695981039346656037u;
+        for (char c : name)
+            hash = (hash ^ static_cast<unsigned char>(LowerAscii(c))) * 1099511628211u;
+        return hash;
+    }
+};
+struct CaselessEqual {
+    bool operator()(std::string_view a, std::string_view b) const { return SameIgnoringCase(a, b); }
+};
+
+} // namespace
+
 std::vector<IdentifierProperty> IdentifierProperties(const LineList& lines, const std::vector<std::string>& names)
 {
+    // Each name once, with the place it first has among Names.
+    std::unordered_map<std::string_view, std::size_t, CaselessHash, CaselessEqual> first;
+    first.reserve(names.size());
+    for (std::size_t n = 0; n < names.size(); ++n) {
+        if (!names[n].empty())
+            first.emplace(names[n], n);
+    }
     std::vector<IdentifierProperty> found;
     constexpr std::size_t NoOwner = static_cast<std::size_t>(-1);
     std::vector<std::size_t> owners;  // the owner's header of each open block, innermost last
@@ -171,11 +236,10 @@ std::vector<IdentifierProperty> IdentifierProperties(const LineList& lines, cons
         if (!property)
             continue;
         longValues.After(*property);
-        const bool named = std::any_of(names.begin(), names.end(), [&](const std::string& name) {
-            return !name.empty() && SameIgnoringCase(name, property->value);
-        });
-        if (named && IsIdentifier(property->value) && !owners.empty() && owners.back() != NoOwner)
-            found.push_back({*property, owners.back()});
+        if (owners.empty() || owners.back() == NoOwner || first.empty() || !IsIdentifier(property->value))
+            continue;
+        if (const auto name = first.find(property->value); name != first.end())
+            found.push_back({*property, owners.back(), name->second});
     }
     return found;
 }

@@ -3,6 +3,7 @@
 // objects stand directly inside it, and which lines name another object.
 #pragma once
 
+#include "BlockScan.h"
 #include "LineList.h"
 
 #include <cstddef>
@@ -26,11 +27,20 @@ std::optional<PropertyLine> ReadProperty(std::string_view line, std::size_t inde
 
 // The property lines of the object whose header has index Header, outside
 // its collection items and nested objects, in the lines as they are now.
-std::vector<PropertyLine> DirectProperties(const LineList& lines, std::size_t header);
+// With Ends, the items and objects inside are stepped over, not read.
+std::vector<PropertyLine> DirectProperties(const LineList& lines, std::size_t header, const BlockEnds* ends = nullptr);
 
 // The headers of the objects directly inside the object at Header, as the
 // lines are now: an object cleared before no longer stands between them.
-std::vector<std::size_t> DirectChildren(const LineList& lines, std::size_t header);
+// With Ends, the items and objects inside are stepped over, not read; give
+// them only when ValuesHideBlockLines is false, as this scan follows the
+// values of several lines of the objects inside too.
+std::vector<std::size_t> DirectChildren(const LineList& lines, std::size_t header, const BlockEnds* ends = nullptr);
+
+// True when a line that opens or closes a block stands inside a value of
+// several lines ("( … )", "{ … }"), where the property scans do not take it
+// for one.
+bool ValuesHideBlockLines(const LineList& lines);
 
 // The property with that name (compared ignoring case), if the object has it.
 const PropertyLine* FindProperty(const std::vector<PropertyLine>& properties, std::string_view name);
@@ -40,10 +50,12 @@ std::optional<long long> IntegerValue(std::string_view value);
 
 // A property line anywhere in the form whose whole value is one of Names
 // (compared ignoring case), with the header of the object it belongs to (the
-// one holding the collection, for a line inside an item).
+// one holding the collection, for a line inside an item) and the index of the
+// first of Names it is.
 struct IdentifierProperty {
     PropertyLine property;
     std::size_t objectHeader;  // index into LineList
+    std::size_t name = 0;
 };
 std::vector<IdentifierProperty> IdentifierProperties(const LineList& lines, const std::vector<std::string>& names);
 

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <map>
 #include <set>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace {
 
@@ -59,10 +61,13 @@ class Remover {
 
 public:
     Remover(LineList& lines, const std::vector<std::size_t>& headers, const RemovalOptions& options)
-        : lines_(lines), headers_(headers), options_(options), parents_(ParentsOfObjects(lines))
+        : lines_(lines), headers_(headers), options_(options), parents_(ParentsOfObjects(lines)), ends_(lines),
+          childEnds_(ValuesHideBlockLines(lines) ? nullptr : &ends_), removing_(headers.begin(), headers.end())
     {
-        for (std::size_t header : headers)
+        for (std::size_t header : headers) {
             removedObjects_.push_back(ObjectAt(lines, header));
+            removedNames_.push_back(removedObjects_.back().name);
+        }
     }
 
     RemovalResult Run()
@@ -81,12 +86,19 @@ public:
     }
 
 private:
-    void Change(std::size_t line, std::string after, bool blanked)
+    // Line becomes After, and is told of as changed without being blanked.
+    void Change(std::size_t line, std::string after)
     {
-        result_.changes.push_back({line, std::string(lines_[line]), after});
+        std::string before(lines_[line]);
         lines_.ReplaceLine(line, after);
-        if (!blanked)
-            result_.changedLines.push_back(line);
+        result_.changes.push_back({line, std::move(before), std::move(after)});
+        result_.changedLines.push_back(line);
+    }
+
+    void Blank(std::size_t line)
+    {
+        result_.changes.push_back({line, std::string(lines_[line]), std::string(), true});
+        lines_.Blank(line);
     }
 
     void Revert()
@@ -98,13 +110,35 @@ private:
         result_.warnings.clear();
     }
 
-    std::optional<WarnedObject> NewParent(std::size_t header) const
+    std::optional<WarnedObject> NewParent(std::size_t header)
     {
+        const std::size_t parent = SurvivingAncestor(header);
+        if (parent == TopLevel)
+            return std::nullopt;
+        return ObjectAt(lines_, parent);
+    }
+
+    // The nearest ancestor of Header that this call does not remove, or
+    // TopLevel. Each removed object's answer is kept, so that a chain of
+    // nested objects is walked once, not once per object in it.
+    std::size_t SurvivingAncestor(std::size_t header)
+    {
+        std::vector<std::size_t> walked;  // removed ancestors whose answer is this one
+        std::size_t answer = TopLevel;
         for (auto p = parents_.find(header); p != parents_.end() && p->second != TopLevel; p = parents_.find(p->second)) {
-            if (std::find(headers_.begin(), headers_.end(), p->second) == headers_.end())
-                return ObjectAt(lines_, p->second);
+            if (const auto known = survivors_.find(p->second); known != survivors_.end()) {
+                answer = known->second;
+                break;
+            }
+            if (removing_.count(p->second) == 0) {
+                answer = p->second;
+                break;
+            }
+            walked.push_back(p->second);
         }
-        return std::nullopt;
+        for (std::size_t removed : walked)
+            survivors_.emplace(removed, answer);
+        return answer;
     }
 
     void Warn(RemovalWarningKind kind, std::size_t line, WarnedObject object, std::string_view value = {})
@@ -124,7 +158,7 @@ private:
 
     bool RemoveOne(std::size_t header)
     {
-        ClearResult clearable = ClearableLines(lines_, lines_.size(), header);
+        ClearResult clearable = ClearableLines(lines_, lines_.size(), header, ends_);
         if (!clearable.ok()) {
             result_.cleared = std::move(clearable);
             result_.refusedHeader = header;
@@ -132,15 +166,15 @@ private:
         }
         removed_ = ObjectAt(lines_, header);
         newParent_ = NewParent(header);
-        const std::vector<PropertyLine> own = DirectProperties(lines_, header);
-        const std::vector<std::size_t> children = DirectChildren(lines_, header);
+        const std::vector<PropertyLine> own = DirectProperties(lines_, header, &ends_);
+        const std::vector<std::size_t> children = DirectChildren(lines_, header, childEnds_);
         WarnAboutLooks(header, own, children);
         // The values are read before the lines are blanked.
         const std::optional<long long> left = Integer(own, "Left");
         const std::optional<long long> top = Integer(own, "Top");
         const bool placeKnown = TakesPlaceFromAnotherForm(header) ? left && top : left || top;
         for (std::size_t line : clearable.lines)
-            Change(line, SpaceStr(static_cast<long long>(lines_[line].size())), true);
+            Blank(line);
         result_.cleared.lines.insert(result_.cleared.lines.end(), clearable.lines.begin(), clearable.lines.end());
         if (options_.keepPlace && !children.empty())
             KeepPlace(header, children, placeKnown ? left.value_or(0) : 0, placeKnown ? top.value_or(0) : 0, placeKnown);
@@ -197,7 +231,7 @@ private:
 
     void MoveBy(std::size_t child, const Shift& shift)
     {
-        for (const PropertyLine& property : DirectProperties(lines_, child)) {
+        for (const PropertyLine& property : DirectProperties(lines_, child, &ends_)) {
             const bool horizontal = SameIgnoringCase(property.name, "Left") || SameIgnoringCase(property.name, "ExplicitLeft");
             const bool vertical = SameIgnoringCase(property.name, "Top") || SameIgnoringCase(property.name, "ExplicitTop");
             const long long by = horizontal ? shift.dx : vertical ? shift.dy : 0;
@@ -208,7 +242,7 @@ private:
             std::string moved(line.substr(0, property.valueOffset));
             moved += std::to_string(*value + by);
             moved += line.substr(property.valueOffset + property.value.size());
-            Change(property.line, moved, false);
+            Change(property.line, std::move(moved));
         }
     }
 
@@ -221,7 +255,7 @@ private:
         });
         const bool setsColour = FindProperty(own, "Color") != nullptr;
         for (std::size_t child : children) {
-            const std::vector<PropertyLine> properties = DirectProperties(lines_, child);
+            const std::vector<PropertyLine> properties = DirectProperties(lines_, child, &ends_);
             const WarnedObject object = ObjectAt(lines_, child);
             if (const PropertyLine* align = FindProperty(properties, "Align"); align && !SameIgnoringCase(align->value, "alNone"))
                 Warn(RemovalWarningKind::Aligned, align->line, object, align->value);
@@ -257,22 +291,15 @@ private:
 
     void FindReferences()
     {
-        std::vector<std::string> removedNames;
-        for (const WarnedObject& object : removedObjects_)
-            removedNames.push_back(object.name);
-        for (const IdentifierProperty& found : IdentifierProperties(lines_, removedNames)) {
-            const auto removed = std::find_if(removedObjects_.begin(), removedObjects_.end(), [&](const WarnedObject& object) {
-                return !object.name.empty() && SameIgnoringCase(object.name, found.property.value);
-            });
-            if (removed == removedObjects_.end())
-                continue;
+        for (const IdentifierProperty& found : IdentifierProperties(lines_, removedNames_)) {
+            const WarnedObject& removed = removedObjects_[found.name];
             const bool drop = options_.dropReferences;
             result_.warnings.push_back({drop ? RemovalWarningKind::ReferenceDropped : RemovalWarningKind::Reference,
                                         found.property.line, ObjectAt(lines_, found.objectHeader),
-                                        std::string(found.property.name), *removed, std::string(), std::nullopt});
+                                        std::string(found.property.name), removed, std::string(), std::nullopt});
             if (drop) {
                 const std::size_t line = found.property.line;
-                Change(line, SpaceStr(static_cast<long long>(lines_[line].size())), true);
+                Blank(line);
                 result_.cleared.lines.push_back(line);
             }
         }
@@ -282,7 +309,14 @@ private:
     const std::vector<std::size_t>& headers_;
     RemovalOptions options_;
     std::map<std::size_t, std::size_t> parents_;
+    // Where the blocks close, so that each scan steps over the objects
+    // inside; the scan for children only when values hide no block line.
+    BlockEnds ends_;
+    const BlockEnds* childEnds_;
+    std::unordered_set<std::size_t> removing_;            // every header of this call
+    std::unordered_map<std::size_t, std::size_t> survivors_;  // SurvivingAncestor of removed objects
     std::vector<WarnedObject> removedObjects_;  // as they stood before the removal
+    std::vector<std::string> removedNames_;      // their names, in the same order
     WarnedObject removed_;
     std::optional<WarnedObject> newParent_;
     std::set<std::size_t> pending_;          // headers of this call not yet removed
@@ -292,6 +326,16 @@ private:
 };
 
 } // namespace
+
+void ApplyLineChange(LineList& lines, const LineChange& change, bool forward)
+{
+    if (!forward)
+        lines.ReplaceLine(change.line, change.before);
+    else if (change.blanked)
+        lines.Blank(change.line);
+    else
+        lines.ReplaceLine(change.line, change.after);
+}
 
 RemovalResult RemoveObjects(LineList& lines, const std::vector<std::size_t>& headers, const RemovalOptions& options)
 {

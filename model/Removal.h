@@ -45,12 +45,17 @@ struct RemovalWarning {
     std::optional<WarnedObject> newParent;  // where the children now stand; none: the top level
 };
 
-// One line's change, to be undone or redone.
+// One line's change, to be undone or redone. A line made blank keeps no
+// copy of its spaces: a removal blanks most lines it changes.
 struct LineChange {
     std::size_t line;
     std::string before;
-    std::string after;
+    std::string after;     // empty when Blanked
+    bool blanked = false;  // the line became as many spaces as Before has bytes
 };
+
+// Makes the line of Change what it was after the change (Forward) or before.
+void ApplyLineChange(LineList& lines, const LineChange& change, bool forward);
 
 struct RemovalResult {
     ClearResult cleared;                    // the lines blanked, or why not

@@ -34,6 +34,15 @@ void HighlightLine(TextView& view, const LineList& lineList, std::size_t k, TCol
     view.ColourSelection(ResolveColour(view, text), ResolveColour(view, back));
 }
 
+void HighlightLines(TextView& view, const LineList& lineList, const std::vector<std::size_t>& lines, TColor text,
+                    TColor back)
+{
+    if (lineList.empty() || lines.empty())
+        return;
+    view.ColourLines(lines, ResolveColour(view, text), ResolveColour(view, back));
+    HighlightLine(view, lineList, lines.back(), text, back);
+}
+
 void SetSelColor(TextView& view, TColor text, TColor back)
 {
     view.ColourSelection(ResolveColour(view, text), back == clNone ? QColor() : ResolveColour(view, back));

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 // A colour written 0x00BBGGRR (blue in the high byte), or a system colour.
 using TColor = std::uint32_t;
@@ -27,6 +28,12 @@ QColor ResolveColour(const TextView& view, TColor colour);
 // Selects line K (the last line when K is beyond it), without its line
 // break, and gives it the two colours. The selection stays on the line.
 void HighlightLine(TextView& view, const LineList& lineList, std::size_t k, TColor text, TColor back);
+
+// Gives each of Lines (the last line for one beyond it) the two colours, as
+// HighlightLine does one by one, and leaves the selection on the last of
+// them as HighlightLine would: many lines cost no more than their number.
+void HighlightLines(TextView& view, const LineList& lineList, const std::vector<std::size_t>& lines, TColor text,
+                    TColor back);
 
 // Colours the selection; Back may be clNone.
 void SetSelColor(TextView& view, TColor text, TColor back);

@@ -6,6 +6,8 @@
 #include <QColor>
 #include <QFont>
 
+#include <algorithm>
+
 const MemoryOutline OutlineModel::noEntries_;
 
 OutlineModel::OutlineModel(QObject* parent) : QAbstractItemModel(parent) {}
@@ -15,8 +17,17 @@ void OutlineModel::Show(const MemoryOutline* entries)
     beginResetModel();
     entries_ = entries ? entries : &noEntries_;
     cleared_.assign(entries_->size(), false);
+    // A parent comes before its children: one pass finds every depth.
+    std::vector<int> depth(entries_->size(), 1);
+    levels_ = 0;
+    for (std::size_t e = 0; e < depth.size(); ++e) {
+        const Outline::Entry parent = entries_->Parent(static_cast<Outline::Entry>(e));
+        if (parent != Outline::NoEntry)
+            depth[e] = depth[static_cast<std::size_t>(parent)] + 1;
+        levels_ = std::max(levels_, depth[e]);
+    }
     endResetModel();
-    emit fullExpandRequested();
+    emit fullExpandRequested(levels_);
 }
 
 Outline::Entry OutlineModel::EntryOf(const QModelIndex& index)
@@ -49,6 +60,35 @@ void OutlineModel::SetCleared(Outline::Entry entry, bool cleared)
     cleared_[slot] = cleared;
     const QModelIndex index = IndexOf(entry);
     emit dataChanged(index, index, {Qt::FontRole, Qt::ForegroundRole});
+}
+
+void OutlineModel::SetCleared(const std::vector<std::pair<Outline::Entry, bool>>& entries)
+{
+    // The rows that changed under one parent, from First to Last.
+    struct Run {
+        std::size_t first;
+        std::size_t last;
+    };
+    std::vector<std::pair<Outline::Entry, Run>> runs;
+    for (const auto& [entry, cleared] : entries) {
+        const auto slot = static_cast<std::size_t>(entry);
+        if (slot >= cleared_.size() || cleared_[slot] == cleared)
+            continue;
+        cleared_[slot] = cleared;
+        const Outline::Entry parent = entries_->Parent(entry);
+        const std::size_t row = entries_->Row(entry);
+        // Siblings come in outline order; a run also spans the rows between.
+        auto run = std::find_if(runs.rbegin(), runs.rend(), [parent](const auto& r) { return r.first == parent; });
+        if (run != runs.rend() && run - runs.rbegin() < 8)
+            run->second.last = std::max(run->second.last, row);
+        else
+            runs.push_back({parent, Run{row, row}});
+    }
+    for (const auto& [parent, run] : runs) {
+        const QModelIndex parentIndex = IndexOf(parent);
+        emit dataChanged(index(static_cast<int>(run.first), 0, parentIndex), index(static_cast<int>(run.last), 0, parentIndex),
+                         {Qt::FontRole, Qt::ForegroundRole});
+    }
 }
 
 bool OutlineModel::IsCleared(Outline::Entry entry) const

@@ -8,6 +8,7 @@
 #include <QAbstractItemModel>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 class OutlineModel : public QAbstractItemModel {
@@ -22,6 +23,8 @@ public:
 
     // The label of the entry at Index, as bytes, to be shown.
     std::string Label(const QModelIndex& index) const;
+    // How many levels the entries have: 1 for a form of one object.
+    int Levels() const { return levels_; }
     const MemoryOutline& Entries() const { return *entries_; }
     QModelIndex IndexOf(Outline::Entry entry) const;
     // The entry of the object whose header is on Line (1-based); invalid
@@ -31,6 +34,9 @@ public:
 
     // A cleared entry is shown struck out and grey; its label stays.
     void SetCleared(Outline::Entry entry, bool cleared);
+    // The same for many entries, in outline order, each with its state: the
+    // view hears once for each run of siblings, not once per entry.
+    void SetCleared(const std::vector<std::pair<Outline::Entry, bool>>& entries);
     bool IsCleared(Outline::Entry entry) const;
 
     QModelIndex index(int row, int column, const QModelIndex& parent = QModelIndex()) const override;
@@ -41,11 +47,12 @@ public:
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
 signals:
-    // Every entry should now be shown expanded.
-    void fullExpandRequested();
+    // Every entry should now be shown expanded; the entries are Levels deep.
+    void fullExpandRequested(int levels);
 
 private:
     static const MemoryOutline noEntries_;
     const MemoryOutline* entries_ = &noEntries_;
     std::vector<bool> cleared_;
+    int levels_ = 0;
 };

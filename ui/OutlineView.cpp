@@ -1,9 +1,12 @@
 #include "OutlineView.h"
 
 #include <QKeyEvent>
+
 #include <QMouseEvent>
 #include <QStyle>
 #include <QStyleFactory>
+
+#include <algorithm>
 
 OutlineView::OutlineView(QWidget* parent) : QTreeView(parent)
 {
@@ -22,6 +25,48 @@ OutlineView::OutlineView(QWidget* parent) : QTreeView(parent)
         lined->setParent(this);
         setStyle(lined);
     }
+}
+
+OutlineView::WidthHeld::WidthHeld(OutlineView& view)
+    : header_(*view.header()), mode_(view.header()->sectionResizeMode(0))
+{
+    if (mode_ == QHeaderView::ResizeToContents)
+        header_.setSectionResizeMode(QHeaderView::Interactive);
+}
+
+OutlineView::WidthHeld::~WidthHeld()
+{
+    if (mode_ == QHeaderView::ResizeToContents)
+        header_.setSectionResizeMode(QHeaderView::ResizeToContents);
+}
+
+namespace {
+
+// 1 for an entry at the top level.
+int LevelOf(QModelIndex index)
+{
+    int level = 0;
+    for (; index.isValid(); index = index.parent())
+        ++level;
+    return level;
+}
+
+} // namespace
+
+void OutlineView::ExpandEntries(int levels)
+{
+    if (levels <= ExpandedLevels)
+        expandAll();
+    else
+        expandToDepth(ExpandedLevels - 1);
+}
+
+void OutlineView::scrollTo(const QModelIndex& index, ScrollHint hint)
+{
+    QModelIndex shown = index;
+    for (int level = LevelOf(index); level > ExpandedLevels; --level)
+        shown = shown.parent();
+    QTreeView::scrollTo(shown, hint);
 }
 
 void OutlineView::mousePressEvent(QMouseEvent* event)
@@ -49,6 +94,12 @@ void OutlineView::mouseReleaseEvent(QMouseEvent* event)
 
 void OutlineView::keyPressEvent(QKeyEvent* event)
 {
+    // "*" expands everything below the current entry, as deep as that goes.
+    if (event->key() == Qt::Key_Asterisk && currentIndex().isValid() && itemsExpandable()) {
+        const int below = ExpandedLevels - LevelOf(currentIndex());
+        expandRecursively(currentIndex(), std::max(0, below));
+        return;
+    }
     QTreeView::keyPressEvent(event);
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
         emit chosenAgain();

@@ -174,6 +174,35 @@ void TextView::ColourSelection(const QColor& text, const QColor& back)
     viewport()->update();
 }
 
+void TextView::ColourLines(const std::vector<std::size_t>& lines, const QColor& text, const QColor& back)
+{
+    const std::size_t count = LineCount();
+    if (lines.empty() || count == 0)
+        return;
+    const std::uint8_t index = back.isValid() ? ColourIndex(Colours{text.rgb(), back.rgb()}) : NoMarking;
+    bool uncoloured = false;
+    for (std::size_t line : lines) {
+        line = std::min(line, count - 1);
+        if (Line(line).empty())  // an empty selection colours nothing
+            continue;
+        if (!back.isValid()) {
+            SetLineColour(line, ColourIndex(Colours{text.rgb(), LineBackColour(line).rgb()}));
+        } else if (index != NoMarking) {
+            SetLineColour(line, index);
+        } else {
+            lineColour_[line] = NoMarking;
+            uncoloured = true;
+        }
+    }
+    // The list of coloured lines is mended once, not once per line.
+    if (uncoloured) {
+        colouredLines_.erase(std::remove_if(colouredLines_.begin(), colouredLines_.end(),
+                                            [this](std::size_t line) { return lineColour_[line] == NoMarking; }),
+                             colouredLines_.end());
+    }
+    viewport()->update();
+}
+
 void TextView::ReplaceSelection(std::string_view bytes)
 {
     const std::size_t line = LineOfPosition(selStart_);

@@ -49,6 +49,9 @@ public:
     // Colours every line the selection touches. An invalid Back keeps each
     // line's background.
     void ColourSelection(const QColor& text, const QColor& back);
+    // Colours each of Lines as ColourSelection colours a selection of it,
+    // all at once: the selection stays where it is.
+    void ColourLines(const std::vector<std::size_t>& lines, const QColor& text, const QColor& back);
     QColor LineTextColour(std::size_t line) const;
     QColor LineBackColour(std::size_t line) const;
     QColor DefaultTextColour() const;

@@ -10,6 +10,7 @@
 #include "OutlineModel.h"
 #include "OutlineView.h"
 #include "SafeSave.h"
+#include "SaveMessages.h"
 #include "Settings.h"
 #include "StrTools.h"
 #include "OutlineFilter.h"
@@ -46,6 +47,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <map>
 #include <new>
 #include <stdexcept>
 
@@ -244,7 +246,7 @@ void TForm1::Connect()
     connect(BitBtn1, &QPushButton::clicked, this, &TForm1::BitBtn1Click);
     connect(BitBtn2, &QPushButton::clicked, this, &TForm1::BitBtn2Click);
     connect(Rich1, &TextView::mousePressed, this, &TForm1::Rich1MouseDown);
-    connect(outline, &OutlineModel::fullExpandRequested, Tree1, &QTreeView::expandAll);
+    connect(outline, &OutlineModel::fullExpandRequested, Tree1, &OutlineView::ExpandEntries);
     connect(lstWarnings, &QListWidget::itemClicked, this, &TForm1::lstWarningsClick);
     connect(chkKeepPlace, &QCheckBox::toggled, this, &TForm1::chkKeepPlaceClick);
     connect(chkUpdateUnit, &QCheckBox::toggled, this, &TForm1::chkUpdateUnitClick);
@@ -332,14 +334,20 @@ void TForm1::UpdateButtons()
 // An entry whose header line is blank now was cleared; an undo brings it back.
 void TForm1::UpdateClearedEntries(const std::vector<std::size_t>& lines)
 {
+    std::vector<std::pair<Outline::Entry, bool>> entries;
     for (std::size_t line : lines) {
         const Outline::Entry entry = document.Outline().EntryAtLine(line + 1);
         if (entry == Outline::NoEntry)
             continue;
         const bool cleared = Trim(document.Lines()[line]).empty();
-        if (cleared != outline->IsCleared(entry))
+        if (cleared != outline->IsCleared(entry)) {
             ClearedObjects += cleared ? 1 : static_cast<std::size_t>(-1);
-        outline->SetCleared(entry, cleared);
+            entries.emplace_back(entry, cleared);
+        }
+    }
+    {
+        const OutlineView::WidthHeld width(*Tree1);
+        outline->SetCleared(entries);
     }
     UpdateStatus();
 }
@@ -467,8 +475,13 @@ std::size_t TForm1::HeaderOf(const QModelIndex& entry) const
 
 std::vector<QModelIndex> TForm1::ChosenEntries() const
 {
-    QModelIndexList selected = Tree1->selectionModel()->selectedRows();
-    std::vector<QModelIndex> chosen(selected.begin(), selected.end());
+    // The ranges themselves: asking for the selected rows costs the number
+    // of ranges for each row, and a whole class selected is many ranges.
+    std::vector<QModelIndex> chosen;
+    for (const QItemSelectionRange& range : Tree1->selectionModel()->selection()) {
+        for (int row = range.top(); row <= range.bottom(); ++row)
+            chosen.push_back(outline->index(row, 0, range.parent()));
+    }
     if (chosen.size() < 2 && Tree1->currentIndex().isValid())
         chosen = {Tree1->currentIndex()};
     return chosen;
@@ -483,15 +496,13 @@ void TForm1::MarkChosen(bool force)
     for (const QModelIndex& entry : chosen)
         headers.push_back(HeaderOf(entry));
     std::sort(headers.begin(), headers.end());
+    headers.erase(std::unique(headers.begin(), headers.end()), headers.end());
     if (!force && MarksShown && headers == MarkedHeaders)
         return;
     {
         const ViewKept view(*Rich1);
         ResetMarks(*Rich1);
-        for (std::size_t header : headers) {
-            for (std::size_t own : document.OwnLinesOf(header).lines)
-                HighlightLine(*Rich1, document.Lines(), own, clWhite, clNavy);
-        }
+        HighlightLines(*Rich1, document.Lines(), document.OwnLinesOf(headers), clWhite, clNavy);
     }
     MarkedHeaders = headers;
     MarksShown = true;
@@ -516,14 +527,34 @@ void TForm1::Tree1ContextMenu(const QPoint& position)
 void TForm1::SelectClassClick()
 {
     const QByteArray type = actSelectClass->data().toByteArray();
+    // Siblings next to each other make one range: the selection model
+    // compares ranges with ranges, and a class may have many thousand objects.
+    std::map<Outline::Entry, std::pair<std::size_t, std::size_t>> runs;  // rows by parent
     QItemSelection selection;
+    const auto select = [&](Outline::Entry parent, std::pair<std::size_t, std::size_t> rows) {
+        const QModelIndex under = outline->IndexOf(parent);
+        selection.select(outline->index(static_cast<int>(rows.first), 0, under),
+                         outline->index(static_cast<int>(rows.second), 0, under));
+    };
     const MemoryOutline& entries = document.Outline();
     for (std::size_t e = 0; e < entries.size(); ++e) {
         const auto entry = static_cast<Outline::Entry>(e);
-        if (!outline->IsCleared(entry)
-            && SameIgnoringCase(entries.Class(entry), std::string_view(type.constData(), static_cast<std::size_t>(type.size()))))
-            selection.select(outline->IndexOf(entry), outline->IndexOf(entry));
+        if (outline->IsCleared(entry)
+            || !SameIgnoringCase(entries.Class(entry), std::string_view(type.constData(), static_cast<std::size_t>(type.size()))))
+            continue;
+        const std::size_t row = entries.Row(entry);
+        const auto [run, fresh] = runs.try_emplace(entries.Parent(entry), row, row);
+        if (fresh)
+            continue;
+        if (row == run->second.second + 1) {
+            run->second.second = row;
+        } else {
+            select(run->first, run->second);
+            run->second = {row, row};
+        }
     }
+    for (const auto& [parent, rows] : runs)
+        select(parent, rows);
     Tree1->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
 }
 
@@ -608,16 +639,21 @@ void TForm1::RedoClick()
 // changed otherwise, and none for a line an undo gave back.
 void TForm1::Recolour(const std::vector<std::size_t>& lines, ChangeCause cause)
 {
+    if (lines.empty() || document.Lines().empty())
+        return;
     const ViewKept view(*Rich1);
-    for (std::size_t line : lines) {
-        if (cause == ChangeCause::Undo)
-            HighlightLine(*Rich1, document.Lines(), line, clWindowText, clWindow);
-        else if (Trim(document.Lines()[line]).empty())
-            HighlightLine(*Rich1, document.Lines(), line, clWhite, clRed);
-        else
-            HighlightLine(*Rich1, document.Lines(), line, clBlack, clLightYellow);
+    if (cause == ChangeCause::Undo) {
+        Rich1->ColourLines(lines, ResolveColour(*Rich1, clWindowText), ResolveColour(*Rich1, clWindow));
+    } else {
+        std::vector<std::size_t> cleared;
+        std::vector<std::size_t> changed;
+        for (std::size_t line : lines)
+            (Trim(document.Lines()[line]).empty() ? cleared : changed).push_back(line);
+        Rich1->ColourLines(cleared, ResolveColour(*Rich1, clWhite), ResolveColour(*Rich1, clRed));
+        Rich1->ColourLines(changed, ResolveColour(*Rich1, clBlack), ResolveColour(*Rich1, clLightYellow));
     }
-    Rich1->SetSelStart(Rich1->SelStart());
+    // The caret where colouring line by line left it: at the last one.
+    Rich1->SetSelStart(Rich1->LineStart(std::min(lines.back(), document.Lines().size() - 1)));
 }
 
 void TForm1::FindClick()
@@ -751,16 +787,17 @@ bool TForm1::SaveForm()
     bool saved = false;
     Handle([this, &saved] {
         const std::optional<std::string> fileName = desktop->SaveFileName(this, document.FileName());
-        if (!fileName || !SaveOver(*fileName))
+        SaveNotes notes;
+        if (!fileName || !SaveOver(*fileName, notes))
             return;
         saved = true;
-        ReportSaved(*fileName);
+        ReportSaved(*fileName, notes);
     });
     return saved;
 }
 
 // False when the user chose to keep the file another program changed.
-bool TForm1::SaveOver(const std::string& fileName)
+bool TForm1::SaveOver(const std::string& fileName, SaveNotes& notes)
 {
     // Saved over its own file, the form takes its changed unit along.
     const std::optional<FileStamp> target = StampOf(fileName);
@@ -774,9 +811,9 @@ bool TForm1::SaveOver(const std::string& fileName)
     for (;;) {
         try {
             if (asked)
-                document.SaveReplacing(fileName, agreed);
+                document.SaveReplacing(fileName, agreed, &notes);
             else
-                document.Save(fileName);
+                document.Save(fileName, &notes);
             return true;
         } catch (const FileChangedError&) {
             // Changed since it was read, or again during the question.
@@ -819,11 +856,14 @@ bool TForm1::ConfirmOverwrite(const std::string& fileName)
                             QStringLiteral("Overwrite"));
 }
 
-void TForm1::ReportSaved(const std::string& fileName)
+void TForm1::ReportSaved(const std::string& fileName, const SaveNotes& notes)
 {
     QString message = QString::fromUtf8(SavedMessage);
     if (!desktop->ShowInFileManager(fileName))
         message += QLatin1Char('\n') + DecodeText(AbsoluteName(fileName));
+    // What an interrupted save left beside the file, kept for the user.
+    for (const std::string& leftover : notes.leftovers)
+        message += QLatin1Char('\n') + DecodeText(fileName + ": " + InterruptedSaveNote(leftover));
     desktop->ShowMessage(this, message);
 }
 

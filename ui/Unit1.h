@@ -114,9 +114,9 @@ private:
     bool SaveWithUnit();
     // True when the form was saved; false when the user cancelled or it failed.
     bool SaveForm();
-    bool SaveOver(const std::string& fileName);
+    bool SaveOver(const std::string& fileName, SaveNotes& notes);
     bool ConfirmOverwrite(const std::string& fileName);
-    void ReportSaved(const std::string& fileName);
+    void ReportSaved(const std::string& fileName, const SaveNotes& notes);
     bool FormCloseQuery();
     void UpdateTitle();
     // Runs a command; an error that leaves it is shown, and the window goes on.

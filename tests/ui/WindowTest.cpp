@@ -2,6 +2,7 @@
 // fake desktop answering the dialogs.
 #include "DisplayText.h"
 #include "SafeSave.h"
+#include "ScratchFiles.h"
 #include "WindowUnderTest.h"
 
 #include <QPushButton>
@@ -102,9 +103,11 @@ private slots:
     void clearItTwiceChangesNothing();
     void clearItRefusesABlockWithoutEnd();
     void clearItWithoutSelectionChangesNothing();
+    void deepFormOpensAndClearsItsInnermostAndOutermost();
 
     void saveKeepsBackupAndWritesCrLfLines();
     void saveWritesLoneLineFeedFileWithCrLf();
+    void saveNamesWhatAnInterruptedSaveLeft();
     void saveOverReadOnlyFileKeepsItAsBackup();
     void saveFailureLeavesTheFileAndShowsTheError_data();
     void saveFailureLeavesTheFileAndShowsTheError();
@@ -599,6 +602,46 @@ void WindowTest::clearItTwiceChangesNothing()
     QVERIFY(desktop->errors.isEmpty());
 }
 
+// A form nested deeper than the tree view can lay out all expanded opens
+// with its first levels expanded and the rest on demand; its innermost and
+// outermost objects are chosen, cleared and given back as any other's.
+void WindowTest::deepFormOpensAndClearsItsInnermostAndOutermost()
+{
+    constexpr std::size_t Depth = 30000;
+    std::string text;
+    for (std::size_t i = 0; i < Depth; ++i)
+        text += "object Panel" + std::to_string(i) + ": TPanel\r\n  Left = 1\r\n";
+    for (std::size_t i = 0; i < Depth; ++i)
+        text += "end\r\n";
+    Open(Write("deep.dfm", text));
+    QVERIFY(desktop->errors.isEmpty());
+    QModelIndex entry = model->index(0, 0);
+    for (int level = 1; level <= OutlineView::ExpandedLevels; ++level, entry = model->index(0, 0, entry))
+        QVERIFY(tree->isExpanded(entry));
+    QVERIFY(!tree->isExpanded(entry));
+
+    // Header, Left and end of each.
+    const std::size_t innermost = 2 * Depth - 1;
+    ClearLine(innermost);
+    QCOMPARE(Numbers(LinesColoured(Red)), QStringLiteral("%1,%2,%3").arg(innermost).arg(innermost + 1).arg(innermost + 2));
+    QVERIFY(model->IsCleared(OutlineModel::EntryOf(EntryAtLine(innermost))));
+    ClearLine(1);  // marking it took the red off the innermost's lines
+    QCOMPARE(Numbers(LinesColoured(Red)), QStringLiteral("1,2,%1").arg(3 * Depth));
+    QVERIFY(Trim(form->Lines()[innermost - 1]).empty());
+
+    // "*" on the outermost expands no deeper than the view expands by itself.
+    tree->setCurrentIndex(model->index(0, 0));
+    QTest::keyClick(tree, Qt::Key_Asterisk);
+    QVERIFY(!tree->isExpanded(entry));
+
+    QTest::keyClick(tree, Qt::Key_Z, Qt::ControlModifier);
+    QTest::keyClick(tree, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(std::string(rich->Text()), text);
+    QVERIFY(LinesColoured(Red).empty());
+    QVERIFY(!model->IsCleared(OutlineModel::EntryOf(EntryAtLine(innermost))));
+    QVERIFY(desktop->errors.isEmpty());
+}
+
 void WindowTest::clearItRefusesABlockWithoutEnd()
 {
     const std::string truncated = "object Form1: TForm1\r\n  Left = 0\r\n  object Button1: TButton\r\n  end\r\n";
@@ -673,6 +716,26 @@ void WindowTest::saveTakesOddNamesAsGiven()
     QCOMPARE(desktop->shownInFileManager, std::vector<std::string>{fileName});
     QCOMPARE(ReadAll(BackupName(fileName)), Example);
     QCOMPARE(ReadAll(fileName), std::string(rich->Text()));
+}
+
+// A scratch file of a save killed earlier is named in the saved message,
+// with the form's name, and kept.
+void WindowTest::saveNamesWhatAnInterruptedSaveLeft()
+{
+    const std::string fileName = Write("example.dfm", Example);
+    const std::string leftover = Write((ScratchPrefix("example.dfm") + "abc123").c_str(), "left by a killed save");
+    Open(fileName);
+    ClearLine(3);
+    Save(fileName);
+
+    QCOMPARE(desktop->messages.size(), 1);
+    const QStringList lines = desktop->messages[0].split(QLatin1Char('\n'));
+    QCOMPARE(lines.size(), 2);
+    QCOMPARE(lines[0], QString::fromUtf8("保存完毕!"));
+    QVERIFY(lines[1].startsWith(DecodeText(fileName + ": an interrupted save of it left ")));
+    QVERIFY(lines[1].contains(DecodeText(leftover)));
+    QCOMPARE(ReadAll(leftover), std::string("left by a killed save"));
+    QVERIFY(desktop->errors.isEmpty());
 }
 
 void WindowTest::saveWritesLoneLineFeedFileWithCrLf()
