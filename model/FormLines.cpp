@@ -92,14 +92,14 @@ HeaderFacts SplitHeader(std::string_view header)
     facts.kind = KindOf(WordBefore(header, ' '));
     const std::string_view rest = space == std::string_view::npos ? std::string_view() : header.substr(space + 1);
     const std::size_t colon = rest.find(':');
-    const std::string_view typeSource = colon == std::string_view::npos ? rest : Trim(rest.substr(colon + 1));
+    const std::string_view typeSource = colon == std::string_view::npos ? Trim(rest) : Trim(rest.substr(colon + 1));
     if (colon != std::string_view::npos)
         facts.name = Trim(rest.substr(0, colon));
-    const std::string_view typeField = GetField(typeSource, 1, ' ');
-    facts.type = Trim(typeField);
-    if (!typeField.empty()) {
-        const std::size_t fieldEnd = static_cast<std::size_t>(typeField.data() + typeField.size() - typeSource.data());
-        facts.childOrder = ChildOrderMarker(Trim(typeSource.substr(fieldEnd)));
-    }
+    // The class ends at a blank or at a child-order marker, which Lazarus
+    // writes without a blank before it ("TGroupBox[0]").
+    const auto typeEnd = std::find_if(typeSource.begin() + (typeSource.empty() ? 0 : 1), typeSource.end(),
+                                      [](char c) { return c == '[' || static_cast<unsigned char>(c) <= 32; });
+    facts.type = typeSource.substr(0, static_cast<std::size_t>(typeEnd - typeSource.begin()));
+    facts.childOrder = ChildOrderMarker(Trim(typeSource.substr(facts.type.size())));
     return facts;
 }

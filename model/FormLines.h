@@ -47,7 +47,8 @@ inline LineKind ClassifyBlockLine(std::string_view line)
 // The keyword that opens an object block.
 enum class ObjectKind : std::uint8_t { Object, Inherited, Inline };
 
-// What an object header says: "inherited Name: Class [N]".
+// What an object header says: "inherited Name: Class [N]", the marker with
+// or without a blank before it (Lazarus writes "TGroupBox[0]").
 struct HeaderFacts {
     std::string_view name;  // empty for an unnamed object
     std::string_view type;

@@ -229,6 +229,10 @@ TEST(OutlineBuilder, EntryHoldsWhatItsHeaderSays)
         {"inherited Label1: TLabel [0]", "Label1", "TLabel", ObjectKind::Inherited, 0},
         {"inline Toolbar1: TToolbarFrame [12]", "Toolbar1", "TToolbarFrame", ObjectKind::Inline, 12},
         {"inherited B: TB [ -3 ]", "B", "TB", ObjectKind::Inherited, -3},
+        // Lazarus writes the marker without a blank before it.
+        {"object gbSaveTo: TGroupBox[0]", "gbSaveTo", "TGroupBox", ObjectKind::Object, 0},
+        {"inherited TGroupBox[7]", "", "TGroupBox", ObjectKind::Inherited, 7},
+        {"object A: TA[x]", "A", "TA", ObjectKind::Object, std::nullopt},
         {"object Form1: : :", "Form1", ":", ObjectKind::Object, std::nullopt},
         {"object TLabel", "", "TLabel", ObjectKind::Object, std::nullopt},
         {"inherited", "", "", ObjectKind::Inherited, std::nullopt},

@@ -42,6 +42,11 @@ std::string Crlf(const std::string& lfLines)
     return lines;
 }
 
+bool Has(const std::string& text, const std::string& part)
+{
+    return text.find(part) != std::string::npos;
+}
+
 std::string Blank(std::string_view line)
 {
     return std::string(line.size(), ' ');
@@ -305,6 +310,71 @@ TEST_F(Project, ClearSavesChangedFilesWithBackupsAndLeavesTheRestAlone)
     EXPECT_EQ(again.out, "");
     EXPECT_NE(again.err.find("cleared 0 objects in 0 of 5 files"), std::string::npos) << again.err;
     EXPECT_EQ(Contents(), expected);
+}
+
+// As Lazarus writes a form whose children were ordered: the child-order
+// marker right after the class, without a blank, and LF line breaks.
+const std::string LazarusOrderedForm =
+    "object BackupForm: TBackupForm\n"        // 1
+    "  Left = 350\n"                          // 2
+    "  Height = 240\n"                        // 3
+    "  Top = 200\n"                           // 4
+    "  Width = 320\n"                         // 5
+    "  Caption = 'Backup'\n"                  // 6
+    "  LCLVersion = '2.2.6.0'\n"              // 7
+    "  object gbSaveTo: TGroupBox[0]\n"       // 8
+    "    Left = 8\n"                          // 9
+    "    Height = 105\n"                      // 10
+    "    Top = 8\n"                           // 11
+    "    Width = 304\n"                       // 12
+    "    Caption = 'Save to'\n"               // 13
+    "    TabOrder = 0\n"                      // 14
+    "    object edPath: TEdit[0]\n"           // 15
+    "      Left = 8\n"                        // 16
+    "      Height = 23\n"                     // 17
+    "      Top = 8\n"                         // 18
+    "      Width = 284\n"                     // 19
+    "      TabOrder = 0\n"                    // 20
+    "    end\n"                               // 21
+    "  end\n"                                 // 22
+    "  object gbOptions: TGroupBox [1]\n"     // 23: as the designer writes it
+    "    Left = 8\n"                          // 24
+    "    Top = 120\n"                         // 25
+    "    object cbZip: TCheckBox\n"           // 26
+    "      Left = 6\n"                        // 27
+    "      Top = 4\n"                         // 28
+    "    end\n"                               // 29
+    "  end\n"                                 // 30
+    "end\n";                                  // 31
+
+TEST_F(Project, ChildOrderMarkersAreNoPartOfTheClass)
+{
+    std::filesystem::create_directories(dir.Path("L"));
+    const std::string form = dir.Write("L/backup.lfm", LazarusOrderedForm);
+    const std::string folder = dir.Path("L");
+    EXPECT_EQ(RunTool({"outline", form}).out,
+              "BackupForm : TBackupForm : 1\n  gbSaveTo : TGroupBox : 8\n    edPath : TEdit : 15\n"
+              "  gbOptions : TGroupBox : 23\n    cbZip : TCheckBox : 26\n");
+    EXPECT_EQ(RunTool({"find", folder, "--class", "tgroupbox"}).out,
+              form + ":8: gbSaveTo : TGroupBox\n" + form + ":23: gbOptions : TGroupBox\n");
+
+    // Converted to binary, the markers become the designer's child positions
+    // and come back as it writes them.
+    const std::string binary = dir.Path("backup-binary.lfm");
+    ASSERT_EQ(RunTool({"convert", form, "--to", "binary", "-o", binary}).status, CliOk);
+    const CliRun asText = RunTool({"convert", binary, "--to", "text", "-o", "-"});
+    EXPECT_TRUE(Has(asText.out, "  object gbSaveTo: TGroupBox [0]\r\n    Left = 8\r\n")) << asText.out;
+    EXPECT_TRUE(Has(asText.out, "    object edPath: TEdit [0]\r\n")) << asText.out;
+
+    const CliRun cleared = RunTool({"clear", folder, "--class", "TGroupBox", "--keep-place"});
+    EXPECT_EQ(cleared.status, CliOk) << cleared.err;
+    EXPECT_TRUE(Has(cleared.err, "cleared 2 objects in 1 of 1 file\n")) << cleared.err;
+    const LineList lines(ReadAll(form));
+    EXPECT_EQ(lines[7], Blank("  object gbSaveTo: TGroupBox[0]"));
+    EXPECT_EQ(lines[14], "    object edPath: TEdit[0]");
+    EXPECT_EQ(lines[15], "      Left = 16");
+    EXPECT_EQ(lines[22], Blank("  object gbOptions: TGroupBox [1]"));
+    EXPECT_EQ(lines[26], "      Left = 14");
 }
 
 TEST_F(Project, TextSavesAChangedBinaryFormAsText)
