@@ -5,7 +5,8 @@
 
 std::string LoadFailureLine(const std::string& fileName, const LoadStatus& status)
 {
-    std::string line = "tessel-cli: ";
+    // A place in the file comes first, where editors look for it.
+    std::string line = status.failure == LoadFailure::Layout ? "" : "tessel-cli: ";
     // That sentence names no file of its own.
     if (status.failure == LoadFailure::MissingOrBlank)
         line += fileName + ": ";

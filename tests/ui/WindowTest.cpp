@@ -277,6 +277,8 @@ void WindowTest::failedOpenKeepsTheFormAndWhereItIsSaved_data()
                                                 << "is a damaged binary form file";
     QTest::newRow("UTF-16 little-endian") << "file" << QByteArray::fromHex("FFFE6F0062006A00") << "is UTF-16 text";
     QTest::newRow("UTF-16 big-endian") << "file" << QByteArray::fromHex("FEFF006F0062006A") << "is UTF-16 text";
+    QTest::newRow("header split over lines") << "file" << QByteArray("object\r\n  Form1: TForm1\r\nend\r\n")
+                                             << ":1: the header of an object does not stand on a line of its own";
 }
 
 void WindowTest::failedOpenKeepsTheFormAndWhereItIsSaved()
@@ -308,7 +310,7 @@ void WindowTest::failedOpenKeepsTheFormAndWhereItIsSaved()
         QVERIFY(desktop->errors.isEmpty());
     } else {
         QCOMPARE(desktop->errors.size(), 1);
-        QVERIFY2(desktop->errors.front().startsWith(DecodeText(rejected + " ")) && desktop->errors.front().contains(said),
+        QVERIFY2(desktop->errors.front().startsWith(DecodeText(rejected)) && desktop->errors.front().contains(said),
                  qPrintable(desktop->errors.front()));
         QVERIFY(desktop->messages.isEmpty());
     }
@@ -487,14 +489,14 @@ void WindowTest::everyLabelLeadsBackToItsHeader()
         "  object TLabel\r\n"                  // 6
         "  end\r\n"                            // 7
         "  inline Bar1: TBarFrame\r\n"         // 8
-        "    inherited\r\n"                    // 9
+        "    inherited TBarPanel\r\n"          // 9
         "    end\r\n"                          // 10
         "  end\r\n"                            // 11
         "end\r\n"));
 
     QCOMPARE(OutlineLabels(), (QStringList{
         "Form2 : TForm2 : 1", "  Form3 : TForm3 : 2", "  Label1 : TLabel : 4",
-        "   : TLabel : 6", "  Bar1 : TBarFrame : 8", "     :  : 9"}));
+        "   : TLabel : 6", "  Bar1 : TBarFrame : 8", "     : TBarPanel : 9"}));
     for (std::size_t header : {1, 2, 4, 6, 8, 9}) {
         MarkLine(header);
         const std::vector<std::size_t> marked = LinesColoured(Navy);
