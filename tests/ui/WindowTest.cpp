@@ -115,8 +115,8 @@ private slots:
     void saveAsksBeforeOverwritingAFileChangedOnDisk();
     void saveAsksAgainWhenTheFileChangesDuringTheQuestion();
     void savedMessageSaysWhereWhenNoFileManagerAnswers();
-    void realDesktopTellsWhetherXdgOpenAnswered_data();
-    void realDesktopTellsWhetherXdgOpenAnswered();
+    void realDesktopHandsTheFolderToXdgOpenWithoutWaiting_data();
+    void realDesktopHandsTheFolderToXdgOpenWithoutWaiting();
 
     void closingWithUnsavedClearsAsks_data();
     void closingWithUnsavedClearsAsks();
@@ -811,40 +811,54 @@ void WindowTest::savedMessageSaysWhereWhenNoFileManagerAnswers()
     QCOMPARE(ReadAll(Path("relative.dfm")), std::string(Example));
 }
 
-void WindowTest::realDesktopTellsWhetherXdgOpenAnswered_data()
+void WindowTest::realDesktopHandsTheFolderToXdgOpenWithoutWaiting_data()
 {
     // With no file manager on the bus, xdg-open is asked; a stand-in for it
-    // records the folder it was given.
+    // records the folder it was given, and may stay until the test lets it
+    // go, as xdg-open does while the program it started is open.
     QTest::addColumn<QString>("xdgOpen");
-    QTest::addColumn<bool>("answered");
+    QTest::addColumn<bool>("handed");
     QTest::newRow("no xdg-open") << QString() << false;
-    QTest::newRow("no program for folders") << "exit 3" << false;
-    QTest::newRow("handed over") << "exit 0" << true;
+    QTest::newRow("handed over") << "true" << true;
+    QTest::newRow("stays open") << "read line < \"$0.go\"" << true;
 }
 
-void WindowTest::realDesktopTellsWhetherXdgOpenAnswered()
+void WindowTest::realDesktopHandsTheFolderToXdgOpenWithoutWaiting()
 {
     QFETCH(QString, xdgOpen);
-    QFETCH(bool, answered);
+    QFETCH(bool, handed);
     const QString bin = dir->filePath(QStringLiteral("bin"));
     QVERIFY(QDir().mkpath(bin));
+    const std::string opener = (bin + "/xdg-open").toStdString();
     const QString given = dir->filePath(QStringLiteral("given"));
     if (!xdgOpen.isEmpty()) {
-        WriteAll((bin + "/xdg-open").toStdString(),
-                 "#!/bin/sh\nprintf '%s' \"$1\" > '" + given.toStdString() + "'\n" + xdgOpen.toStdString() + "\n");
-        QVERIFY(::chmod((bin + "/xdg-open").toLocal8Bit().constData(), 0755) == 0);
+        WriteAll(opener, "#!/bin/sh\n" + xdgOpen.toStdString() + "\nprintf '%s' \"$1\" > '" + given.toStdString() + "'\n");
+        QVERIFY(::chmod(opener.c_str(), 0755) == 0);
+        QVERIFY(::mkfifo((opener + ".go").c_str(), 0600) == 0);
     }
     const QByteArray path = qgetenv("PATH");
     const QByteArray bus = qgetenv("DBUS_SESSION_BUS_ADDRESS");
     qputenv("PATH", bin.toLocal8Bit());
     qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/tessel-test-bus");
+    QElapsedTimer waited;
+    waited.start();
     const bool shown = QtDesktop().ShowInFileManager(Path("saved.dfm"));
+    const qint64 waitedMs = waited.elapsed();
     qputenv("PATH", path);
     qputenv("DBUS_SESSION_BUS_ADDRESS", bus);
 
-    QCOMPARE(shown, answered);
-    if (!xdgOpen.isEmpty())
-        QCOMPARE(ReadAll(given.toStdString()), dir->path().toStdString());
+    QCOMPARE(shown, handed);
+    // The window went on while the stand-in still waits: it had waited
+    // seconds for xdg-open to end.
+    QVERIFY2(waitedMs < 1500, qPrintable(QString::number(waitedMs)));
+    if (xdgOpen.isEmpty())
+        return;
+    if (xdgOpen.startsWith(QLatin1String("read"))) {
+        QVERIFY(!QFile::exists(given));
+        std::ofstream(opener + ".go") << "go\n";
+    }
+    QTRY_VERIFY(QFile::exists(given));
+    QTRY_COMPARE(ReadAll(given.toStdString()), dir->path().toStdString());
 }
 
 void WindowTest::closingWithUnsavedClearsAsks_data()
