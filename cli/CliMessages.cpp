@@ -1,29 +1,31 @@
 #include "CliMessages.h"
 
 #include "FormMessages.h"
+#include "QuotedPath.h"
 #include "SaveMessages.h"
 
 std::string LoadFailureLine(const std::string& fileName, const LoadStatus& status)
 {
+    const std::string shown = QuotedPath(fileName);
     // A place in the file comes first, where editors look for it.
     std::string line = status.failure == LoadFailure::Layout ? "" : "tessel-cli: ";
     // That sentence names no file of its own.
     if (status.failure == LoadFailure::MissingOrBlank)
-        line += fileName + ": ";
-    return line + LoadFailureMessage(fileName, status) + '\n';
+        line += shown + ": ";
+    return line + LoadFailureMessage(shown, status) + '\n';
 }
 
 std::string SaveFailedLine(const std::string& fileName, const FileError& error)
 {
     if (const auto* save = dynamic_cast<const SaveError*>(&error))
         return "tessel-cli: " + SaveFailureLine(save->Failure()) + '\n';
-    return "tessel-cli: " + fileName + ": " + error.what() + '\n';
+    return "tessel-cli: " + QuotedPath(fileName) + ": " + error.what() + '\n';
 }
 
 std::string SaveNoteLines(const std::string& fileName, const SaveNotes& notes)
 {
     std::string lines;
     for (const std::string& leftover : notes.leftovers)
-        lines += fileName + ": warning: " + InterruptedSaveNote(leftover) + '\n';
+        lines += QuotedPath(fileName) + ": warning: " + InterruptedSaveNote(leftover) + '\n';
     return lines;
 }

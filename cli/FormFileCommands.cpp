@@ -6,6 +6,7 @@
 #include "FormDocument.h"
 #include "FormMessages.h"
 #include "OutlineBuilder.h"
+#include "QuotedPath.h"
 #include "SafeSave.h"
 
 #include <charconv>
@@ -41,7 +42,7 @@ std::optional<std::size_t> HeaderLine(const FormDocument& form, const std::strin
     }
     if (form.Outline().EntryAtLine(line) != Outline::NoEntry)
         return line;
-    err << "tessel-cli: " << form.FileName() << ": line " << line << " is not the header of an object in the outline.\n";
+    err << "tessel-cli: " << QuotedPath(form.FileName()) << ": line " << line << " is not the header of an object in the outline.\n";
     return std::nullopt;
 }
 
@@ -200,11 +201,11 @@ int ClearAndSave(const std::vector<std::string>& args, std::ostream& out, std::o
     if (asText)
         form.SetSaveFormat(FormFormat::Text);
     const std::string& savedAs = *outName == StandardOutput ? args[1] : *outName;
-    const auto explain = [&](const TextFormStatus& status) { return BinarySaveFailureMessage(savedAs, status); };
+    const auto explain = [&](const TextFormStatus& status) { return BinarySaveFailureMessage(QuotedPath(savedAs), status); };
     if (!WriteForm(form, *outName, out, err, explain))
         return CliFailed;
     for (const RemovalWarning& warning : removal.warnings)
-        err << args[1] << ':' << warning.line + 1 << ": warning: " << RemovalWarningText(warning) << '\n';
+        err << QuotedPath(args[1]) << ':' << warning.line + 1 << ": warning: " << RemovalWarningText(warning) << '\n';
     return CliOk;
 }
 
@@ -242,11 +243,11 @@ int ConvertForm(const std::vector<std::string>& args, std::ostream& out, std::os
     form.SetSaveFormat(*format == "text" ? FormFormat::Text : FormFormat::Binary);
     // A save of the very bytes would only put the older backup away.
     if (*outName != StandardOutput && form.SavesAsRead(*outName)) {
-        err << "tessel-cli: " << args[1] << " is a " << *format << " form already; nothing was written.\n";
+        err << "tessel-cli: " << QuotedPath(args[1]) << " is a " << *format << " form already; nothing was written.\n";
         return CliOk;
     }
     const auto explain = [&](const TextFormStatus& status) {
-        return args[1] + " can not be converted to a binary form: " + TextFailureText(status) + ".";
+        return QuotedPath(args[1]) + " can not be converted to a binary form: " + TextFailureText(status) + ".";
     };
     return WriteForm(form, *outName, out, err, explain) ? CliOk : CliFailed;
 }

@@ -7,6 +7,7 @@
 #include "ProgressLine.h"
 #include "ProjectFiles.h"
 #include "ProjectRequest.h"
+#include "QuotedPath.h"
 
 #include <algorithm>
 #include <new>
@@ -54,7 +55,7 @@ void PrintSummary(ProjectMode mode, const Tally& tally, std::ostream& err)
     err << verb << ' ' << Counted(tally.objects, "object") << " in " << tally.filesWithObjects << " of "
         << Counted(tally.files, "file") << '\n';
     for (const std::string& fileName : tally.failed)
-        err << "failed: " << fileName << '\n';
+        err << "failed: " << QuotedPath(fileName) << '\n';
 }
 
 // Works on every file, the results written out in the files' order.

@@ -4,7 +4,9 @@
 #include "CliCommands.h"
 #include "FormFixtures.h"
 #include "InOrderWorkers.h"
+#include "FolderWalk.h"
 #include "LineList.h"
+#include "QuotedPath.h"
 #include "TempDir.h"
 #include "UnifiedDiff.h"
 
@@ -447,6 +449,87 @@ TEST_F(Project, ProgressShowsOnATerminalAndIsGoneBeforeTheCount)
     EXPECT_EQ(run.err.find("files", erased), run.err.rfind("files")) << "drawn again after the last erase";
     const std::string count = "found 1 object in 1 of 5 files\n";
     EXPECT_EQ(run.err.substr(run.err.size() - count.size()), count);
+}
+
+#ifndef _WIN32
+// A link in the project to a form elsewhere is passed by, saying so; the
+// form there and the folder it is in stay as they were. Named as a path
+// too, the form is cleared once.
+TEST_F(Project, LinksToFormsOutsideThePathsAreSkipped)
+{
+    std::filesystem::create_symlink("../../Outside/Far.dfm", P("sub/far.dfm"));
+    const auto before = Contents();
+    const std::string far = dir.Path("Outside/Far.dfm");
+    const CliRun run = RunTool({"clear", project, "--class", "TPanel"});
+    const std::string skipped =
+        P("sub/far.dfm") + ": warning: skipped: a link to " + ResolvedPath(far) + ", outside the paths given\n";
+    EXPECT_TRUE(Has(run.err, skipped)) << run.err;
+    EXPECT_FALSE(Has(run.out, "far.dfm")) << run.out;
+    EXPECT_EQ(ReadAll(far), before.at(far));
+    EXPECT_EQ(Entries(dir.Path("Outside")), std::vector<std::string>{"Far.dfm"});
+
+    const CliRun named = RunTool({"find", project, dir.Path("Outside"), "--class", "TPanel"});
+    EXPECT_FALSE(Has(named.err, "skipped")) << named.err;
+    EXPECT_TRUE(Has(named.out, ":1: Far : TPanel\n")) << named.out;
+    EXPECT_EQ(named.out.find("Far : TPanel"), named.out.rfind("Far : TPanel")) << "listed twice: " << named.out;
+}
+
+// A link named on the command line is walked like the folder it leads to,
+// its files named through it.
+TEST_F(Project, NamedLinkToAFolderIsWalked)
+{
+    std::filesystem::create_directory_symlink("P/sub", dir.Path("sublink"));
+    for (const std::string& link : {dir.Path("sublink"), dir.Path("sublink/")}) {
+        const CliRun run = RunTool({"find", link, "--class", "TPanel"});
+        EXPECT_EQ(run.status, CliOk) << run.err;
+        const std::string shown = link.back() == '/' ? link : link + "/";
+        EXPECT_EQ(run.out, shown + "Binary.dfm:3: Wrap : TPanel\n" + shown + "Lazarus.LFM:2: Side : tpanel\n" + shown
+                               + "deep/Open.dfm:2: Broken : TPanel\n");
+    }
+}
+
+// A name holding a line break reads, printed as it is, like two lines of
+// which the second names another file: it is printed quoted, in results,
+// warnings and the list of failures alike.
+TEST_F(Project, NamesWithControlCharactersArePrintedQuoted)
+{
+    const std::string odd = dir.Write("P/x.dfm\nfake.dfm", MainForm);
+    const CliRun run = RunTool({"clear", project, "--class", "TPanel", "--dry-run"});
+    const std::string quoted = "\"" + P("x.dfm\\nfake.dfm") + "\"";
+    EXPECT_TRUE(Has(run.out, quoted + ":3: Outer : TPanel\n")) << run.out;
+    EXPECT_TRUE(Has(run.err, quoted + ":16: warning: Caption1.FocusControl refers to Inner")) << run.err;
+    // A blank at the end of a name named on the command line.
+    const std::string trailing = dir.Write("open.dfm ", OpenForm);
+    const CliRun named = RunTool({"clear", trailing, "--class", "TPanel", "--dry-run"});
+    EXPECT_EQ(named.err, "\"" + trailing + "\":2: error: Clear It: the object has no closing end; nothing was cleared.\n"
+                         "would clear 0 objects in 0 of 1 file\nfailed: \"" + trailing + "\"\n");
+    for (const std::string& printed : {run.out, run.err})
+        EXPECT_FALSE(Has(printed, "\nfake.dfm")) << printed;
+    EXPECT_EQ(ReadAll(odd), MainForm);
+}
+#endif
+
+TEST(QuotedPath, OnlyNamesThatWouldMisleadAreQuoted)
+{
+    const struct {
+        std::string name;
+        std::string shown;
+    } cases[] = {
+        {"src/Form1.dfm", "src/Form1.dfm"},
+        {"src/My Form.dfm", "src/My Form.dfm"},
+        {"C:\\src\\Form1.dfm", "C:\\src\\Form1.dfm"},
+        {"\xE7\xAA\x97.dfm", "\xE7\xAA\x97.dfm"},
+        {"x.dfm\nfake.dfm", "\"x.dfm\\nfake.dfm\""},
+        {"a\tb\r.dfm", "\"a\\tb\\r.dfm\""},
+        {" lead.dfm", "\" lead.dfm\""},
+        {"trail.dfm ", "\"trail.dfm \""},
+        {"\"quoted\".dfm", "\"\\\"quoted\\\".dfm\""},
+        {"esc\x1B[31m\\.dfm", "\"esc\\033[31m\\\\.dfm\""},
+        {"del\x7F.dfm", "\"del\\177.dfm\""},
+        {"", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(QuotedPath(c.name), c.shown) << c.shown;
 }
 
 TEST(InOrderWorkers, ResultsComeInOrderHoweverTheWorkEnds)
