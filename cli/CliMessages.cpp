@@ -1,29 +1,32 @@
 #include "CliMessages.h"
 
 #include "FormMessages.h"
+#include "QuotedPath.h"
 #include "SaveMessages.h"
 
 std::string LoadFailureLine(const std::string& fileName, const LoadStatus& status)
 {
-    std::string line = "tessel-cli: ";
+    const std::string shown = QuotedPath(fileName);
+    // A place in the file comes first, where editors look for it.
+    std::string line = status.failure == LoadFailure::Layout ? "" : "tessel-cli: ";
     // That sentence names no file of its own.
     if (status.failure == LoadFailure::MissingOrBlank)
-        line += fileName + ": ";
-    return line + LoadFailureMessage(fileName, status) + '\n';
+        line += shown + ": ";
+    return line + LoadFailureMessage(shown, status) + '\n';
 }
 
 std::string SaveFailedLine(const std::string& fileName, const FileError& error)
 {
     if (const auto* save = dynamic_cast<const SaveError*>(&error))
         return "tessel-cli: " + SaveFailureLine(save->Failure()) + '\n';
-    return "tessel-cli: " + fileName + ": " + error.what() + '\n';
+    return "tessel-cli: " + QuotedPath(fileName) + ": " + error.what() + '\n';
 }
 
 std::string SaveNoteLines(const std::string& fileName, const SaveNotes& notes)
 {
     std::string lines;
     for (const std::string& leftover : notes.leftovers)
-        lines += fileName + ": warning: " + InterruptedSaveNote(leftover) + '\n';
+        lines += QuotedPath(fileName) + ": warning: " + InterruptedSaveNote(leftover) + '\n';
     return lines;
 }
 
@@ -40,7 +43,7 @@ std::string NoFormLine(const std::string& fileName)
 void AppendObjectListing(std::string& out, const std::string& fileName, std::size_t line, std::string_view name,
                          std::string_view type)
 {
-    out.append(fileName).append(":").append(std::to_string(line)).append(": ");
+    out.append(QuotedPath(fileName)).append(":").append(std::to_string(line)).append(": ");
     if (name.empty())
         out.append(ObjectMention(name, type, line));
     else

@@ -1,4 +1,5 @@
-// Lines tessel-cli writes in more than one command.
+// Lines tessel-cli writes in more than one command. They take file names as
+// they are and print them as QuotedPath shows them.
 #pragma once
 
 #include "FileDiskTools.h"

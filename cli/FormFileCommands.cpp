@@ -7,6 +7,7 @@
 #include "FormMessages.h"
 #include "FormUnit.h"
 #include "OutlineBuilder.h"
+#include "QuotedPath.h"
 #include "SafeSave.h"
 #include "UnifiedDiff.h"
 
@@ -70,7 +71,7 @@ std::optional<std::size_t> HeaderLine(const FormDocument& form, const std::strin
     }
     if (form.Outline().EntryAtLine(line) != Outline::NoEntry)
         return line;
-    err << "tessel-cli: " << form.FileName() << ": line " << line << " is not the header of an object in the outline.\n";
+    err << "tessel-cli: " << QuotedPath(form.FileName()) << ": line " << line << " is not the header of an object in the outline.\n";
     return std::nullopt;
 }
 
@@ -260,7 +261,7 @@ bool ShowPreview(const FormDocument& form, const std::vector<std::size_t>& heade
     }
     std::string shown;
     if (preview == ClearByLines::Preview::Diff) {
-        shown = UnifiedDiff(form.FileName(), form.Lines(), LinesBefore(removal.changes));
+        shown = UnifiedDiff(QuotedPath(form.FileName()), form.Lines(), LinesBefore(removal.changes));
     } else {
         const MemoryOutline& outline = form.Outline();
         for (std::size_t header : headers) {
@@ -375,7 +376,7 @@ int ClearAndSave(const std::vector<std::string>& args, std::ostream& out, std::o
     if (request->asText)
         form.SetSaveFormat(FormFormat::Text);
     const std::string& savedAs = !request->outName || *request->outName == StandardOutput ? fileName : *request->outName;
-    const auto explain = [&](const TextFormStatus& status) { return BinarySaveFailureMessage(savedAs, status); };
+    const auto explain = [&](const TextFormStatus& status) { return BinarySaveFailureMessage(QuotedPath(savedAs), status); };
     if (!request->outName) {
         if (!ShowPreview(form, headers, removal, request->preview, out, err, explain))
             return CliFailed;
@@ -392,7 +393,7 @@ int ClearAndSave(const std::vector<std::string>& args, std::ostream& out, std::o
         return CliFailed;
     }
     for (const RemovalWarning& warning : removal.warnings)
-        err << fileName << ':' << warning.line + 1 << ": warning: " << RemovalWarningText(warning) << '\n';
+        err << QuotedPath(fileName) << ':' << warning.line + 1 << ": warning: " << RemovalWarningText(warning) << '\n';
     if (followUnit) {
         err << unit.Warnings();
         const std::string formClass = form.Outline().size() > 0 ? std::string(form.Outline().Class(0)) : std::string();
@@ -435,11 +436,11 @@ int ConvertForm(const std::vector<std::string>& args, std::ostream& out, std::os
     form.SetSaveFormat(*format == "text" ? FormFormat::Text : FormFormat::Binary);
     // A save of the very bytes would only put the older backup away.
     if (*outName != StandardOutput && form.SavesAsRead(*outName)) {
-        err << "tessel-cli: " << args[1] << " is a " << *format << " form already; nothing was written.\n";
+        err << "tessel-cli: " << QuotedPath(args[1]) << " is a " << *format << " form already; nothing was written.\n";
         return CliOk;
     }
     const auto explain = [&](const TextFormStatus& status) {
-        return args[1] + " can not be converted to a binary form: " + TextFailureText(status) + ".";
+        return QuotedPath(args[1]) + " can not be converted to a binary form: " + TextFailureText(status) + ".";
     };
     return WriteForm(form, *outName, out, err, explain) ? CliOk : CliFailed;
 }

@@ -6,6 +6,7 @@
 #include "FormLines.h"
 #include "FormMessages.h"
 #include "FormUnit.h"
+#include "QuotedPath.h"
 #include "SafeSave.h"
 #include "StrTools.h"
 #include "UnifiedDiff.h"
@@ -37,7 +38,10 @@ std::vector<Match> FindMatches(const FormDocument& form, const ObjectSelector& s
 
 class Job {
 public:
-    Job(const std::string& fileName, const ProjectRequest& request) : fileName_(fileName), request_(request) {}
+    Job(const std::string& fileName, const ProjectRequest& request)
+        : fileName_(fileName), shownName_(QuotedPath(fileName)), request_(request)
+    {
+    }
 
     FileReport Run()
     {
@@ -103,7 +107,7 @@ private:
             return;
         const RemovalResult removal = form_.Remove(headers, request_.removal);
         if (!removal.cleared.ok()) {
-            Fail(fileName_ + ":" + std::to_string(removal.refusedHeader + 1) + ": error: "
+            Fail(shownName_ + ":" + std::to_string(removal.refusedHeader + 1) + ": error: "
                  + ClearFailureMessage(removal.cleared) + "\n");
             return;
         }
@@ -113,7 +117,7 @@ private:
         if (request_.mode != ProjectMode::Clear) {
             const TextFormStatus format = form_.CheckSaveFormat();
             if (!format.ok()) {
-                Fail("tessel-cli: " + BinarySaveFailureMessage(fileName_, format) + "\n");
+                Fail("tessel-cli: " + BinarySaveFailureMessage(shownName_, format) + "\n");
                 return;
             }
         }
@@ -121,16 +125,16 @@ private:
         // can fail and call the file unchanged.
         report_.outcome = FileReport::Outcome::Changed;
         if (request_.mode == ProjectMode::Diff)
-            report_.out = UnifiedDiff(fileName_, form_.Lines(), LinesBefore(removal.changes));
+            report_.out = UnifiedDiff(shownName_, form_.Lines(), LinesBefore(removal.changes));
         else
             ListMatches(matches);
         report_.objects = matches.size();
         for (const RemovalWarning& warning : removal.warnings) {
-            report_.err.append(fileName_).append(":").append(std::to_string(warning.line + 1));
+            report_.err.append(shownName_).append(":").append(std::to_string(warning.line + 1));
             report_.err.append(": warning: ").append(RemovalWarningText(warning)).append("\n");
         }
         if (breaksChange)
-            report_.err.append(fileName_).append(request_.mode == ProjectMode::Clear
+            report_.err.append(shownName_).append(request_.mode == ProjectMode::Clear
                                                      ? ": warning: saving changed its line breaks to CR LF\n"
                                                      : ": warning: saving would also change its line breaks to CR LF\n");
         if (!request_.formOnly)
@@ -187,6 +191,7 @@ private:
     }
 
     const std::string& fileName_;
+    const std::string shownName_;  // as messages print it
     const ProjectRequest& request_;
     FormDocument form_;
     FormUnit unit_;
@@ -202,7 +207,7 @@ FileReport RunFormJob(const std::string& fileName, const ProjectRequest& request
     } catch (const std::bad_alloc&) {
         FileReport report;
         report.outcome = FileReport::Outcome::Failed;
-        report.err = "tessel-cli: " + fileName + ": out of memory; the file was not changed.\n";
+        report.err = "tessel-cli: " + QuotedPath(fileName) + ": out of memory; the file was not changed.\n";
         return report;
     }
 }

@@ -4,6 +4,7 @@
 #include "FolderFiles.h"
 #include "FormMessages.h"
 #include "FormUnitSave.h"
+#include "QuotedPath.h"
 #include "TextDiff.h"
 #include "UnitMessages.h"
 
@@ -29,7 +30,7 @@ std::string ReadProblem(const std::string& fileName, const ReadStatus& status)
         reason = "too large for memory";
         break;
     }
-    return "tessel-cli: " + fileName + ": the unit can not be read: " + reason
+    return "tessel-cli: " + QuotedPath(fileName) + ": the unit can not be read: " + reason
            + "; nothing was changed (--form-only changes the form alone)\n";
 }
 
@@ -44,7 +45,7 @@ bool FormUnit::Open(const std::string& formName, bool locking, std::string& prob
         try {
             lock_.emplace(files_.unit);
         } catch (const FileError& e) {
-            problem = "tessel-cli: " + files_.unit + ": " + e.what() + "\n";
+            problem = "tessel-cli: " + QuotedPath(files_.unit) + ": " + e.what() + "\n";
             return false;
         }
     }
@@ -69,9 +70,9 @@ std::string FormUnit::Note(const std::string& formName, const std::string& formC
 {
     const char* only = saving ? "; only the form was changed\n" : "; only the form would change\n";
     if (!Found())
-        return formName + ": note: no unit beside it" + only;
+        return QuotedPath(formName) + ": note: no unit beside it" + only;
     if (planned_ && !plan_.classFound)
-        return files_.unit + ": note: no class " + formClass + " in it" + only;
+        return QuotedPath(files_.unit) + ": note: no class " + formClass + " in it" + only;
     return std::string();
 }
 
@@ -79,20 +80,20 @@ std::string FormUnit::RemovedFields() const
 {
     std::string out;
     for (const RemovedField& field : plan_.removed)
-        out += files_.unit + ":" + std::to_string(field.line) + ": field " + field.name + " removed\n";
+        out += QuotedPath(files_.unit) + ":" + std::to_string(field.line) + ": field " + field.name + " removed\n";
     return out;
 }
 
 std::string FormUnit::Diff() const
 {
-    return UnifiedTextDiff(files_.unit, text_, plan_.text);
+    return UnifiedTextDiff(QuotedPath(files_.unit), text_, plan_.text);
 }
 
 std::string FormUnit::Warnings() const
 {
     std::string err;
     for (const UnitWarning& warning : plan_.warnings) {
-        err += (warning.file == UnitWarningFile::Source ? files_.source : files_.unit) + ":"
+        err += QuotedPath(warning.file == UnitWarningFile::Source ? files_.source : files_.unit) + ":"
                + std::to_string(warning.line) + ": warning: " + UnitWarningText(warning) + "\n";
     }
     return err;

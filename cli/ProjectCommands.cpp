@@ -7,6 +7,7 @@
 #include "ProgressLine.h"
 #include "ProjectFiles.h"
 #include "ProjectRequest.h"
+#include "QuotedPath.h"
 
 #include <algorithm>
 #include <new>
@@ -60,7 +61,7 @@ void PrintSummary(const ProjectRequest& request, const Tally& tally, std::ostrea
         err << "; " << Counted(tally.units, "unit") << (mode == ProjectMode::Clear ? " updated" : " would be updated");
     err << '\n';
     for (const std::string& fileName : tally.failed)
-        err << "failed: " << fileName << '\n';
+        err << "failed: " << QuotedPath(fileName) << '\n';
 }
 
 // Works on every file, the results written out in the files' order.

@@ -21,7 +21,10 @@ bool IsFormFileName(std::string_view name);
 
 // A named file is taken whatever its name; a named folder is searched, with
 // its subfolders, for form files. Names on the command line are followed
-// when they are links, links to folders inside a folder are not.
+// when they are links, links to folders inside a folder are not. A link to
+// a file inside a folder is taken only when the file lies within a named
+// path: a project command changes no file outside the paths it was given,
+// and says which links it passed by.
 ProjectFiles CollectFormFiles(const std::vector<std::string>& paths);
 
 // True when A comes before B in path order: byte by byte, with "/" before

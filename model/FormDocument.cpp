@@ -13,12 +13,14 @@ namespace {
 
 constexpr std::size_t NoPosition = std::numeric_limits<std::size_t>::max();
 
-// One pass over the text gives both the lines and the outline.
-LineList SplitAndOutline(std::string text, MemoryOutline& outline)
+// One pass over the text gives both the lines and the outline; a layout
+// the outline may have misread fails Status.
+LineList SplitAndOutline(std::string text, MemoryOutline& outline, LoadStatus& status)
 {
     OutlineBuilder builder(outline);
     LineList lines(std::move(text), [&builder](std::string_view line) { builder.AddLine(line); });
     builder.Finish();
+    CheckLayout(builder.Layout(), status);
     return lines;
 }
 
@@ -40,13 +42,21 @@ LoadStatus FormDocument::Load(const std::string& fileName)
     FileStamp stamp;
     std::optional<BinaryOrigin> binary;
     LoadStatus status = ReadFormFile(fileName, text, &stamp, &binary);
+    // A form refused for its layout, like one that could not be read, leaves
+    // the open form as it is.
+    if (status.ok() && loaded_)
+        CheckLayout(LayoutOfText(text), status);
     if (!status.ok())
         return status;
     // The previous form goes first, so that two large forms never need room
     // at once.
     Close();
     try {
-        LineList lines = SplitAndOutline(std::move(text), outline_);
+        LineList lines = SplitAndOutline(std::move(text), outline_, status);
+        if (!status.ok()) {
+            Close();
+            return status;
+        }
         binary_ = std::move(binary);
         Reset(fileName, std::move(lines), stamp, true);
     } catch (const std::bad_alloc&) {
@@ -65,7 +75,11 @@ PreparedForm PrepareForm(const std::string& fileName)
     if (!form.status.ok())
         return form;
     try {
-        form.lines = SplitAndOutline(std::move(text), form.outline);
+        form.lines = SplitAndOutline(std::move(text), form.outline, form.status);
+        if (!form.status.ok()) {
+            form.outline.Clear();
+            form.lines = LineList();
+        }
     } catch (const std::bad_alloc&) {
         form.outline.Clear();
         form.lines = LineList();
@@ -172,8 +186,11 @@ void FormDocument::Apply(const Step& step, bool forward)
 
 void FormDocument::TakeText(std::string text)
 {
+    // The text is this document's own, made from forms it read: its layout
+    // was checked when they were.
     MemoryOutline outline;
-    LineList lines = SplitAndOutline(std::move(text), outline);
+    LoadStatus layout;
+    LineList lines = SplitAndOutline(std::move(text), outline, layout);
     lines_ = std::move(lines);
     outline_ = std::move(outline);
 }

@@ -170,6 +170,8 @@ LoadStatus OutlineFormFile(const std::string& fileName, Outline& outline, std::s
     }
     lines.Finish();
     lineCount = builder.Finish();
+    if (status.ok())
+        CheckLayout(builder.Layout(), status);
     if (!read.ok()) {
         status = LoadStatus();
         status.failure = FromReadFailure(read.failure);
@@ -182,6 +184,14 @@ LoadStatus OutlineFormFile(const std::string& fileName, Outline& outline, std::s
         lineCount = 0;
     }
     return status;
+}
+
+void CheckLayout(const LayoutProblem& layout, LoadStatus& status)
+{
+    if (!layout)
+        return;
+    status.failure = LoadFailure::Layout;
+    status.layout = layout;
 }
 
 LoadFailure KindOfContent(std::string_view text)

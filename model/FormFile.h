@@ -22,6 +22,7 @@ enum class LoadFailure {
     Utf16Text,       // UTF-16 text: its byte-order mark, or ASCII with a 0 byte beside each character
     Utf32Text,       // UTF-32 text: the same, three 0 bytes beside each
     InterruptedRewrite,  // a save rewriting it in place was cut short: interrupted tells where things are
+    Layout,          // a text laid out otherwise than the form designer writes: layout tells where
 };
 
 struct LoadStatus {
@@ -29,6 +30,7 @@ struct LoadStatus {
     int systemError = 0;
     BinaryFormStatus binary;
     InterruptedRewrite interrupted;
+    LayoutProblem layout;
     bool ok() const { return failure == LoadFailure::None; }
 };
 
@@ -57,3 +59,7 @@ LoadStatus OutlineFormFile(const std::string& fileName, Outline& outline, std::s
 // What the first bytes of a text form file say it is, as far as reading it
 // goes (a binary form is told by LooksLikeBinaryForm first).
 LoadFailure KindOfContent(std::string_view text);
+
+// A form is refused when its text is laid out otherwise than the designer
+// writes it (as an outline builder found): Status then says where.
+void CheckLayout(const LayoutProblem& layout, LoadStatus& status);

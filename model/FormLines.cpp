@@ -92,14 +92,100 @@ HeaderFacts SplitHeader(std::string_view header)
     facts.kind = KindOf(WordBefore(header, ' '));
     const std::string_view rest = space == std::string_view::npos ? std::string_view() : header.substr(space + 1);
     const std::size_t colon = rest.find(':');
-    const std::string_view typeSource = colon == std::string_view::npos ? rest : Trim(rest.substr(colon + 1));
+    const std::string_view typeSource = colon == std::string_view::npos ? Trim(rest) : Trim(rest.substr(colon + 1));
     if (colon != std::string_view::npos)
         facts.name = Trim(rest.substr(0, colon));
-    const std::string_view typeField = GetField(typeSource, 1, ' ');
-    facts.type = Trim(typeField);
-    if (!typeField.empty()) {
-        const std::size_t fieldEnd = static_cast<std::size_t>(typeField.data() + typeField.size() - typeSource.data());
-        facts.childOrder = ChildOrderMarker(Trim(typeSource.substr(fieldEnd)));
-    }
+    // The class ends at a blank or at a child-order marker, which Lazarus
+    // writes without a blank before it ("TGroupBox[0]").
+    const auto typeEnd = std::find_if(typeSource.begin() + (typeSource.empty() ? 0 : 1), typeSource.end(),
+                                      [](char c) { return c == '[' || static_cast<unsigned char>(c) <= 32; });
+    facts.type = typeSource.substr(0, static_cast<std::size_t>(typeEnd - typeSource.begin()));
+    facts.childOrder = ChildOrderMarker(Trim(typeSource.substr(facts.type.size())));
     return facts;
+}
+
+namespace {
+
+bool IsBlank(char c)
+{
+    return static_cast<unsigned char>(c) <= 32;
+}
+
+std::string_view SkipBlanks(std::string_view t)
+{
+    const auto first = std::find_if(t.begin(), t.end(), [](char c) { return !IsBlank(c); });
+    return t.substr(static_cast<std::size_t>(first - t.begin()));
+}
+
+// Cuts the word at the start of T: bytes up to a blank, a colon or (after
+// its first byte) a child-order marker.
+std::string_view CutWord(std::string_view& t)
+{
+    std::size_t size = 0;
+    while (size < t.size() && !IsBlank(t[size]) && t[size] != ':' && (size == 0 || t[size] != '['))
+        ++size;
+    const std::string_view word = t.substr(0, size);
+    t = SkipBlanks(t.substr(size));
+    return word;
+}
+
+bool EndsWithIgnoringCase(std::string_view t, std::string_view lowerEnding)
+{
+    return t.size() >= lowerEnding.size() && SameIgnoringCase(t.substr(t.size() - lowerEnding.size()), lowerEnding);
+}
+
+// T ends in the word "end" or "end>" after other text: " end", "'end", "]end".
+bool EndsInHiddenBlockEnd(std::string_view t)
+{
+    if (t.size() < 4 || LowerAscii(t[t.size() - 2]) != (t.back() == '>' ? 'd' : 'n'))
+        return false;  // most lines that end in "d" end in no "end"
+    for (std::string_view word : {"end", "end>"}) {
+        if (EndsWithIgnoringCase(t, word) && t.size() > word.size()) {
+            const char before = t[t.size() - word.size() - 1];
+            if (!IsIdentifierByte(before) && before != '.')
+                return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+HeaderLayout LayoutOfHeader(std::string_view header, const HeaderFacts& facts)
+{
+    if (facts.type.empty() || facts.type.find(':') != std::string_view::npos)
+        return HeaderLayout::Broken;
+    const auto hasBlank = [](std::string_view word) { return std::any_of(word.begin(), word.end(), IsBlank); };
+    const bool named = header.substr(0, static_cast<std::size_t>(facts.type.data() - header.data())).find(':')
+                       != std::string_view::npos;
+    if (named && (facts.name.empty() || hasBlank(facts.name)))
+        return HeaderLayout::Broken;
+    // After the class only a child-order marker may follow.
+    const char* const typeEnd = facts.type.data() + facts.type.size();
+    const std::string_view tail = Trim(std::string_view(typeEnd, static_cast<std::size_t>(header.data() + header.size() - typeEnd)));
+    if (!tail.empty() && (tail.front() != '[' || tail.find(']') != tail.size() - 1))
+        return HeaderLayout::Broken;
+    return named ? HeaderLayout::Whole : HeaderLayout::NameOnly;
+}
+
+LayoutFault LayoutOfOtherLine(std::string_view line)
+{
+    const std::string_view t = Trim(line);
+    if (t.empty())
+        return LayoutFault::None;
+    if (EndsInHiddenBlockEnd(t))
+        return LayoutFault::BlockEnd;
+    const char first = LowerAscii(t.front());
+    if (first != 'e' && first != 'i')
+        return LayoutFault::None;
+    std::string_view rest = t;
+    const std::string_view word = CutWord(rest);
+    // "End = 5" is a property named End; "end Left = 0" two lines in one.
+    if (rest.empty() || rest.front() == '=')
+        return LayoutFault::None;
+    if (SameIgnoringCase(word, "end") || SameIgnoringCase(word, "end>"))
+        return LayoutFault::BlockEnd;
+    if (SameIgnoringCase(word, "item"))
+        return LayoutFault::Item;
+    return LayoutFault::None;
 }

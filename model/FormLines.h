@@ -47,7 +47,8 @@ inline LineKind ClassifyBlockLine(std::string_view line)
 // The keyword that opens an object block.
 enum class ObjectKind : std::uint8_t { Object, Inherited, Inline };
 
-// What an object header says: "inherited Name: Class [N]".
+// What an object header says: "inherited Name: Class [N]", the marker with
+// or without a blank before it (Lazarus writes "TGroupBox[0]").
 struct HeaderFacts {
     std::string_view name;  // empty for an unnamed object
     std::string_view type;
@@ -59,3 +60,43 @@ struct HeaderFacts {
 
 // Header is a trimmed line of kind Opener.
 HeaderFacts SplitHeader(std::string_view header);
+
+// How a line departs from the layout the form designer writes, where that
+// would change the blocks Tessel reads: each block line (header, "item",
+// "end") stands on a line of its own. Forms laid out otherwise are refused,
+// not read into a wrong outline.
+enum class LayoutFault : std::uint8_t {
+    None,
+    Header,    // a header split over lines, or with more text after it
+    BlockEnd,  // "end" with more text before or after it on its line
+    Item,      // "item" with more text after it
+    NoBlock,   // an "end" that closes nothing: a header before it is hidden in other text
+};
+
+struct LayoutProblem {
+    LayoutFault fault = LayoutFault::None;
+    std::size_t line = 0;  // 1-based
+    explicit operator bool() const { return fault != LayoutFault::None; }
+};
+
+// What a header (a trimmed line of kind Opener, split into Facts) says about
+// its own layout.
+enum class HeaderLayout {
+    Whole,      // "object Name: Class [N]" or "object Class [N]", nothing more
+    Broken,     // no class, or more text after it
+    NameOnly,   // "object Word": a class of its own, or a name whose class is on the next line
+};
+HeaderLayout LayoutOfHeader(std::string_view header, const HeaderFacts& facts);
+
+// Layout faults of a line whose first word is not a block keyword (kind
+// Other): a first word "end" or "item" that is no property name, or an
+// "end" after other text. Only lines ending in "d", ">" or a blank can hold
+// the last, so that a caller can pass the rest by.
+LayoutFault LayoutOfOtherLine(std::string_view line);
+inline bool MayEndInBlockEnd(std::string_view line)
+{
+    if (line.empty())
+        return false;
+    const char last = line.back();
+    return last == 'd' || last == 'D' || last == '>' || static_cast<unsigned char>(last) <= 32;
+}

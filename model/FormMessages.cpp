@@ -4,6 +4,23 @@
 
 #include <cstring>
 
+namespace {
+
+const char* LayoutFaultText(LayoutFault fault)
+{
+    switch (fault) {
+    case LayoutFault::None: break;
+    case LayoutFault::Header: return "the header of an object does not stand on a line of its own";
+    case LayoutFault::BlockEnd: return "the end of a block does not stand on a line of its own";
+    case LayoutFault::Item: return "the start of a collection item does not stand on a line of its own";
+    case LayoutFault::NoBlock:
+        return "this end closes no block, as the header of an object before it does not stand on a line of its own";
+    }
+    return "";
+}
+
+} // namespace
+
 std::string LoadFailureMessage(const std::string& fileName, const LoadStatus& status)
 {
     switch (status.failure) {
@@ -27,6 +44,9 @@ std::string LoadFailureMessage(const std::string& fileName, const LoadStatus& st
         return fileName + " is UTF-16 text; Tessel reads text form files in a single-byte or UTF-8 encoding.";
     case LoadFailure::Utf32Text:
         return fileName + " is UTF-32 text; Tessel reads text form files in a single-byte or UTF-8 encoding.";
+    case LoadFailure::Layout:
+        return fileName + ":" + std::to_string(status.layout.line) + ": " + LayoutFaultText(status.layout.fault)
+               + "; Tessel reads forms laid out as the form designer writes them";
     }
     return std::string();
 }

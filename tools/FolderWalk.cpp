@@ -1,6 +1,8 @@
 #include "FolderWalk.h"
 
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -18,10 +20,11 @@ std::string Joined(const std::string& folder, std::string_view name)
 
 class FolderReader {
 public:
-    explicit FolderReader(const std::string& path)
+    // The named folder may be a link; O_NOFOLLOW for the others: a folder
+    // swapped for a link while the walk runs is not entered either.
+    FolderReader(const std::string& path, bool followLink)
     {
-        // O_NOFOLLOW: a folder swapped for a link while the walk runs is not entered either.
-        const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | (followLink ? 0 : O_NOFOLLOW));
         if (fd < 0) {
             error_ = errno;
             return;
@@ -86,7 +89,7 @@ void TakeEntry(const FolderReader& reader, const std::string& folder, const dire
     if (::fstatat(reader.fd(), entry.d_name, &info, 0) != 0 || !S_ISREG(info.st_mode))
         return;
     files.push_back({Joined(folder, entry.d_name), static_cast<std::uint64_t>(info.st_dev),
-                     static_cast<std::uint64_t>(info.st_ino)});
+                     static_cast<std::uint64_t>(info.st_ino), type == DT_LNK});
 }
 
 } // namespace
@@ -111,10 +114,12 @@ void WalkFolder(const std::string& folder, const std::function<bool(std::string_
 {
     // Folders waiting to be read: one is open at a time, however deep the tree.
     std::vector<std::string> pending{folder};
+    bool named = true;  // the first is the folder named
     while (!pending.empty()) {
         const std::string current = std::move(pending.back());
         pending.pop_back();
-        FolderReader reader(current);
+        FolderReader reader(current, named);
+        named = false;
         if (reader.error() != 0) {
             problems.push_back({current, reader.error()});
             continue;
@@ -124,4 +129,21 @@ void WalkFolder(const std::string& folder, const std::function<bool(std::string_
         if (reader.error() != 0)
             problems.push_back({current, reader.error()});
     }
+}
+
+std::string ResolvedPath(const std::string& path)
+{
+    char* resolved = ::realpath(path.c_str(), nullptr);
+    if (!resolved)
+        return std::string();
+    std::string result = resolved;
+    std::free(resolved);
+    return result;
+}
+
+bool PathIsWithin(std::string_view path, std::string_view root)
+{
+    if (root.empty() || path.substr(0, root.size()) != root)
+        return false;
+    return path.size() == root.size() || root.back() == '/' || path[root.size()] == '/';
 }

@@ -4,6 +4,7 @@
 
 #include "WindowsCalls.h"
 
+#include <cctype>
 #include <cerrno>
 
 namespace {
@@ -55,7 +56,7 @@ void TakeEntry(const std::string& folder, const WIN32_FIND_DATAW& found,
     FileFacts facts;
     if (FollowedFacts(path, facts) != 0 || facts.kind != FileFacts::Kind::RegularFile)
         return;  // gone meanwhile, or a link to no regular file
-    files.push_back({path, facts.volume, facts.index});
+    files.push_back({path, facts.volume, facts.index, IsLink(found)});
 }
 
 } // namespace
@@ -105,4 +106,45 @@ void WalkFolder(const std::string& folder, const std::function<bool(std::string_
         if (error != ERROR_NO_MORE_FILES)
             problems.push_back({current, ErrnoFrom(error)});
     }
+}
+
+std::string ResolvedPath(const std::string& path)
+{
+    const WinHandle file(::CreateFileW(SystemName(path).c_str(), FILE_READ_ATTRIBUTES, ShareAll, nullptr,
+                                       OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (!file.valid())
+        return std::string();
+    std::wstring name(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD size = ::GetFinalPathNameByHandleW(file.get(), name.data(), static_cast<DWORD>(name.size()),
+                                                       FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+        if (size == 0)
+            return std::string();
+        if (size < name.size()) {
+            name.resize(size);
+            break;
+        }
+        name.resize(size);
+    }
+    std::string result = Utf8FromWide(name);
+    // "\\?\C:\proj" names C:\proj.
+    if (result.rfind("\\\\?\\", 0) == 0)
+        result.erase(0, 4);
+    return result;
+}
+
+bool PathIsWithin(std::string_view path, std::string_view root)
+{
+    const auto separator = [](char c) { return c == '\\' || c == '/'; };
+    if (root.empty() || path.size() < root.size())
+        return false;
+    for (std::size_t i = 0; i < root.size(); ++i) {
+        const char a = path[i];
+        const char b = root[i];
+        const bool same = (separator(a) && separator(b))
+                          || std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+        if (!same)
+            return false;
+    }
+    return path.size() == root.size() || separator(root.back()) || separator(path[root.size()]);
 }

@@ -24,11 +24,9 @@ namespace {
 #ifndef Q_OS_WIN
 const QString FileManagerService = QStringLiteral("org.freedesktop.FileManager1");
 
-// How long the window waits for a file manager to say it shows the file. A
-// later answer still shows it; only the saved message names the path then.
-constexpr int FileManagerReplyMs = 5000;
-// How long xdg-open may take to say whether it found a program for folders.
-constexpr int XdgOpenReplyMs = 3000;
+// How long the bus itself may take to list the services it can start: it
+// answers at once, unlike a file manager that starts first.
+constexpr int BusListingMs = 1000;
 #endif
 
 std::optional<std::string> RunFileDialog(QWidget* owner, QFileDialog::AcceptMode mode, const std::string& preset)
@@ -56,49 +54,33 @@ bool FileManagerAvailable(const QDBusConnection& bus)
     const QDBusMessage listing = QDBusMessage::createMethodCall(
         QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
         QStringLiteral("org.freedesktop.DBus"), QStringLiteral("ListActivatableNames"));
-    const QDBusMessage reply = bus.call(listing, QDBus::Block, 2000);
+    const QDBusMessage reply = bus.call(listing, QDBus::Block, BusListingMs);
     return reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()
         && reply.arguments().constFirst().toStringList().contains(FileManagerService);
 }
 
-enum class BusAnswer { Shown, Late, NoFileManager };
-
-BusAnswer ShowOnBus(QDBusConnection& bus, const QString& path)
+// Asks the file manager on the bus to show the file, without waiting for
+// it: one that starts first may take seconds, and the window goes on.
+bool ShowOnBus(QDBusConnection& bus, const QString& path)
 {
     if (!FileManagerAvailable(bus))
-        return BusAnswer::NoFileManager;
+        return false;
     QDBusMessage call = QDBusMessage::createMethodCall(
         FileManagerService, QStringLiteral("/org/freedesktop/FileManager1"), FileManagerService,
         QStringLiteral("ShowItems"));
     call << QStringList{QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded)} << QString();
-    const QDBusMessage reply = bus.call(call, QDBus::Block, FileManagerReplyMs);
-    if (reply.type() == QDBusMessage::ReplyMessage)
-        return BusAnswer::Shown;
-    // A file manager still starting may show the file later: asking another
-    // program as well could open it twice.
-    if (reply.errorName() == QStringLiteral("org.freedesktop.DBus.Error.NoReply"))
-        return BusAnswer::Late;
-    return BusAnswer::NoFileManager;
+    return bus.send(call);
 }
 
-// Xdg-open either hands the folder over and ends, with its exit code saying
-// whether a program took it, or runs that program in the foreground, which
-// shows that one took it. Such a program is left running when the window
-// goes on (and when it closes).
+// Xdg-open is started on its own and not waited for: it may run the program
+// it found in the foreground for as long as that is open.
 bool OpenWithXdgOpen(const QString& folder)
 {
-    auto* opener = new QProcess;
-    QObject::connect(opener, &QProcess::finished, opener, &QObject::deleteLater);
-    opener->setProcessChannelMode(QProcess::ForwardedChannels);
-    opener->start(QStringLiteral("xdg-open"), {folder});
-    if (!opener->waitForStarted()) {
-        delete opener;
-        return false;
-    }
-    opener->closeWriteChannel();
-    if (!opener->waitForFinished(XdgOpenReplyMs))
-        return true;
-    return opener->exitStatus() == QProcess::NormalExit && opener->exitCode() == 0;
+    QProcess opener;
+    opener.setProgram(QStringLiteral("xdg-open"));
+    opener.setArguments({folder});
+    opener.setStandardInputFile(QProcess::nullDevice());
+    return opener.startDetached();
 }
 #endif
 
@@ -178,9 +160,6 @@ bool QtDesktop::ShowInFileManager(const std::string& fileName)
     return explorer.startDetached();
 #else
     QDBusConnection bus = QDBusConnection::sessionBus();
-    const BusAnswer answer = ShowOnBus(bus, path);
-    if (answer != BusAnswer::NoFileManager)
-        return answer == BusAnswer::Shown;
-    return OpenWithXdgOpen(QFileInfo(path).absolutePath());
+    return ShowOnBus(bus, path) || OpenWithXdgOpen(QFileInfo(path).absolutePath());
 #endif
 }

@@ -37,8 +37,9 @@ public:
     virtual std::optional<QString> AskText(QWidget* owner, const QString& title, const QString& label,
                                            const QString& preset) = 0;
 
-    // Shows the file's folder with the file selected. False when nothing
-    // answered, so that the window can say where the file is instead.
+    // Shows the file's folder with the file selected, handing it to a file
+    // manager without waiting for it. False when there was none to hand it
+    // to, so that the window can say where the file is instead.
     virtual bool ShowInFileManager(const std::string& fileName) = 0;
 };
 

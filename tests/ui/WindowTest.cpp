@@ -119,8 +119,8 @@ private slots:
     void saveAsksBeforeOverwritingAFileChangedOnDisk();
     void saveAsksAgainWhenTheFileChangesDuringTheQuestion();
     void savedMessageSaysWhereWhenNoFileManagerAnswers();
-    void realDesktopTellsWhetherXdgOpenAnswered_data();
-    void realDesktopTellsWhetherXdgOpenAnswered();
+    void realDesktopHandsTheFolderToXdgOpenWithoutWaiting_data();
+    void realDesktopHandsTheFolderToXdgOpenWithoutWaiting();
 
     void closingWithUnsavedClearsAsks_data();
     void closingWithUnsavedClearsAsks();
@@ -282,6 +282,8 @@ void WindowTest::failedOpenKeepsTheFormAndWhereItIsSaved_data()
                                                 << "is a damaged binary form file";
     QTest::newRow("UTF-16 little-endian") << "file" << QByteArray::fromHex("FFFE6F0062006A00") << "is UTF-16 text";
     QTest::newRow("UTF-16 big-endian") << "file" << QByteArray::fromHex("FEFF006F0062006A") << "is UTF-16 text";
+    QTest::newRow("header split over lines") << "file" << QByteArray("object\r\n  Form1: TForm1\r\nend\r\n")
+                                             << ":1: the header of an object does not stand on a line of its own";
 }
 
 void WindowTest::failedOpenKeepsTheFormAndWhereItIsSaved()
@@ -313,7 +315,7 @@ void WindowTest::failedOpenKeepsTheFormAndWhereItIsSaved()
         QVERIFY(desktop->errors.isEmpty());
     } else {
         QCOMPARE(desktop->errors.size(), 1);
-        QVERIFY2(desktop->errors.front().startsWith(DecodeText(rejected + " ")) && desktop->errors.front().contains(said),
+        QVERIFY2(desktop->errors.front().startsWith(DecodeText(rejected)) && desktop->errors.front().contains(said),
                  qPrintable(desktop->errors.front()));
         QVERIFY(desktop->messages.isEmpty());
     }
@@ -494,14 +496,14 @@ void WindowTest::everyLabelLeadsBackToItsHeader()
         "  object TLabel\r\n"                  // 6
         "  end\r\n"                            // 7
         "  inline Bar1: TBarFrame\r\n"         // 8
-        "    inherited\r\n"                    // 9
+        "    inherited TBarPanel\r\n"          // 9
         "    end\r\n"                          // 10
         "  end\r\n"                            // 11
         "end\r\n"));
 
     QCOMPARE(OutlineLabels(), (QStringList{
         "Form2 : TForm2 : 1", "  Form3 : TForm3 : 2", "  Label1 : TLabel : 4",
-        "   : TLabel : 6", "  Bar1 : TBarFrame : 8", "     :  : 9"}));
+        "   : TLabel : 6", "  Bar1 : TBarFrame : 8", "     : TBarPanel : 9"}));
     for (std::size_t header : {1, 2, 4, 6, 8, 9}) {
         MarkLine(header);
         const std::vector<std::size_t> marked = LinesColoured(Navy);
@@ -878,40 +880,54 @@ void WindowTest::savedMessageSaysWhereWhenNoFileManagerAnswers()
     QCOMPARE(ReadAll(Path("relative.dfm")), std::string(rich->Text()));
 }
 
-void WindowTest::realDesktopTellsWhetherXdgOpenAnswered_data()
+void WindowTest::realDesktopHandsTheFolderToXdgOpenWithoutWaiting_data()
 {
     // With no file manager on the bus, xdg-open is asked; a stand-in for it
-    // records the folder it was given.
+    // records the folder it was given, and may stay until the test lets it
+    // go, as xdg-open does while the program it started is open.
     QTest::addColumn<QString>("xdgOpen");
-    QTest::addColumn<bool>("answered");
+    QTest::addColumn<bool>("handed");
     QTest::newRow("no xdg-open") << QString() << false;
-    QTest::newRow("no program for folders") << "exit 3" << false;
-    QTest::newRow("handed over") << "exit 0" << true;
+    QTest::newRow("handed over") << "true" << true;
+    QTest::newRow("stays open") << "read line < \"$0.go\"" << true;
 }
 
-void WindowTest::realDesktopTellsWhetherXdgOpenAnswered()
+void WindowTest::realDesktopHandsTheFolderToXdgOpenWithoutWaiting()
 {
     QFETCH(QString, xdgOpen);
-    QFETCH(bool, answered);
+    QFETCH(bool, handed);
     const QString bin = dir->filePath(QStringLiteral("bin"));
     QVERIFY(QDir().mkpath(bin));
+    const std::string opener = (bin + "/xdg-open").toStdString();
     const QString given = dir->filePath(QStringLiteral("given"));
     if (!xdgOpen.isEmpty()) {
-        WriteAll((bin + "/xdg-open").toStdString(),
-                 "#!/bin/sh\nprintf '%s' \"$1\" > '" + given.toStdString() + "'\n" + xdgOpen.toStdString() + "\n");
-        QVERIFY(::chmod((bin + "/xdg-open").toLocal8Bit().constData(), 0755) == 0);
+        WriteAll(opener, "#!/bin/sh\n" + xdgOpen.toStdString() + "\nprintf '%s' \"$1\" > '" + given.toStdString() + "'\n");
+        QVERIFY(::chmod(opener.c_str(), 0755) == 0);
+        QVERIFY(::mkfifo((opener + ".go").c_str(), 0600) == 0);
     }
     const QByteArray path = qgetenv("PATH");
     const QByteArray bus = qgetenv("DBUS_SESSION_BUS_ADDRESS");
     qputenv("PATH", bin.toLocal8Bit());
     qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/tessel-test-bus");
+    QElapsedTimer waited;
+    waited.start();
     const bool shown = QtDesktop().ShowInFileManager(Path("saved.dfm"));
+    const qint64 waitedMs = waited.elapsed();
     qputenv("PATH", path);
     qputenv("DBUS_SESSION_BUS_ADDRESS", bus);
 
-    QCOMPARE(shown, answered);
-    if (!xdgOpen.isEmpty())
-        QCOMPARE(ReadAll(given.toStdString()), dir->path().toStdString());
+    QCOMPARE(shown, handed);
+    // The window went on while the stand-in still waits: it had waited
+    // seconds for xdg-open to end.
+    QVERIFY2(waitedMs < 1500, qPrintable(QString::number(waitedMs)));
+    if (xdgOpen.isEmpty())
+        return;
+    if (xdgOpen.startsWith(QLatin1String("read"))) {
+        QVERIFY(!QFile::exists(given));
+        std::ofstream(opener + ".go") << "go\n";
+    }
+    QTRY_VERIFY(QFile::exists(given));
+    QTRY_COMPARE(ReadAll(given.toStdString()), dir->path().toStdString());
 }
 
 void WindowTest::closingWithUnsavedClearsAsks_data()

@@ -66,6 +66,47 @@ TEST(FormFile, ContentThatIsNoTextFormIsRefusedAndLeftAlone)
     }
 }
 
+// A form laid out as a public parser's test has it (which Free Pascal's
+// reader takes): the header split over lines, and a header after other text.
+TEST(FormFile, LayoutNotTheDesignersIsRefusedByEveryCommand)
+{
+    TempDir dir;
+    const std::string split = dir.Write("split.dfm", Form({"object", "", "", "", "  Form1: TForm1", "  Left = 0",
+                                                           "  object Image1: TImage", "  end", "end"}));
+    const std::string hidden = dir.Write("hidden.dfm", Form({"object Form1: TForm1",
+                                                            "  Font.Name = 'MS Sans Serif' Font.Style = [] object Image1: TImage",
+                                                            "    Left = 8", "  end", "end"}));
+    const std::string reason = "; Tessel reads forms laid out as the form designer writes them\n";
+    const std::string splitSays = split + ":1: the header of an object does not stand on a line of its own" + reason;
+    const std::string out = dir.Path("out.dfm");
+    const struct {
+        std::vector<std::string> args;
+        std::string said;
+    } cases[] = {
+        {{"outline", split}, splitSays},
+        {{"lines", split, "7"}, splitSays},
+        {{"clear", split, "7", "-o", split}, splitSays},
+        {{"convert", split, "--to", "binary", "-o", out}, splitSays},
+        {{"find", split}, splitSays},
+        {{"clear", dir.Path(""), "--class", "TImage"}, splitSays},
+        {{"outline", hidden},
+         hidden + ":5: this end closes no block, as the header of an object before it does not stand on a line of its own"
+             + reason},
+    };
+    const std::string splitBefore = ReadAll(split);
+    const std::string hiddenBefore = ReadAll(hidden);
+    for (const auto& c : cases) {
+        const CliRun run = RunTool(c.args);
+        EXPECT_EQ(run.status, CliFailed) << c.args[0];
+        EXPECT_TRUE(Contains(run.err, c.said)) << c.args[0] << ": " << run.err;
+        EXPECT_EQ(run.out, "") << c.args[0];
+    }
+    EXPECT_EQ(ReadAll(split), splitBefore);
+    EXPECT_EQ(ReadAll(hidden), hiddenBefore);
+    EXPECT_FALSE(FileExists(out));
+    EXPECT_EQ(Entries(dir.Path("")), (std::vector<std::string>{"hidden.dfm", "split.dfm"}));
+}
+
 TEST(FormFile, NamesThatAreNoReadableFileSayWhy)
 {
     TempDir dir;

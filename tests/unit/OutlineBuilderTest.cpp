@@ -229,6 +229,10 @@ TEST(OutlineBuilder, EntryHoldsWhatItsHeaderSays)
         {"inherited Label1: TLabel [0]", "Label1", "TLabel", ObjectKind::Inherited, 0},
         {"inline Toolbar1: TToolbarFrame [12]", "Toolbar1", "TToolbarFrame", ObjectKind::Inline, 12},
         {"inherited B: TB [ -3 ]", "B", "TB", ObjectKind::Inherited, -3},
+        // Lazarus writes the marker without a blank before it.
+        {"object gbSaveTo: TGroupBox[0]", "gbSaveTo", "TGroupBox", ObjectKind::Object, 0},
+        {"inherited TGroupBox[7]", "", "TGroupBox", ObjectKind::Inherited, 7},
+        {"object A: TA[x]", "A", "TA", ObjectKind::Object, std::nullopt},
         {"object Form1: : :", "Form1", ":", ObjectKind::Object, std::nullopt},
         {"object TLabel", "", "TLabel", ObjectKind::Object, std::nullopt},
         {"inherited", "", "", ObjectKind::Inherited, std::nullopt},
@@ -259,6 +263,60 @@ TEST(OutlineBuilder, EntryAtLineFindsOnlyHeaders)
     for (std::size_t line : {0u, 2u, 4u, 10u, 1000u})
         EXPECT_EQ(outline.EntryAtLine(line), Outline::NoEntry) << line;
     EXPECT_EQ(MemoryOutline().EntryAtLine(1), Outline::NoEntry);
+}
+
+} // namespace
+
+namespace {
+
+struct LayoutCase {
+    const char* name;
+    std::string text;
+    LayoutFault fault;
+    std::size_t line;
+};
+
+// Block lines that do not stand alone, as the designer never writes them,
+// are named with their line; every other layout the designer writes, and the
+// words that only look like block lines, pass.
+TEST(OutlineBuilder, LayoutsOtherThanTheDesignersAreNamed)
+{
+    const LayoutCase cases[] = {
+        {"header split over lines", Form({"object", "", "", "", "  Form1: TForm1", "  Left = 0", "end"}),
+         LayoutFault::Header, 1},
+        {"class on the next line", Form({"object Form1", "", "  : TForm1", "end"}), LayoutFault::Header, 1},
+        {"colon without class", Form({"object Form1:", "  TForm1", "end"}), LayoutFault::Header, 1},
+        {"property after the header", Form({"object Form1: TForm1 Left = 0", "end"}), LayoutFault::Header, 1},
+        {"header after other text", Form({"object Form1: TForm1", "  Font.Name = 'MS Sans Serif' Font.Style = [] object Image1: TImage",
+                                          "    Left = 8", "  end", "end"}),
+         LayoutFault::NoBlock, 5},
+        {"end before a header", Form({"object A: TA", "  object B: TB", "  end object C: TC", "  end", "end"}),
+         LayoutFault::BlockEnd, 3},
+        {"end after a value", Form({"object A: TA", "  object B: TB", "    Left = 0 end", "end"}), LayoutFault::BlockEnd, 3},
+        {"end after a set", Form({"object A: TA", "  object B: TB", "    Font.Style = []end", "end"}), LayoutFault::BlockEnd, 3},
+        {"item end after a value", Form({"object A: TA", "  Columns = <", "    item", "      Width = 5 end>", "end"}),
+         LayoutFault::BlockEnd, 4},
+        {"item with a property", Form({"object A: TA", "  Columns = <", "    item Width = 5", "    end>", "end"}),
+         LayoutFault::Item, 3},
+        {"designer's layout", Form({"object Form1: TForm1", "  End = 5", "  Item = 3", "  Caption = 'the end'",
+                                    "  BevelKind = bkSoftEnd", "  Items = <>", "  object TLabel", "    Left = 0", "  end",
+                                    "  inherited L1: TLabel [0]", "  end", "  object G: TGroupBox[1]", "  end",
+                                    "  object \xE7\xAA\x97: TForm", "  end", "  Columns = <", "    item", "    end>",
+                                    "  Lines.Strings = (", "    'end')", "end"}),
+         LayoutFault::None, 0},
+        {"cut short", Form({"object Form1: TForm1", "  object A: TA", "    Left = 0"}), LayoutFault::None, 0},
+        {"first of two faults", Form({"object A: TA", "  X = 1 end", "  object B", "  : TB", "end"}), LayoutFault::BlockEnd, 2},
+    };
+    for (const LayoutCase& c : cases) {
+        const LayoutProblem problem = LayoutOfText(c.text);
+        EXPECT_EQ(problem.fault, c.fault) << c.name;
+        EXPECT_EQ(problem.line, c.line) << c.name;
+        // The builder that makes the outline finds the same.
+        MemoryOutline outline;
+        OutlineBuilder builder(outline);
+        LineList(c.text, [&builder](std::string_view line) { builder.AddLine(line); });
+        EXPECT_EQ(builder.Layout().fault, c.fault) << c.name;
+    }
 }
 
 } // namespace

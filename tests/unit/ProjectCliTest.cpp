@@ -4,7 +4,9 @@
 #include "CliCommands.h"
 #include "FormFixtures.h"
 #include "InOrderWorkers.h"
+#include "FolderWalk.h"
 #include "LineList.h"
+#include "QuotedPath.h"
 #include "TempDir.h"
 #include "UnifiedDiff.h"
 
@@ -40,6 +42,11 @@ std::string Crlf(const std::string& lfLines)
     for (char c : lfLines)
         lines += c == '\n' ? std::string("\r\n") : std::string(1, c);
     return lines;
+}
+
+bool Has(const std::string& text, const std::string& part)
+{
+    return text.find(part) != std::string::npos;
 }
 
 std::string Blank(std::string_view line)
@@ -311,6 +318,71 @@ TEST_F(Project, ClearSavesChangedFilesWithBackupsAndLeavesTheRestAlone)
     EXPECT_EQ(Contents(), expected);
 }
 
+// As Lazarus writes a form whose children were ordered: the child-order
+// marker right after the class, without a blank, and LF line breaks.
+const std::string LazarusOrderedForm =
+    "object BackupForm: TBackupForm\n"        // 1
+    "  Left = 350\n"                          // 2
+    "  Height = 240\n"                        // 3
+    "  Top = 200\n"                           // 4
+    "  Width = 320\n"                         // 5
+    "  Caption = 'Backup'\n"                  // 6
+    "  LCLVersion = '2.2.6.0'\n"              // 7
+    "  object gbSaveTo: TGroupBox[0]\n"       // 8
+    "    Left = 8\n"                          // 9
+    "    Height = 105\n"                      // 10
+    "    Top = 8\n"                           // 11
+    "    Width = 304\n"                       // 12
+    "    Caption = 'Save to'\n"               // 13
+    "    TabOrder = 0\n"                      // 14
+    "    object edPath: TEdit[0]\n"           // 15
+    "      Left = 8\n"                        // 16
+    "      Height = 23\n"                     // 17
+    "      Top = 8\n"                         // 18
+    "      Width = 284\n"                     // 19
+    "      TabOrder = 0\n"                    // 20
+    "    end\n"                               // 21
+    "  end\n"                                 // 22
+    "  object gbOptions: TGroupBox [1]\n"     // 23: as the designer writes it
+    "    Left = 8\n"                          // 24
+    "    Top = 120\n"                         // 25
+    "    object cbZip: TCheckBox\n"           // 26
+    "      Left = 6\n"                        // 27
+    "      Top = 4\n"                         // 28
+    "    end\n"                               // 29
+    "  end\n"                                 // 30
+    "end\n";                                  // 31
+
+TEST_F(Project, ChildOrderMarkersAreNoPartOfTheClass)
+{
+    std::filesystem::create_directories(dir.Path("L"));
+    const std::string form = dir.Write("L/backup.lfm", LazarusOrderedForm);
+    const std::string folder = dir.Path("L");
+    EXPECT_EQ(RunTool({"outline", form}).out,
+              "BackupForm : TBackupForm : 1\n  gbSaveTo : TGroupBox : 8\n    edPath : TEdit : 15\n"
+              "  gbOptions : TGroupBox : 23\n    cbZip : TCheckBox : 26\n");
+    EXPECT_EQ(RunTool({"find", folder, "--class", "tgroupbox"}).out,
+              form + ":8: gbSaveTo : TGroupBox\n" + form + ":23: gbOptions : TGroupBox\n");
+
+    // Converted to binary, the markers become the designer's child positions
+    // and come back as it writes them.
+    const std::string binary = dir.Path("backup-binary.lfm");
+    ASSERT_EQ(RunTool({"convert", form, "--to", "binary", "-o", binary}).status, CliOk);
+    const CliRun asText = RunTool({"convert", binary, "--to", "text", "-o", "-"});
+    EXPECT_TRUE(Has(asText.out, "  object gbSaveTo: TGroupBox [0]\r\n    Left = 8\r\n")) << asText.out;
+    EXPECT_TRUE(Has(asText.out, "    object edPath: TEdit [0]\r\n")) << asText.out;
+
+    const CliRun cleared = RunTool({"clear", folder, "--class", "TGroupBox", "--keep-place"});
+    EXPECT_EQ(cleared.status, CliOk) << cleared.err;
+    EXPECT_TRUE(Has(cleared.err, "cleared 2 objects in 1 of 1 file; 0 units updated\n")) << cleared.err;
+    const LineList lines(ReadAll(form));
+    EXPECT_EQ(lines[7], Blank("  object gbSaveTo: TGroupBox[0]"));
+    EXPECT_EQ(lines[14], "    object edPath: TEdit[0]");
+    EXPECT_EQ(lines[15], "      Left = 16");
+    EXPECT_EQ(lines[22], Blank("  object gbOptions: TGroupBox [1]"));
+    EXPECT_EQ(lines[26], "      Left = 14");
+}
+
 TEST_F(Project, TextSavesAChangedBinaryFormAsText)
 {
     const CliRun run = RunTool({"clear", project, "--name", "Wrap", "--text"});
@@ -380,6 +452,88 @@ TEST_F(Project, ProgressShowsOnATerminalAndIsGoneBeforeTheCount)
     EXPECT_EQ(run.err.find("files", erased), run.err.rfind("files")) << "drawn again after the last erase";
     const std::string count = "found 1 object in 1 of 5 files\n";
     EXPECT_EQ(run.err.substr(run.err.size() - count.size()), count);
+}
+
+#ifndef _WIN32
+// A link in the project to a form elsewhere is passed by, saying so; the
+// form there and the folder it is in stay as they were. Named as a path
+// too, the form is cleared once.
+TEST_F(Project, LinksToFormsOutsideThePathsAreSkipped)
+{
+    std::filesystem::create_symlink("../../Outside/Far.dfm", P("sub/far.dfm"));
+    const auto before = Contents();
+    const std::string far = dir.Path("Outside/Far.dfm");
+    const CliRun run = RunTool({"clear", project, "--class", "TPanel"});
+    const std::string skipped =
+        P("sub/far.dfm") + ": warning: skipped: a link to " + ResolvedPath(far) + ", outside the paths given\n";
+    EXPECT_TRUE(Has(run.err, skipped)) << run.err;
+    EXPECT_FALSE(Has(run.out, "far.dfm")) << run.out;
+    EXPECT_EQ(ReadAll(far), before.at(far));
+    EXPECT_EQ(Entries(dir.Path("Outside")), std::vector<std::string>{"Far.dfm"});
+
+    const CliRun named = RunTool({"find", project, dir.Path("Outside"), "--class", "TPanel"});
+    EXPECT_FALSE(Has(named.err, "skipped")) << named.err;
+    EXPECT_TRUE(Has(named.out, ":1: Far : TPanel\n")) << named.out;
+    EXPECT_EQ(named.out.find("Far : TPanel"), named.out.rfind("Far : TPanel")) << "listed twice: " << named.out;
+}
+
+// A link named on the command line is walked like the folder it leads to,
+// its files named through it.
+TEST_F(Project, NamedLinkToAFolderIsWalked)
+{
+    std::filesystem::create_directory_symlink("P/sub", dir.Path("sublink"));
+    for (const std::string& link : {dir.Path("sublink"), dir.Path("sublink/")}) {
+        const CliRun run = RunTool({"find", link, "--class", "TPanel"});
+        EXPECT_EQ(run.status, CliOk) << run.err;
+        const std::string shown = link.back() == '/' ? link : link + "/";
+        EXPECT_EQ(run.out, shown + "Binary.dfm:3: Wrap : TPanel\n" + shown + "Lazarus.LFM:2: Side : tpanel\n" + shown
+                               + "deep/Open.dfm:2: Broken : TPanel\n");
+    }
+}
+
+// A name holding a line break reads, printed as it is, like two lines of
+// which the second names another file: it is printed quoted, in results,
+// warnings and the list of failures alike.
+TEST_F(Project, NamesWithControlCharactersArePrintedQuoted)
+{
+    const std::string odd = dir.Write("P/x.dfm\nfake.dfm", MainForm);
+    const CliRun run = RunTool({"clear", project, "--class", "TPanel", "--dry-run"});
+    const std::string quoted = "\"" + P("x.dfm\\nfake.dfm") + "\"";
+    EXPECT_TRUE(Has(run.out, quoted + ":3: Outer : TPanel\n")) << run.out;
+    EXPECT_TRUE(Has(run.err, quoted + ":16: warning: Caption1.FocusControl refers to Inner")) << run.err;
+    // A blank at the end of a name named on the command line.
+    const std::string trailing = dir.Write("open.dfm ", OpenForm);
+    const CliRun named = RunTool({"clear", trailing, "--class", "TPanel", "--dry-run"});
+    EXPECT_EQ(named.err, "\"" + trailing + "\":2: error: Clear It: the object has no closing end; nothing was cleared.\n"
+                         "would clear 0 objects in 0 of 1 file; 0 units would be updated\nfailed: \"" + trailing
+                         + "\"\n");
+    for (const std::string& printed : {run.out, run.err})
+        EXPECT_FALSE(Has(printed, "\nfake.dfm")) << printed;
+    EXPECT_EQ(ReadAll(odd), MainForm);
+}
+#endif
+
+TEST(QuotedPath, OnlyNamesThatWouldMisleadAreQuoted)
+{
+    const struct {
+        std::string name;
+        std::string shown;
+    } cases[] = {
+        {"src/Form1.dfm", "src/Form1.dfm"},
+        {"src/My Form.dfm", "src/My Form.dfm"},
+        {"C:\\src\\Form1.dfm", "C:\\src\\Form1.dfm"},
+        {"\xE7\xAA\x97.dfm", "\xE7\xAA\x97.dfm"},
+        {"x.dfm\nfake.dfm", "\"x.dfm\\nfake.dfm\""},
+        {"a\tb\r.dfm", "\"a\\tb\\r.dfm\""},
+        {" lead.dfm", "\" lead.dfm\""},
+        {"trail.dfm ", "\"trail.dfm \""},
+        {"\"quoted\".dfm", "\"\\\"quoted\\\".dfm\""},
+        {"esc\x1B[31m\\.dfm", "\"esc\\033[31m\\\\.dfm\""},
+        {"del\x7F.dfm", "\"del\\177.dfm\""},
+        {"", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(QuotedPath(c.name), c.shown) << c.shown;
 }
 
 TEST(InOrderWorkers, ResultsComeInOrderHoweverTheWorkEnds)
