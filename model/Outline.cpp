@@ -66,7 +66,8 @@ void MemoryOutline::AppendLabel(Entry e, std::string& out) const
 {
     char digits[24];
     const char* const digitsEnd = std::to_chars(digits, digits + sizeof digits, HeaderLine(e)).ptr;
-    out.append(Name(e)).append(" : ").append(Class(e)).append(" : ").append(digits, static_cast<std::size_t>(digitsEnd - digits));
+    constexpr std::string_view Separator = " : ";
+    out.append(Name(e)).append(Separator).append(Class(e)).append(Separator).append(digits, static_cast<std::size_t>(digitsEnd - digits));
 }
 
 Outline::Entry MemoryOutline::EntryAtLine(std::size_t line) const
