@@ -1,5 +1,6 @@
 #include "CliCommands.h"
 
+#include "FileDiskTools.h"
 #include "FormFileCommands.h"
 #include "ProjectCommands.h"
 #include "ProjectRequest.h"
@@ -7,8 +8,6 @@
 #include <iostream>
 #include <new>
 #include <ostream>
-
-#include <unistd.h>
 
 namespace {
 
@@ -133,6 +132,6 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
     // Only the program's own standard error can be a terminal; a stream a
     // caller passes in never shows progress.
     CliTerminal terminal;
-    terminal.errIsTerminal = &err == &std::cerr && ::isatty(STDERR_FILENO);
+    terminal.errIsTerminal = &err == &std::cerr && StandardErrorIsTerminal();
     return RunCli(args, out, err, terminal);
 }
