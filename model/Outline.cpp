@@ -26,10 +26,12 @@ const char* MemoryOutline::StoreText(std::string_view name, std::string_view typ
         nextText_ = textBlocks_.back().get();
     }
     char* stored = nextText_;
-    if (size != 0) {
+    // An unnamed object's name is an empty view with no bytes behind it,
+    // which memcpy may not be given even for a length of 0.
+    if (!name.empty())
         std::memcpy(stored, name.data(), name.size());
+    if (!type.empty())
         std::memcpy(stored + name.size(), type.data(), type.size());
-    }
     nextText_ += size;
     textRoom_ -= size;
     return stored;
