@@ -1,6 +1,7 @@
 #include "CliCommands.h"
 
 #include "CliMessages.h"
+#include "FileDiskTools.h"
 #include "FormFileCommands.h"
 #include "ProjectCommands.h"
 #include "ProjectRequest.h"
@@ -9,8 +10,6 @@
 #include <iostream>
 #include <new>
 #include <ostream>
-
-#include <unistd.h>
 
 namespace {
 
@@ -159,6 +158,6 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
     // Only the program's own standard error can be a terminal; a stream a
     // caller passes in never shows progress.
     CliTerminal terminal;
-    terminal.errIsTerminal = &err == &std::cerr && ::isatty(STDERR_FILENO);
+    terminal.errIsTerminal = &err == &std::cerr && StandardErrorIsTerminal();
     return RunCli(args, out, err, terminal);
 }

@@ -305,10 +305,14 @@ int PrintOutline(const std::vector<std::string>& args, std::ostream& out, std::o
     std::vector<int> depth(outline.size(), 0);
     std::string piece;
     piece.reserve(PieceSize + 4096);
+    std::string indent;  // copied from, as a run of one byte costs more to make than to copy
     for (std::size_t e = 0; e < outline.size(); ++e) {
         const Outline::Entry parent = outline.Parent(static_cast<Outline::Entry>(e));
         depth[e] = parent == Outline::NoEntry ? 0 : depth[static_cast<std::size_t>(parent)] + 1;
-        piece.append(static_cast<std::size_t>(depth[e]) * 2, ' ');
+        const std::size_t indentSize = static_cast<std::size_t>(depth[e]) * 2;
+        if (indent.size() < indentSize)
+            indent.resize(indentSize * 2, ' ');
+        piece.append(indent.data(), indentSize);
         outline.AppendLabel(static_cast<Outline::Entry>(e), piece);
         piece.append(1, '\n');
         if (piece.size() >= PieceSize || e + 1 == outline.size()) {

@@ -1,6 +1,9 @@
 // One loaded form: its file, its lines and outline, the edits made to it
 // since it was loaded, and saving it. The window and tessel-cli both load,
-// edit and save forms through this type only.
+// edit and save forms through this type. One command reads a form without
+// it, on purpose: tessel-cli's outline only lists the objects, so it reads
+// the file a piece at a time (OutlineFormFile in FormFile.h) and never holds
+// the whole text or its lines.
 #pragma once
 
 #include "BlockScan.h"

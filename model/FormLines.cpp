@@ -7,22 +7,43 @@
 
 namespace {
 
-std::string_view FirstWordOfBlanks(std::string_view t)
+using namespace std::string_view_literals;
+
+// T's first word, ended by a byte that EndsWord accepts or by T's end, is
+// Keyword as Same compares them. Only the keyword's bytes and the one after
+// are read: a long line of data that starts with a keyword's letter costs
+// no more than a short one.
+template <class Same, class EndsWord>
+bool FirstWordIs(std::string_view t, std::string_view keyword, Same same, EndsWord endsWord)
 {
-    const auto blank = std::find_if(t.begin(), t.end(), [](char c) { return static_cast<unsigned char>(c) <= 32; });
-    return t.substr(0, static_cast<std::size_t>(blank - t.begin()));
+    return t.size() >= keyword.size() && same(t.substr(0, keyword.size()), keyword)
+           && (t.size() == keyword.size() || endsWord(t[keyword.size()]));
+}
+
+bool Exactly(std::string_view a, std::string_view b)
+{
+    return a == b;
+}
+
+bool IsSpace(char c)
+{
+    return c == ' ';
+}
+
+bool IsBlank(char c)
+{
+    return static_cast<unsigned char>(c) <= 32;
 }
 
 // T is trimmed and no exact block line.
 bool LooksLikeBlockLine(std::string_view t)
 {
-    for (std::string_view keyword : {"end", "end>", "item"}) {
+    for (std::string_view keyword : {"end"sv, "end>"sv, "item"sv}) {
         if (SameIgnoringCase(t, keyword))
             return true;
     }
-    const std::string_view w = FirstWordOfBlanks(t);
-    for (std::string_view keyword : {"object", "inherited", "inline"}) {
-        if (SameIgnoringCase(w, keyword))
+    for (std::string_view keyword : {"object"sv, "inherited"sv, "inline"sv}) {
+        if (FirstWordIs(t, keyword, SameIgnoringCase, IsBlank))
             return true;
     }
     return false;
@@ -30,13 +51,14 @@ bool LooksLikeBlockLine(std::string_view t)
 
 LineKind ClassifyKeywordLine(std::string_view t)
 {
-    if (t == "end" || t == "end>")
+    if (t == "end"sv || t == "end>"sv)
         return LineKind::BlockEnd;
-    if (t == "item")
+    if (t == "item"sv)
         return LineKind::Item;
-    const std::string_view w = WordBefore(t, ' ');
-    if (w == "object" || w == "inherited" || w == "inline")
-        return LineKind::Opener;
+    for (std::string_view keyword : {"object"sv, "inherited"sv, "inline"sv}) {
+        if (FirstWordIs(t, keyword, Exactly, IsSpace))
+            return LineKind::Opener;
+    }
     return LooksLikeBlockLine(t) ? LineKind::LookAlike : LineKind::Other;
 }
 
@@ -105,11 +127,6 @@ HeaderFacts SplitHeader(std::string_view header)
 }
 
 namespace {
-
-bool IsBlank(char c)
-{
-    return static_cast<unsigned char>(c) <= 32;
-}
 
 std::string_view SkipBlanks(std::string_view t)
 {

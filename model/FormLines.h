@@ -28,13 +28,11 @@ LineKind ClassifyLine(std::string_view line);
 // Empty: a quick look at the first byte that is no blank.
 inline bool MayBeBlockLine(std::string_view line)
 {
-    for (char c : line) {
-        if (static_cast<unsigned char>(c) > 32) {
-            const char lower = LowerAscii(c);
-            return lower == 'e' || lower == 'i' || lower == 'o';
-        }
-    }
-    return false;
+    const std::size_t blanks = LeadingBlanks(line);
+    if (blanks == line.size())
+        return false;
+    const char lower = LowerAscii(line[blanks]);
+    return lower == 'e' || lower == 'i' || lower == 'o';
 }
 
 // ClassifyLine for a scan that treats empty lines as any other: most lines

@@ -26,10 +26,12 @@ const char* MemoryOutline::StoreText(std::string_view name, std::string_view typ
         nextText_ = textBlocks_.back().get();
     }
     char* stored = nextText_;
-    if (size != 0) {
+    // An unnamed object's name is an empty view with no bytes behind it,
+    // which memcpy may not be given even for a length of 0.
+    if (!name.empty())
         std::memcpy(stored, name.data(), name.size());
+    if (!type.empty())
         std::memcpy(stored + name.size(), type.data(), type.size());
-    }
     nextText_ += size;
     textRoom_ -= size;
     return stored;
@@ -66,7 +68,8 @@ void MemoryOutline::AppendLabel(Entry e, std::string& out) const
 {
     char digits[24];
     const char* const digitsEnd = std::to_chars(digits, digits + sizeof digits, HeaderLine(e)).ptr;
-    out.append(Name(e)).append(" : ").append(Class(e)).append(" : ").append(digits, static_cast<std::size_t>(digitsEnd - digits));
+    constexpr std::string_view Separator = " : ";
+    out.append(Name(e)).append(Separator).append(Class(e)).append(Separator).append(digits, static_cast<std::size_t>(digitsEnd - digits));
 }
 
 Outline::Entry MemoryOutline::EntryAtLine(std::size_t line) const

@@ -2,8 +2,9 @@
 // blocks are nested. Each entry holds what its header says (name, class,
 // kind, child-order marker) and the header's line, as values; its label
 // ("Name : Class : Line") is made from them only to be shown. The builder
-// fills an outline through the two operations of Outline; the window, the
-// command line and the tests read a MemoryOutline.
+// fills an outline through Outline's operations (Clear, AddChild,
+// FullExpand); MemoryOutline is the one kind there is, and the window (whose
+// tree model shows one), the command line and the tests read it.
 #pragma once
 
 #include "FormLines.h"

@@ -111,6 +111,11 @@ bool IsRegularFile(const std::string& fileName)
     return ::stat(fileName.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
+bool StandardErrorIsTerminal()
+{
+    return ::isatty(STDERR_FILENO) != 0;
+}
+
 bool ReadFileToStr(const std::string& fileName, std::string& text, long long maxLen, bool fromEnd)
 {
     text.clear();

@@ -1,5 +1,7 @@
 // Reading a whole file into bytes, and writing bytes to a file while keeping
-// the file's permissions. Nothing else in the program touches file contents.
+// the file's permissions: the plain reads and writes. A file read a piece at
+// a time goes through FileChunks.h, and a safe save (SafeSave.h) writes
+// through the handles of FolderFiles.h.
 #pragma once
 
 #include <cstdint>
@@ -82,3 +84,7 @@ bool WriteStrToFile(std::string_view text, const std::string& fileName);
 
 // True when the name is an existing regular file (not a folder, device or pipe).
 bool IsRegularFile(const std::string& fileName);
+
+// True when the program's standard error is a terminal (on Windows, a
+// console) that a person watches, and not a file or pipe.
+bool StandardErrorIsTerminal();

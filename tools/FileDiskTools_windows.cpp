@@ -45,6 +45,14 @@ bool IsRegularFile(const std::string& fileName)
     return file.valid() && FactsOf(file.get(), facts) == 0 && facts.kind == FileFacts::Kind::RegularFile;
 }
 
+// A console answers GetConsoleMode; a file, a pipe and the NUL device do
+// not (the C library's _isatty takes NUL for a terminal too).
+bool StandardErrorIsTerminal()
+{
+    DWORD mode = 0;
+    return ::GetConsoleMode(::GetStdHandle(STD_ERROR_HANDLE), &mode) != 0;
+}
+
 bool ReadFileToStr(const std::string& fileName, std::string& text, long long maxLen, bool fromEnd)
 {
     text.clear();

@@ -6,44 +6,6 @@
 #include <emmintrin.h>
 #endif
 
-namespace {
-
-bool IsTrimmed(char c)
-{
-    return static_cast<unsigned char>(c) <= 32;
-}
-
-} // namespace
-
-std::string_view Trim(std::string_view s)
-{
-    std::size_t first = 0;
-    std::size_t last = s.size();
-    while (first < last && IsTrimmed(s[first]))
-        ++first;
-    while (last > first && IsTrimmed(s[last - 1]))
-        --last;
-    return s.substr(first, last - first);
-}
-
-std::uint64_t LineBreakMask64(const char* p)
-{
-    std::uint64_t mask = 0;
-#ifdef __SSE2__
-    const __m128i cr = _mm_set1_epi8('\r');
-    const __m128i lf = _mm_set1_epi8('\n');
-    for (int i = 0; i < 4; ++i) {
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
-        const int hits = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, cr), _mm_cmpeq_epi8(bytes, lf)));
-        mask |= std::uint64_t(static_cast<unsigned>(hits)) << (16 * i);
-    }
-#else
-    for (int i = 0; i < 64; ++i)
-        mask |= std::uint64_t(p[i] == '\r' || p[i] == '\n') << i;
-#endif
-    return mask;
-}
-
 std::size_t LineBreakLength(std::string_view s, std::size_t pos)
 {
     if (pos >= s.size())
@@ -66,7 +28,7 @@ const char* FindLineBreak(const char* p, const char* end)
         const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
         const int hits = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, cr), _mm_cmpeq_epi8(bytes, lf)));
         if (hits != 0)
-            return p + __builtin_ctz(static_cast<unsigned>(hits));
+            return p + LowestSetBit(static_cast<unsigned>(hits));
         p += 16;
     }
 #endif

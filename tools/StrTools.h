@@ -5,11 +5,60 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+#ifdef _MSC_VER
+#include <intrin.h>
+#endif
+
+// The index of the lowest bit set in X, which is not 0.
+inline int LowestSetBit(std::uint64_t x)
+{
+#ifdef _MSC_VER
+    unsigned long index = 0;
+    _BitScanForward64(&index, x);
+    return static_cast<int>(index);
+#else
+    return __builtin_ctzll(x);
+#endif
+}
+
+// The number of bytes 0 to 32 (blanks and control codes) S starts with.
+// Lines of forms are indented with spaces, taken here eight at a time.
+inline std::size_t LeadingBlanks(std::string_view s)
+{
+    std::size_t i = 0;
+#if !defined(__BYTE_ORDER__) || __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    constexpr std::uint64_t Spaces = 0x2020202020202020u;
+    while (s.size() - i >= 8) {
+        std::uint64_t word;
+        std::memcpy(&word, s.data() + i, 8);
+        if (word != Spaces) {
+            i += static_cast<std::size_t>(LowestSetBit(word ^ Spaces) / 8);  // the first byte no space
+            break;
+        }
+        i += 8;
+    }
+#endif
+    while (i < s.size() && static_cast<unsigned char>(s[i]) <= 32)
+        ++i;
+    return i;
+}
+
 // S without its leading and trailing bytes 0 to 32 (blanks and control codes).
-std::string_view Trim(std::string_view s);
+inline std::string_view Trim(std::string_view s)
+{
+    s.remove_prefix(LeadingBlanks(s));
+    std::size_t last = s.size();
+    while (last > 0 && static_cast<unsigned char>(s[last - 1]) <= 32)
+        --last;
+    return s.substr(0, last);
+}
 
 // Removes the first line from S and returns it in Line. A line ends at CR LF,
 // at a lone CR or at a lone LF; the break itself belongs to neither part.
@@ -19,7 +68,23 @@ void CutFirstLine(std::string_view& s, std::string_view& line);
 const char* FindLineBreak(const char* p, const char* end);
 
 // Bit I is set when P[I] is CR or LF, for the 64 bytes from P.
-std::uint64_t LineBreakMask64(const char* p);
+inline std::uint64_t LineBreakMask64(const char* p)
+{
+    std::uint64_t mask = 0;
+#ifdef __SSE2__
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i lf = _mm_set1_epi8('\n');
+    for (int i = 0; i < 4; ++i) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
+        const int hits = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, cr), _mm_cmpeq_epi8(bytes, lf)));
+        mask |= std::uint64_t(static_cast<unsigned>(hits)) << (16 * i);
+    }
+#else
+    for (int i = 0; i < 64; ++i)
+        mask |= std::uint64_t(p[i] == '\r' || p[i] == '\n') << i;
+#endif
+    return mask;
+}
 
 // Calls Take(line) for every line of Text that a break ends, in order, and
 // returns what follows the last break: the start of a line that goes on
@@ -43,7 +108,7 @@ std::string_view ForEachEndedLine(std::string_view text, bool& endsInCr, Take&& 
                 breaks |= std::uint64_t(block[i] == '\r' || block[i] == '\n') << i;
         }
         for (; breaks != 0; breaks &= breaks - 1) {
-            const char* const brk = block + __builtin_ctzll(breaks);
+            const char* const brk = block + LowestSetBit(breaks);
             if (brk < lineStart)
                 continue;  // the LF of a CR LF
             take(std::string_view(lineStart, static_cast<std::size_t>(brk - lineStart)));

@@ -1,7 +1,10 @@
-// A read-only view of a text of any size. The text is one byte buffer in
-// which every line is followed by CR LF, so a position is a byte offset into
-// it and each line break counts two. Only the lines in sight are decoded and
-// drawn; colours are kept per line, which is all the marking commands need.
+// A view of a text of any size, which the user reads and selects in but does
+// not type into. The text is one byte buffer in which every line is followed
+// by CR LF, so a position is a byte offset into it and each line break counts
+// two. A form's lines are shown as their owner keeps them and changed only
+// by that owner; a text given to SetText is the view's own, and
+// ReplaceSelection edits it. Only the lines in sight are decoded and drawn;
+// colours are kept per line, which is all the marking commands need.
 #pragma once
 
 #include "DisplayText.h"

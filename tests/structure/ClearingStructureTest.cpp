@@ -3,6 +3,7 @@
 #include "BlockScan.h"
 #include "FormMessages.h"
 #include "FormReader.h"
+#include "GeneratedForm.h"
 #include "LineList.h"
 #include "Outline.h"
 #include "OutlineBuilder.h"

@@ -1,21 +1,14 @@
 // The fuzz targets' rules, run in every build over the seed corpus and over
 // inputs too large for the fuzzer to reach.
 #include "FormInvariants.h"
+#include "TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 namespace {
-
-std::string ReadBytes(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 std::string Repeat(std::string_view piece, std::size_t times)
 {
@@ -31,7 +24,7 @@ TEST(FuzzRules, HoldOnEverySeed)
     std::size_t seeds = 0;
     for (const auto& entry : std::filesystem::directory_iterator(TESSEL_FUZZ_SEEDS)) {
         ++seeds;
-        EXPECT_EQ(CheckFormInvariants(ReadBytes(entry.path())), "") << entry.path().filename();
+        EXPECT_EQ(CheckFormInvariants(ReadAll(entry.path().u8string())), "") << entry.path().filename();
     }
     EXPECT_GT(seeds, 0u) << "no seeds in " << TESSEL_FUZZ_SEEDS;
 }

@@ -4,6 +4,7 @@
 // every line but the numbers of Left, Top, ExplicitLeft and ExplicitTop as
 // it was.
 #include "FormReader.h"
+#include "GeneratedForm.h"
 #include "LineList.h"
 #include "PlaceChecks.h"
 #include "RandomForm.h"

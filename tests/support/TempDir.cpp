@@ -107,8 +107,13 @@ unsigned Permissions(const std::string& fileName)
 std::string TempDir::Write(std::string_view name, std::string_view bytes) const
 {
     const std::string fileName = Path(name);
-    std::ofstream(FsPath(fileName), std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    WriteAll(fileName, bytes);
     return fileName;
+}
+
+void WriteAll(const std::string& fileName, std::string_view bytes)
+{
+    std::ofstream(FsPath(fileName), std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
 std::string ReadAll(const std::string& fileName)

@@ -20,7 +20,10 @@ private:
     std::string path_;
 };
 
+// The whole file as bytes (empty when it cannot be read), and a file made
+// to hold exactly Bytes.
 std::string ReadAll(const std::string& fileName);
+void WriteAll(const std::string& fileName, std::string_view bytes);
 bool FileExists(const std::string& fileName);
 // The names in a folder, sorted: a save leaves none of its own files behind.
 std::vector<std::string> Entries(const std::string& folder);

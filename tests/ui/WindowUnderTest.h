@@ -7,6 +7,7 @@
 #include "FakeDesktop.h"
 #include "OutlineModel.h"
 #include "OutlineView.h"
+#include "TempDir.h"
 #include "TextView.h"
 #include "Unit1.h"
 
@@ -16,23 +17,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
-
-inline std::string ReadAll(const std::string& fileName)
-{
-    std::ifstream in(fileName, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
-
-inline void WriteAll(const std::string& fileName, const std::string& bytes)
-{
-    std::ofstream(fileName, std::ios::binary) << bytes;
-}
 
 // The offscreen platform that the tests run on warns each time a window asks
 // for what it lacks (size hints, raising, grabbing the keyboard); that says

@@ -1,11 +1,10 @@
 // Small random text forms for the structure tests.
 #pragma once
 
-#include "FormGenerator.h"
-
 #include <cstdint>
 #include <random>
 #include <string>
+#include <utility>
 
 // Small random forms that use every construct of the format, in odd
 // places too: unnamed, inherited and inline objects, indexed headers, blank
@@ -170,16 +169,3 @@ private:
     std::string out_;
     int counter_ = 0;
 };
-
-// A small form of the benchmark's generator, its size, depth and line
-// breaks varying with Seed.
-inline std::string SmallGeneratedForm(std::uint64_t seed)
-{
-    static const char* const breaks[] = {"\r\n", "\n", "\r"};
-    FormGeneratorOptions options;
-    options.seed = seed;
-    options.targetBytes = 600 + seed * 97 % 3000;
-    options.maxDepth = 1 + static_cast<int>(seed % 6);
-    options.lineBreak = breaks[seed % 3];
-    return GenerateForm(options);
-}
