@@ -9,6 +9,7 @@
 #include "OutlineBuilder.h"
 #include "QuotedPath.h"
 #include "SafeSave.h"
+#include "SaveChoices.h"
 #include "UnifiedDiff.h"
 
 #include <algorithm>
@@ -163,6 +164,7 @@ struct ClearByLines {
     RemovalOptions options;
     bool asText = false;
     bool formOnly = false;
+    SaveChoices save;
 };
 
 class ClearByLinesReader {
@@ -214,6 +216,9 @@ private:
     bool TakeOption(std::size_t& i)
     {
         const std::string& arg = args_[i];
+        std::string problem;
+        if (TakeSaveChoice(args_, i, request_.save, problem))
+            return problem.empty() || Fail(problem);
         if (arg == "--keep-place") {
             request_.options.keepPlace = true;
         } else if (arg == "--drop-references") {
@@ -261,7 +266,9 @@ bool ShowPreview(const FormDocument& form, const std::vector<std::size_t>& heade
     }
     std::string shown;
     if (preview == ClearByLines::Preview::Diff) {
-        shown = UnifiedDiff(QuotedPath(form.FileName()), form.Lines(), LinesBefore(removal.changes));
+        const LineBreakMode breaks =
+            form.SaveFormat() == FormFormat::Text ? form.LineBreaks() : LineBreakMode::CrLf;
+        shown = UnifiedDiff(QuotedPath(form.FileName()), form.Lines(), LinesBefore(removal.changes), breaks);
     } else {
         const MemoryOutline& outline = form.Outline();
         for (std::size_t header : headers) {
@@ -355,6 +362,7 @@ int ClearAndSave(const std::vector<std::string>& args, std::ostream& out, std::o
     FormDocument form;
     if (!LockAndLoad(lock, request->outName, form, fileName, err))
         return CliFailed;
+    ApplySaveChoices(form, request->save);
     std::vector<std::size_t> headers;
     for (const std::string& arg : request->lines) {
         std::optional<std::size_t> line = HeaderLine(form, arg, err);
@@ -413,7 +421,10 @@ int ConvertForm(const std::vector<std::string>& args, std::ostream& out, std::os
     std::string problem;
     if (args.size() < 2 || args[1].empty() || args[1][0] == '-')
         problem = "say which form file to convert first";
+    SaveChoices save;
     for (std::size_t i = 2; i < args.size() && problem.empty(); ++i) {
+        if (TakeSaveChoice(args, i, save, problem))
+            continue;
         std::optional<std::string>* value = args[i] == "-o" ? &outName : args[i] == "--to" ? &format : nullptr;
         if (!value)
             problem = "unexpected \"" + args[i] + "\"";
@@ -437,6 +448,7 @@ int ConvertForm(const std::vector<std::string>& args, std::ostream& out, std::os
     FormDocument form;
     if (!LockAndLoad(lock, *outName, form, args[1], err))
         return CliFailed;
+    ApplySaveChoices(form, save);
     form.SetSaveFormat(*format == "text" ? FormFormat::Text : FormFormat::Binary);
     // A save of the very bytes would only put the older backup away.
     if (*outName != StandardOutput && form.SavesAsRead(*outName)) {

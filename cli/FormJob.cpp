@@ -8,6 +8,7 @@
 #include "FormUnit.h"
 #include "QuotedPath.h"
 #include "SafeSave.h"
+#include "SaveChoices.h"
 #include "StrTools.h"
 #include "UnifiedDiff.h"
 
@@ -97,9 +98,7 @@ private:
 
     void ClearMatches(const std::vector<Match>& matches)
     {
-        // The lines as read, each followed by CR LF, are the file's size
-        // only when every line already ends so. A binary form has none.
-        const bool breaksChange = !form_.IsBinary() && form_.Stamp().size != form_.Lines().Joined().size();
+        ApplySaveChoices(form_, request_.save);
         std::vector<std::size_t> headers;
         for (const Match& match : matches)
             headers.push_back(match.header);
@@ -113,6 +112,10 @@ private:
         }
         if (request_.binaryAsText)
             form_.SetSaveFormat(FormFormat::Text);
+        // A binary form saved as binary has no line breaks of its own.
+        const bool asText = form_.SaveFormat() == FormFormat::Text;
+        const LineBreakMode breaks = asText ? form_.LineBreaks() : LineBreakMode::CrLf;
+        const bool breaksChange = asText && !form_.IsBinary() && form_.Lines().BreaksChange(breaks);
         // A preview must fail where the save would (which checks for itself).
         if (request_.mode != ProjectMode::Clear) {
             const TextFormStatus format = form_.CheckSaveFormat();
@@ -125,7 +128,7 @@ private:
         // can fail and call the file unchanged.
         report_.outcome = FileReport::Outcome::Changed;
         if (request_.mode == ProjectMode::Diff)
-            report_.out = UnifiedDiff(shownName_, form_.Lines(), LinesBefore(removal.changes));
+            report_.out = UnifiedDiff(shownName_, form_.Lines(), LinesBefore(removal.changes), breaks);
         else
             ListMatches(matches);
         report_.objects = matches.size();
@@ -134,9 +137,11 @@ private:
             report_.err.append(": warning: ").append(RemovalWarningText(warning)).append("\n");
         }
         if (breaksChange)
-            report_.err.append(shownName_).append(request_.mode == ProjectMode::Clear
-                                                     ? ": warning: saving changed its line breaks to CR LF\n"
-                                                     : ": warning: saving would also change its line breaks to CR LF\n");
+            report_.err.append(shownName_)
+                .append(request_.mode == ProjectMode::Clear ? ": warning: saving changed its line breaks to "
+                                                            : ": warning: saving would also change its line breaks to ")
+                .append(LineBreakWords(breaks))
+                .append("\n");
         if (!request_.formOnly)
             ReportUnit();
         if (request_.mode == ProjectMode::Clear)

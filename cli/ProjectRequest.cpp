@@ -77,6 +77,9 @@ private:
         if (arg == "--name")
             return TakeValue(i, request_.selector.namePattern);
         const bool clearing = args_[0] == "clear";
+        std::string problem;
+        if (clearing && TakeSaveChoice(args_, i, request_.save, problem))
+            return problem.empty() || Fail(problem);
         if (clearing && arg == "--keep-place")
             request_.removal.keepPlace = true;
         else if (clearing && arg == "--drop-references")

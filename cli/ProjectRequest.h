@@ -3,6 +3,7 @@
 
 #include "ObjectSelector.h"
 #include "Removal.h"
+#include "SaveChoices.h"
 
 #include <optional>
 #include <string>
@@ -22,6 +23,7 @@ struct ProjectRequest {
     RemovalOptions removal;
     bool binaryAsText = false;  // a binary form that changes is saved as text
     bool formOnly = false;      // the units beside the forms are left alone
+    SaveChoices save;
 };
 
 // True when a clear command names objects by selector, or names no line

@@ -171,7 +171,8 @@ private:
 
     void Finish(const ClassReplacement& plan)
     {
-        const LineBreakMode breaks = LineBreaksFor(fileName_, std::nullopt);
+        const LineBreakMode breaks = LineBreaksFor(fileName_, request_.save.lineBreaks);
+        form_.SetBackupStyle(request_.save.backup);
         const bool breaksChange = !form_.IsBinary() && form_.Lines().BreaksChange(breaks);
         std::string diff;
         if (request_.mode == ReplaceMode::Diff)

@@ -105,6 +105,9 @@ private:
             rules_.drops.push_back(*pattern);
             return true;
         }
+        std::string problem;
+        if (TakeSaveChoice(args_, i, request_.save, problem))
+            return problem.empty() || Fail(problem);
         if (arg == "--form-only")
             request_.formOnly = true;
         else if (arg == "--check-properties")

@@ -2,6 +2,8 @@
 // rules, over which files, and how far (forms only, a preview).
 #pragma once
 
+#include "SaveChoices.h"
+
 #include "ComponentMap.h"
 
 #include <optional>
@@ -25,6 +27,7 @@ struct ReplaceRequest {
     std::optional<std::string> namePattern;
     std::optional<std::string> addUnit;
     bool formOnly = false;
+    SaveChoices save;
     UnknownProperties unknown = UnknownProperties::Ignored;
     // Read from the mapping file and not used: replacement goes one way.
     std::size_t biDirectionalItems = 0;

@@ -7,8 +7,6 @@ namespace {
 
 constexpr std::size_t Context = 3;
 
-// What a save writes after every line.
-constexpr LineBreak SavedBreak = LineBreak::CrLf;
 
 struct Hunk {
     std::size_t first;  // the first line shown
@@ -53,7 +51,7 @@ void AppendLine(std::string& out, char mark, std::string_view line, LineBreak li
 }
 
 void AppendHunk(std::string& out, const Hunk& hunk, const LineList& lines,
-                const std::map<std::size_t, std::string>& before)
+                const std::map<std::size_t, std::string>& before, LineBreakMode saved)
 {
     const std::string range = Range(hunk);
     out += "@@ -" + range + " +" + range + " @@\n";
@@ -70,7 +68,7 @@ void AppendHunk(std::string& out, const Hunk& hunk, const LineList& lines,
         for (std::size_t k = i; k < runEnd; ++k)
             AppendLine(out, '-', before.at(k), lines.BreakAsRead(k));
         for (std::size_t k = i; k < runEnd; ++k)
-            AppendLine(out, '+', lines[k], SavedBreak);
+            AppendLine(out, '+', lines[k], lines.SavedBreak(k, saved));
         i = runEnd;
     }
 }
@@ -78,7 +76,7 @@ void AppendHunk(std::string& out, const Hunk& hunk, const LineList& lines,
 } // namespace
 
 std::string UnifiedDiff(const std::string& fileName, const LineList& lines,
-                        const std::map<std::size_t, std::string>& before)
+                        const std::map<std::size_t, std::string>& before, LineBreakMode saved)
 {
     // A line whose break the save changes differs too.
     std::map<std::size_t, std::string> differing;
@@ -87,7 +85,7 @@ std::string UnifiedDiff(const std::string& fileName, const LineList& lines,
             differing.emplace(line, text);
     }
     for (std::size_t line = 0; line < lines.size(); ++line) {
-        if (lines.BreakAsRead(line) != SavedBreak)
+        if (lines.BreakAsRead(line) != lines.SavedBreak(line, saved))
             differing.emplace(line, std::string(lines[line]));
     }
     if (differing.empty())
@@ -97,7 +95,7 @@ std::string UnifiedDiff(const std::string& fileName, const LineList& lines,
         changed.push_back(entry.first);
     std::string out = "--- " + fileName + "\n+++ " + fileName + "\n";
     for (const Hunk& hunk : HunksOf(changed, lines.size()))
-        AppendHunk(out, hunk, lines, differing);
+        AppendHunk(out, hunk, lines, differing, saved);
     return out;
 }
 

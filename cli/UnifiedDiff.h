@@ -15,9 +15,9 @@
 // or takes away lines, so every hunk covers the same lines on both sides.
 // Each line of a hunk ends with its own break, as in the file, so that
 // patch applies the diff: a line whose break the save changes (to CR LF) is
-// a changed line. Empty when no line differs.
+// a changed line. Saved is how the save ends lines. Empty when no line differs.
 std::string UnifiedDiff(const std::string& fileName, const LineList& lines,
-                        const std::map<std::size_t, std::string>& before);
+                        const std::map<std::size_t, std::string>& before, LineBreakMode saved = LineBreakMode::CrLf);
 
 // Every changed line's text before its first change, for UnifiedDiff.
 std::map<std::size_t, std::string> LinesBefore(const std::vector<LineChange>& changes);

@@ -65,6 +65,57 @@ struct ErrorCase {
     std::string message;
 };
 
+// Each saving command ends lines as asked, or as the .editorconfig beside
+// the form says, or with CR LF; --line-breaks wins over .editorconfig.
+TEST(SaveChoicesCli, LineBreaksAsAskedOrAsTheEditorConfigSays)
+{
+    const std::string lf = "object F: TForm\n  object P: TPanel\n  end\nend\n";
+    const std::string crlfCleared = "object F: TForm\r\n                  \r\n     \r\nend\r\n";
+    const std::string lfCleared = "object F: TForm\n                  \n     \nend\n";
+    const struct {
+        const char* name;
+        const char* editorConfig;  // none when null
+        std::vector<std::string> options;
+        std::string saved;
+    } cases[] = {
+        {"CR LF by default", nullptr, {}, crlfCleared},
+        {"keep", nullptr, {"--line-breaks", "keep"}, lfCleared},
+        {".editorconfig lf", "root = true\n[*.dfm]\nend_of_line = lf\n", {}, lfCleared},
+        {".editorconfig for other files", "root = true\n[*.pas]\nend_of_line = lf\n", {}, crlfCleared},
+        {"crlf over .editorconfig", "root = true\n[*]\nend_of_line = lf\n", {"--line-breaks", "crlf"}, crlfCleared},
+    };
+    for (const auto& c : cases) {
+        for (const bool byPath : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (byPath ? ", clear PATH" : ", clear FILE LINE"));
+            TempDir dir;
+            if (c.editorConfig)
+                dir.Write(".editorconfig", c.editorConfig);
+            const std::string form = dir.Write("F.dfm", lf);
+            std::vector<std::string> args = byPath ? std::vector<std::string>{"clear", form, "--class", "TPanel"}
+                                                   : std::vector<std::string>{"clear", form, "2", "-o", form};
+            args.insert(args.end(), c.options.begin(), c.options.end());
+            const CliRun run = RunTool(args);
+            EXPECT_EQ(run.status, CliOk) << run.err;
+            EXPECT_EQ(ReadAll(form), c.saved);
+        }
+    }
+}
+
+TEST(SaveChoicesCli, NumberedBackupsKeepEveryPass)
+{
+    TempDir dir;
+    const std::string form = dir.Write("F.dfm", WorkedExample());
+    ASSERT_EQ(RunTool({"clear", form, "5", "-o", form, "--backup", "numbered"}).status, CliOk);
+    ASSERT_EQ(RunTool({"clear", form, "--class", "TPanel", "--backup", "numbered"}).status, CliOk);
+    ASSERT_EQ(RunTool({"convert", form, "--to", "binary", "-o", form, "--backup", "numbered"}).status, CliOk);
+    EXPECT_EQ(ReadAll(dir.Path("F.dfm.bak.qel.~1~")), WorkedExample());
+    EXPECT_TRUE(FileExists(dir.Path("F.dfm.bak.qel.~3~")));
+    EXPECT_FALSE(FileExists(dir.Path("F.dfm.bak.qel")));
+    const CliRun wrong = RunTool({"clear", form, "--class", "TPanel", "--backup", "all"});
+    EXPECT_EQ(wrong.status, CliUsage);
+    EXPECT_TRUE(Contains(wrong.err, "--backup takes simple or numbered, not \"all\"")) << wrong.err;
+}
+
 TEST_F(Cli, ErrorsNameTheProblemAndWriteNothing)
 {
     const std::string blank = dir.Write("blank.dfm", " \r\n\t\r\n");

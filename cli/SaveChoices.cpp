@@ -1,0 +1,62 @@
+#include "SaveChoices.h"
+
+#include "LineBreakChoice.h"
+
+namespace {
+
+bool TakeValue(const std::vector<std::string>& args, std::size_t& i, std::string& value, std::string& problem)
+{
+    if (i + 1 == args.size() || args[i + 1].empty()) {
+        problem = args[i] + " needs a value";
+        return false;
+    }
+    value = args[++i];
+    return true;
+}
+
+} // namespace
+
+bool TakeSaveChoice(const std::vector<std::string>& args, std::size_t& i, SaveChoices& choices, std::string& problem)
+{
+    const std::string& option = args[i];
+    std::string value;
+    if (option == "--line-breaks") {
+        if (TakeValue(args, i, value, problem)) {
+            choices.lineBreaks = LineBreakModeNamed(value);
+            if (!choices.lineBreaks)
+                problem = "--line-breaks takes keep or crlf, not \"" + value + "\"";
+        }
+        return true;
+    }
+    if (option == "--backup") {
+        if (TakeValue(args, i, value, problem)) {
+            if (value == "simple" || value == "numbered")
+                choices.backup = value == "simple" ? BackupStyle::Simple : BackupStyle::Numbered;
+            else
+                problem = "--backup takes simple or numbered, not \"" + value + "\"";
+        }
+        return true;
+    }
+    return false;
+}
+
+void ApplySaveChoices(FormDocument& form, const SaveChoices& choices)
+{
+    form.SetLineBreaks(LineBreaksFor(form.FileName(), choices.lineBreaks));
+    form.SetBackupStyle(choices.backup);
+}
+
+std::string LineBreakWords(LineBreakMode mode)
+{
+    switch (mode) {
+    case LineBreakMode::Keep:
+        return "their own";
+    case LineBreakMode::Lf:
+        return "LF";
+    case LineBreakMode::Cr:
+        return "CR";
+    case LineBreakMode::CrLf:
+        break;
+    }
+    return "CR LF";
+}

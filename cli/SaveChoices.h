@@ -1,0 +1,24 @@
+// How the commands that save a form write it: --line-breaks keep|crlf and
+// --backup simple|numbered, read the same way by every such command.
+#pragma once
+
+#include "FormDocument.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+struct SaveChoices {
+    std::optional<LineBreakMode> lineBreaks;  // none: the .editorconfig files decide, else CR LF
+    BackupStyle backup = BackupStyle::Simple;
+};
+
+// When Args[I] is one of the options, takes it and its value (moving I on)
+// and returns true; Problem is set when the value is missing or wrong.
+bool TakeSaveChoice(const std::vector<std::string>& args, std::size_t& i, SaveChoices& choices, std::string& problem);
+
+// Sets the document to save as chosen, once it holds its file.
+void ApplySaveChoices(FormDocument& form, const SaveChoices& choices);
+
+// "CR LF", "LF" or "CR": what a save in Mode ends lines with (Keep: "their own").
+std::string LineBreakWords(LineBreakMode mode);
