@@ -1,6 +1,7 @@
 #include "CliCommands.h"
 
 #include "CliMessages.h"
+#include "ConvertFormsCommand.h"
 #include "FileDiskTools.h"
 #include "FormFileCommands.h"
 #include "ProjectCommands.h"
@@ -56,6 +57,13 @@ const char* const Usage =
     "      An existing OUT is kept as its backup, as for clear; OUT - is\n"
     "      standard output. A file converted in place to the format it has is\n"
     "      left as it is.\n"
+    "  tessel-cli convert PATH... --to text|binary [--dry-run]\n"
+    "      Convert every form file of the paths (walked as for find) that is\n"
+    "      not yet in that format in place, each with its backup; the others\n"
+    "      are left alone. Each file is all or nothing; one that can not be\n"
+    "      read or converted is named and the others go on. Prints FILE:\n"
+    "      converted to FORMAT per file; at the end, on standard error:\n"
+    "      converted N of K files, then every file that failed.\n"
     "  tessel-cli find PATH... [--class CLASS] [--name PATTERN]\n"
     "      Print FILE:LINE: Name : Class for every object that matches, files\n"
     "      in path order, objects in file order; with neither, every object.\n"
@@ -135,7 +143,7 @@ int Dispatch(const std::vector<std::string>& args, std::ostream& out, std::ostre
     if (command == "replace")
         return RunReplaceCommand(args, out, err, terminal);
     if (command == "convert")
-        return ConvertForm(args, out, err);
+        return IsConvertInPlace(args) ? ConvertForms(args, out, err) : ConvertForm(args, out, err);
     const bool option = command.size() > 1 && command[0] == '-';
     err << UsageProblemLine("", option ? "unknown option " + command : "unknown command \"" + command + "\"");
     return CliUsage;

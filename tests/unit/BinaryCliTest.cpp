@@ -92,7 +92,7 @@ TEST_F(BinaryCli, ConvertRefusesWhatItCanNotWriteAndWritesNothing)
         {"unknown format", {"convert", text, "--to", "xml", "-o", out}, CliUsage,
          "tessel-cli: convert: --to takes text or binary, not \"xml\".\nTry tessel-cli --help.\n"},
         {"no format", {"convert", text, "-o", out}, CliUsage, "say --to text or --to binary, and -o OUT"},
-        {"no output", {"convert", text, "--to", "text"}, CliUsage, "say --to text or --to binary, and -o OUT"},
+        {"no format, in place", {"convert", text}, CliUsage, "convert: say --to text or --to binary.\n"},
         {"no file", {"convert", "--to", "text", "-o", out}, CliUsage, "say which form file to convert first"},
         {"a stray word", {"convert", text, "--to", "text", "-o", out, "extra"}, CliUsage, "unexpected \"extra\""},
         {"no value", {"convert", text, "-o", out, "--to"}, CliUsage, "convert: --to needs a value.\n"},

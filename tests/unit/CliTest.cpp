@@ -179,7 +179,7 @@ TEST_F(Cli, UsageMistakesAreNamedInOneLine)
         {{"clear", form, "3", "-o", out, "--diff"}, "clear: -o and --diff do not go together"},
         {{"clear", form, "3", "--dry-run", "--diff"}, "clear: --dry-run and --diff do not go together"},
         {{"clear", form, "3", "--keep-places", "-o", out}, "clear: unknown option --keep-places"},
-        {{"convert", form}, "convert: say --to text or --to binary, and -o OUT"},
+        {{"convert", form}, "convert: say --to text or --to binary"},
     };
     for (const auto& c : cases) {
         const CliRun run = RunTool(c.args);

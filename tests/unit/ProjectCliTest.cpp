@@ -279,6 +279,37 @@ TEST(UnifiedDiff, PatchAppliesItToGiveTheSavedForm)
 }
 #endif
 
+// Binary forms become text in place with their backups; text forms and a
+// damaged binary form are left as they are, the damaged one named.
+TEST(ConvertFolders, EveryFormNotYetInTheFormatIsConvertedInPlace)
+{
+    TempDir dir;
+    std::filesystem::create_directories(dir.Path("P/sub"));
+    const std::string binary = dir.Write("P/sub/Binary.dfm", WrappedBinaryForm);
+    const std::string text = dir.Write("P/Text.dfm", NoMatchForm);
+    const std::string damaged = dir.Write("P/Damaged.dfm", WrappedBinaryForm.substr(0, WrappedBinaryForm.size() - 3));
+    const std::string folder = dir.Path("P");
+
+    const CliRun preview = RunTool({"convert", folder, "--to", "text", "--dry-run"});
+    EXPECT_EQ(preview.out, binary + ": would be converted to text\n");
+    EXPECT_EQ(ReadAll(binary), WrappedBinaryForm);
+
+    const CliRun run = RunTool({"convert", folder, "--to", "text"});
+    EXPECT_EQ(run.status, CliFailed);
+    EXPECT_EQ(run.out, binary + ": converted to text\n");
+    EXPECT_TRUE(Has(run.err, damaged + " is a damaged binary form file")) << run.err;
+    EXPECT_TRUE(Has(run.err, "converted 1 of 3 files\nfailed: " + damaged + "\n")) << run.err;
+    EXPECT_EQ(ReadAll(binary + ".bak.qel"), WrappedBinaryForm);
+    EXPECT_EQ(ReadAll(binary).substr(0, 16), "object Bin: TBin");
+    EXPECT_EQ(ReadAll(text), NoMatchForm);
+    EXPECT_FALSE(FileExists(text + ".bak.qel"));
+    EXPECT_EQ(ReadAll(damaged), WrappedBinaryForm.substr(0, WrappedBinaryForm.size() - 3));
+
+    // Back to binary: the same bytes as before.
+    EXPECT_EQ(RunTool({"convert", binary, "--to", "binary"}).status, CliOk);
+    EXPECT_EQ(ReadAll(binary), WrappedBinaryForm);
+}
+
 TEST_F(Project, ClearSavesChangedFilesWithBackupsAndLeavesTheRestAlone)
 {
     const auto before = Contents();
