@@ -77,7 +77,9 @@ count_ctest() {
 count_gtest() {
   local log="$1"
   phase_passed="$(awk '/^\[  PASSED  \] [0-9]+ test/ { n += $4 } END { print n + 0 }' "$log")"
-  phase_failed="$(awk '/^\[  FAILED  \] [0-9]+ test/ { n += $4 } END { print n + 0 }' "$log")"
+  # Each failed test once, by the line that gives its time (brief output
+  # has no closing count of failures).
+  phase_failed="$(grep -cE '^\[  FAILED  \] [^ ]+\.[^ ]+ \(' "$log" || true)"
   phase_skipped="$(awk '/^\[  SKIPPED \] [0-9]+ test/ { n += $4 } END { print n + 0 }' "$log")"
 }
 

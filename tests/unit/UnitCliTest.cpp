@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 const std::string PanelForm = Form({
@@ -114,6 +116,16 @@ std::string WithDir(std::string text, const std::string& dir)
     return text;
 }
 
+// Windows names the unit and the walked files with its own separator; the
+// expected texts are written with "/".
+std::string Slashes(std::string text)
+{
+#ifdef _WIN32
+    std::replace(text.begin(), text.end(), '\\', '/');
+#endif
+    return text;
+}
+
 std::string FolderOf(const TempDir& dir)
 {
     std::string folder = dir.Path("");
@@ -137,7 +149,7 @@ TEST(UnitCli, ClearsFormsAndTheirUnitsTogether)
             args.push_back(arg == "FORM" ? form : WithDir(arg, folder));
         const CliRun run = RunTool(args);
         EXPECT_EQ(run.status, 0) << run.err;
-        EXPECT_EQ(run.err, WithDir(c.err, folder));
+        EXPECT_EQ(Slashes(run.err), Slashes(WithDir(c.err, folder)));
         if (!c.unitName.empty()) {
             EXPECT_EQ(ReadAll(dir.Path(c.unitName)), c.unitAfter);
         }
@@ -155,10 +167,11 @@ TEST(UnitCli, DryRunListsTheFieldsAndDiffShowsTheUnit)
     dir.Write("Unit1.pas", unit);
     const std::string folder = FolderOf(dir);
     const CliRun dry = RunTool({"clear", folder, "--name", "Edit*", "--dry-run"});
-    EXPECT_EQ(dry.out, folder + "/Unit1.dfm:4: Edit1 : TEdit\n" + folder + "/Unit1.dfm:8: Edit2 : TEdit\n" + folder
-                           + "/Unit1.pas:6: field Edit1 removed\n" + folder + "/Unit1.pas:6: field Edit2 removed\n");
+    const std::string shown = Slashes(folder);
+    EXPECT_EQ(Slashes(dry.out), shown + "/Unit1.dfm:4: Edit1 : TEdit\n" + shown + "/Unit1.dfm:8: Edit2 : TEdit\n" + shown
+                                    + "/Unit1.pas:6: field Edit1 removed\n" + shown + "/Unit1.pas:6: field Edit2 removed\n");
     const CliRun diff = RunTool({"clear", folder, "--name", "Edit2", "--diff"});
-    EXPECT_TRUE(Contains(diff.out, "--- " + folder + "/Unit1.pas\n+++ " + folder + "/Unit1.pas\n@@ -3,7 +3,7 @@\n"
+    EXPECT_TRUE(Contains(Slashes(diff.out), "--- " + shown + "/Unit1.pas\n+++ " + shown + "/Unit1.pas\n@@ -3,7 +3,7 @@\n"
                                    " type\n   TForm1 = class(TForm)\n     Panel1: TPanel;\n-    Edit1, Edit2: TEdit;\n"
                                    "+    Edit1: TEdit;\n"))
         << diff.out;
