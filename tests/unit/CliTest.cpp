@@ -85,6 +85,11 @@ TEST(SaveChoicesCli, LineBreaksAsAskedOrAsTheEditorConfigSays)
         {"crlf over .editorconfig", "root = true\n[*]\nend_of_line = lf\n", {"--line-breaks", "crlf"}, crlfCleared},
     };
     for (const auto& c : cases) {
+#ifdef _WIN32
+        // The Windows build reads no .editorconfig.
+        if (c.editorConfig)
+            continue;
+#endif
         for (const bool byPath : {false, true}) {
             SCOPED_TRACE(std::string(c.name) + (byPath ? ", clear PATH" : ", clear FILE LINE"));
             TempDir dir;
