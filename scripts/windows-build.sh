@@ -44,10 +44,14 @@ tessel_start_wine() {
     # would otherwise find it unmade and make it again.
     /usr/lib/wine/wineserver -w || true
   fi
+  # One server for every program of the run: a program started while the
+  # previous one's server was going away could lose its connection.
+  /usr/lib/wine/wineserver -p 2>/dev/null || true
 }
 
 # Waits for this prefix's Wine server to end, as it does once its last
 # program has.
 tessel_stop_wine() {
+  /usr/lib/wine/wineserver -k 2>/dev/null || true
   /usr/lib/wine/wineserver -w || true
 }
