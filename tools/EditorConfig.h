@@ -1,5 +1,5 @@
-// What an .editorconfig file says about a file's line breaks, read as the
-// EditorConfig specification reads it: the sections whose globs match the
+// What an .editorconfig file says about a file's line breaks, read as every
+// EditorConfig-aware editor reads it: the sections whose globs match the
 // file, in the .editorconfig files from its folder upward until one says
 // root = true, the nearer file winning.
 #pragma once
