@@ -131,14 +131,6 @@ bool WriteForm(FormDocument& form, const std::string& outName, std::ostream& out
     return true;
 }
 
-// Whether OUT is the file that was read (by its name or another): a save
-// over it takes the unit along.
-bool SavesOverFileRead(const FormDocument& form, const std::string& outName)
-{
-    const std::optional<FileStamp> target = StampOf(outName);
-    return target && target->device == form.Stamp().device && target->inode == form.Stamp().inode;
-}
-
 // A clear saved in place takes the unit along: its lock and text before the
 // removal, its change planned from the form as it is before.
 bool FollowUnit(FormUnit& unit, const FormDocument& form, const std::vector<std::size_t>& headers, std::ostream& err)
@@ -373,7 +365,7 @@ int ClearAndSave(const std::vector<std::string>& args, std::ostream& out, std::o
     // A save over the form itself takes its unit along, and so does a
     // preview, which shows what such a save would do.
     const bool inPlace = request->outName
-                             ? *request->outName != StandardOutput && SavesOverFileRead(form, *request->outName)
+                             ? *request->outName != StandardOutput && form.IsOwnFile(*request->outName)
                              : true;
     const bool followUnit = inPlace && !request->formOnly;
     FormUnit unit;

@@ -101,6 +101,9 @@ public:
     // True when that file is no longer as it was then: written by another
     // program, replaced, or gone.
     bool ChangedOnDisk() const;
+    // True when FileName is the file read or last saved, by its name or
+    // another (a link, a path of other spelling).
+    bool IsOwnFile(const std::string& fileName) const;
     // True when the lines differ from the file as read or last saved.
     bool IsModified() const { return position_ != savedPosition_; }
 
@@ -182,7 +185,6 @@ private:
     void TellLinesChanged(std::vector<std::size_t> lines, ChangeCause cause);
     void TellStep(const Step& step, bool forward, ChangeCause cause);
     void TakeText(std::string text);
-    bool IsOwnFile(const std::string& fileName) const;
     void Write(const std::string& fileName, const std::optional<FileStamp>& expected, SaveNotes* notes);
     void Reset(std::string fileName, LineList lines, FileStamp stamp, bool loaded);
     TextFormStatus MakeBinary(std::string& bytes) const;
