@@ -11,19 +11,6 @@ constexpr std::size_t Context = 3;
 // How far ahead a line of the new text is looked for among the old lines.
 constexpr std::size_t LookAhead = 200;
 
-// The lines of Text, each with its break.
-std::vector<std::string_view> LinesOf(std::string_view text)
-{
-    std::vector<std::string_view> lines;
-    while (!text.empty()) {
-        std::size_t end = text.find_first_of("\r\n");
-        end = end == std::string_view::npos ? text.size() : end + LineBreakLength(text, end);
-        lines.push_back(text.substr(0, end));
-        text.remove_prefix(end);
-    }
-    return lines;
-}
-
 enum class Op { Same, Gone, Added };
 
 struct Step {
@@ -86,8 +73,8 @@ std::string UnifiedTextDiff(const std::string& fileName, std::string_view before
 {
     if (before == after)
         return std::string();
-    const std::vector<std::string_view> a = LinesOf(before);
-    const std::vector<std::string_view> b = LinesOf(after);
+    const std::vector<std::string_view> a = LinesWithBreaks(before);
+    const std::vector<std::string_view> b = LinesWithBreaks(after);
     const std::vector<Step> steps = StepsOf(a, b);
     std::string out = "--- " + fileName + "\n+++ " + fileName + "\n";
     for (std::size_t s = 0; s < steps.size();) {

@@ -17,6 +17,18 @@ std::size_t LineBreakLength(std::string_view s, std::size_t pos)
     return pos + 1 < s.size() && s[pos + 1] == '\n' ? 2 : 1;
 }
 
+std::vector<std::string_view> LinesWithBreaks(std::string_view text)
+{
+    std::vector<std::string_view> lines;
+    while (!text.empty()) {
+        std::size_t end = text.find_first_of("\r\n");
+        end = end == std::string_view::npos ? text.size() : end + LineBreakLength(text, end);
+        lines.push_back(text.substr(0, end));
+        text.remove_prefix(end);
+    }
+    return lines;
+}
+
 // Lines of form files are short, so one pass looking for both bytes beats
 // two memchr calls per line.
 const char* FindLineBreak(const char* p, const char* end)

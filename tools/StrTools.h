@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -125,6 +126,10 @@ std::string_view ForEachEndedLine(std::string_view text, bool& endsInCr, Take&& 
 // Length of the line break starting at S[Pos]: 2 for CR LF, 1 for a lone CR or
 // LF, 0 when S[Pos] is not a line break.
 std::size_t LineBreakLength(std::string_view s, std::size_t pos);
+
+// The lines of Text, each with its break (CR LF, LF or a lone CR); the last
+// line may have none.
+std::vector<std::string_view> LinesWithBreaks(std::string_view text);
 
 // The number of LF bytes in S.
 std::size_t CountLineFeeds(std::string_view s);

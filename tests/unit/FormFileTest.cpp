@@ -8,12 +8,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
 #ifdef _WIN32
 #include <windows.h>
 #else
+#include <malloc.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -191,7 +193,11 @@ TEST(FormFile, FormTooLargeForMemoryIsRefusedWithoutAbort)
         ::getrlimit(RLIMIT_AS, &limit);
         std::size_t pages = 0;
         std::ifstream("/proc/self/statm") >> pages;
-        limit.rlim_cur = static_cast<rlim_t>(pages) * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE)) + 24 * 1024 * 1024;
+        // Memory that earlier tests freed is reused without new address
+        // space; it counts against the room left, or the limit is no limit.
+        const rlim_t room = 24 * 1024 * 1024;
+        const rlim_t freed = std::min<rlim_t>(::mallinfo2().fordblks, room);
+        limit.rlim_cur = static_cast<rlim_t>(pages) * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE)) + room - freed;
         ::setrlimit(RLIMIT_AS, &limit);
         const CliRun run = RunTool({"clear", name, "1", "-o", name});
         const bool refused = run.status == CliFailed

@@ -100,19 +100,6 @@ FormObjects ObjectsOf(std::string_view text)
     return objects;
 }
 
-// The text's lines, each with its line break.
-std::vector<std::string_view> LinesOf(std::string_view text)
-{
-    std::vector<std::string_view> lines;
-    while (!text.empty()) {
-        std::size_t end = text.find_first_of("\r\n");
-        end = end == std::string_view::npos ? text.size() : end + LineBreakLength(text, end);
-        lines.push_back(text.substr(0, end));
-        text.remove_prefix(end);
-    }
-    return lines;
-}
-
 // Text without the lines that held the removed declarations.
 std::vector<std::string_view> LinesWithout(std::string_view text, const UnitScan& scan, const FieldRemoval& removal)
 {
@@ -128,7 +115,7 @@ std::vector<std::string_view> LinesWithout(std::string_view text, const UnitScan
             gone.insert(l);
     }
     std::vector<std::string_view> lines;
-    const std::vector<std::string_view> all = LinesOf(text);
+    const std::vector<std::string_view> all = LinesWithBreaks(text);
     for (std::size_t i = 0; i < all.size(); ++i) {
         if (gone.count(i + 1) == 0)
             lines.push_back(all[i]);
@@ -218,7 +205,7 @@ TEST(UnitCorpus, FormClassesFieldsAndRemovalOnRealPairs)
         const FieldRemoval removal = RemoveFields(unit, scan, names, {});
         figures.removed += removal.removed.size();
         figures.keptInConditional += removal.kept.size();
-        EXPECT_TRUE(LinesOf(removal.text) == LinesWithout(unit, scan, removal)) << pair.unit;
+        EXPECT_TRUE(LinesWithBreaks(removal.text) == LinesWithout(unit, scan, removal)) << pair.unit;
         const UnitScan after = ScanUnit(removal.text, language, objects.rootClass);
         EXPECT_TRUE(after.classFound) << pair.unit;
         EXPECT_EQ(after.fields.size(), removal.kept.size()) << pair.unit;
@@ -243,8 +230,8 @@ TEST(UnitCorpus, FormClassesFieldsAndRemovalOnRealPairs)
 // a name keeps the rest of its line).
 bool OtherLinesKept(std::string_view before, std::string_view after, const std::set<std::size_t>& removed)
 {
-    const std::vector<std::string_view> a = LinesOf(before);
-    const std::vector<std::string_view> b = LinesOf(after);
+    const std::vector<std::string_view> a = LinesWithBreaks(before);
+    const std::vector<std::string_view> b = LinesWithBreaks(after);
     std::size_t j = 0;
     std::size_t kept = 0;
     for (std::size_t i = 0; i < a.size(); ++i) {
