@@ -1,5 +1,6 @@
 #include "CliCommands.h"
 
+#include "CheckCommand.h"
 #include "CliMessages.h"
 #include "ConvertFormsCommand.h"
 #include "FileDiskTools.h"
@@ -142,6 +143,8 @@ int Dispatch(const std::vector<std::string>& args, std::ostream& out, std::ostre
         return ClearAndSave(args, out, err);
     if (command == "replace")
         return RunReplaceCommand(args, out, err, terminal);
+    if (command == "check")
+        return RunCheckCommand(args, out, err, terminal);
     if (command == "convert")
         return IsConvertInPlace(args) ? ConvertForms(args, out, err) : ConvertForm(args, out, err);
     const bool option = command.size() > 1 && command[0] == '-';

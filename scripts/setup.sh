@@ -12,6 +12,7 @@ TESSEL_PACKAGES=(
   ccache
   libeditorconfig-dev
   libpugixml-dev
+  python3-jsonschema
 )
 
 # The Windows build (scripts/windows-tests.sh, scripts/package-windows.sh):
