@@ -8,6 +8,7 @@
 #include "ProjectCommands.h"
 #include "ProjectRequest.h"
 #include "ReplaceCommand.h"
+#include "StripCommand.h"
 
 #include <iostream>
 #include <new>
@@ -145,6 +146,8 @@ int Dispatch(const std::vector<std::string>& args, std::ostream& out, std::ostre
         return RunReplaceCommand(args, out, err, terminal);
     if (command == "check")
         return RunCheckCommand(args, out, err, terminal);
+    if (command == "strip")
+        return RunStripCommand(args, out, err, terminal);
     if (command == "convert")
         return IsConvertInPlace(args) ? ConvertForms(args, out, err) : ConvertForm(args, out, err);
     const bool option = command.size() > 1 && command[0] == '-';
