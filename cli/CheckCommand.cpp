@@ -8,6 +8,7 @@
 #include "FolderFiles.h"
 #include "FormDocument.h"
 #include "GitAttributes.h"
+#include "LargeBlockReuse.h"
 #include "ProjectRun.h"
 #include "QuotedPath.h"
 #include "SarifLog.h"
@@ -140,6 +141,7 @@ int RunCheckCommand(const std::vector<std::string>& args, std::ostream& out, std
         err << UsageProblemLine(args[0], problem);
         return CliUsage;
     }
+    ReuseLargeBlocks();
     const ProjectFiles files = WalkProject(request->paths, err);
     CheckProject project;
     try {

@@ -9,6 +9,7 @@
 #include "FolderFiles.h"
 #include "FormDocument.h"
 #include "FormMessages.h"
+#include "LargeBlockReuse.h"
 #include "ProjectRun.h"
 #include "QuotedPath.h"
 #include "ReplaceDiff.h"
@@ -279,6 +280,7 @@ int RunStripCommand(const std::vector<std::string>& args, std::ostream& out, std
         err << UsageProblemLine(args[0], problem);
         return listFailed ? CliFailed : CliUsage;
     }
+    ReuseLargeBlocks();
     const ProjectFiles project = WalkProject(request->paths, err);
     std::vector<std::string> failed = project.failedPaths;
     std::size_t properties = 0;
