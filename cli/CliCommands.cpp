@@ -1,5 +1,6 @@
 #include "CliCommands.h"
 
+#include "CheckCommand.h"
 #include "CliMessages.h"
 #include "ConvertFormsCommand.h"
 #include "FileDiskTools.h"
@@ -7,6 +8,7 @@
 #include "ProjectCommands.h"
 #include "ProjectRequest.h"
 #include "ReplaceCommand.h"
+#include "StripCommand.h"
 
 #include <iostream>
 #include <new>
@@ -87,6 +89,35 @@ const char* const Usage =
     "                         units included\n"
     "      At the end, on standard error: cleared N objects in M of K files;\n"
     "      U units updated, then every file that failed.\n"
+    "  tessel-cli check PATH... [--deny RULE]... [--reference-property NAME]...\n"
+    "                  [--format text|sarif]\n"
+    "      Check every form file of the paths, with its unit, for what would\n"
+    "      stop it from loading. Errors: a form that can not be read or is cut\n"
+    "      short, two objects with one name, a reference to an object that\n"
+    "      neither the form nor the project holds (the values of FocusControl,\n"
+    "      ActivePage, PopupMenu, Images, DataSource, DataSet, Action, ... and\n"
+    "      of each --reference-property NAME; Form.Object values), an event\n"
+    "      bound to a method the form class and its ancestors do not declare,\n"
+    "      a property matching a --deny rule (Class.Prop=Value or *.Prop=Value,\n"
+    "      e.g. *.Connected=True), a binary form the repository's\n"
+    "      .gitattributes treats as text. Warnings: a field without an object,\n"
+    "      an object whose class no field has. Printed as FILE:LINE: error:\n"
+    "      TEXT in file and line order, or as one SARIF 2.1.0 log; at the end,\n"
+    "      on standard error: checked K files: E errors, W warnings. Exit\n"
+    "      status 1 when there is any error.\n"
+    "  tessel-cli strip PATH... --property PATTERN... [--skip-list FILE]\n"
+    "                  [--dry-run | --diff]\n"
+    "      Remove every property matching a pattern, Class.Prop or *.Prop\n"
+    "      (letters of any case alike; Prop may be dotted and hold *, ? and\n"
+    "      [...]; it covers its dotted parts: TMemo.Lines takes Lines.Strings),\n"
+    "      with all of its value, from objects at every depth; properties in\n"
+    "      collection items are left alone (name the collection to remove it).\n"
+    "      --skip-list FILE reads one pattern a line (blank lines and lines\n"
+    "      starting with ; or # are passed by). Each changed file is saved in\n"
+    "      place with its backup, a binary form as binary; each line keeps its\n"
+    "      break unless --line-breaks or an .editorconfig says otherwise.\n"
+    "      Prints FILE:LINE: Object.Property for each; at the end, on standard\n"
+    "      error: stripped N properties in M of K files.\n"
     "  For find and clear over paths: PATH is a file or a folder; a folder is\n"
     "  searched with its subfolders (links to folders are not followed) for\n"
     "  .dfm, .lfm, .fmx and .xfm files, in any case. --class matches the class\n"
@@ -98,7 +129,7 @@ const char* const Usage =
     "  changes is saved as binary.\n"
     "  A file that holds no form (no line starts with object, inherited or\n"
     "  inline) is an error.\n"
-    "  Every command that saves (clear, convert, replace) also takes:\n"
+    "  Every command that saves (clear, convert, replace, strip) also takes:\n"
     "      --line-breaks keep  end each line as it ended in the file (a binary\n"
     "                          form's text: CR LF)\n"
     "      --line-breaks crlf  CR LF after every line\n"
@@ -142,6 +173,10 @@ int Dispatch(const std::vector<std::string>& args, std::ostream& out, std::ostre
         return ClearAndSave(args, out, err);
     if (command == "replace")
         return RunReplaceCommand(args, out, err, terminal);
+    if (command == "check")
+        return RunCheckCommand(args, out, err, terminal);
+    if (command == "strip")
+        return RunStripCommand(args, out, err, terminal);
     if (command == "convert")
         return IsConvertInPlace(args) ? ConvertForms(args, out, err) : ConvertForm(args, out, err);
     const bool option = command.size() > 1 && command[0] == '-';

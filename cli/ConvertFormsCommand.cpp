@@ -4,7 +4,7 @@
 #include "CliMessages.h"
 #include "FormDocument.h"
 #include "FormMessages.h"
-#include "ProjectFiles.h"
+#include "ProjectRun.h"
 #include "QuotedPath.h"
 #include "SafeSave.h"
 #include "SaveChoices.h"
@@ -119,9 +119,7 @@ int ConvertForms(const std::vector<std::string>& args, std::ostream& out, std::o
         err << UsageProblemLine(args[0], problem);
         return CliUsage;
     }
-    const ProjectFiles project = CollectFormFiles(request->paths);
-    for (const std::string& line : project.problems)
-        err << line;
+    const ProjectFiles project = WalkProject(request->paths, err);
     std::vector<std::string> failed = project.failedPaths;
     std::size_t converted = 0;
     for (const std::string& file : project.files) {
@@ -138,7 +136,6 @@ int ConvertForms(const std::vector<std::string>& args, std::ostream& out, std::o
     const std::size_t total = project.files.size();
     err << (request->dryRun ? "would convert " : "converted ") << converted << " of " << total
         << (total == 1 ? " file\n" : " files\n");
-    for (const std::string& file : failed)
-        err << "failed: " << QuotedPath(file) << '\n';
+    PrintFailed(failed, err);
     return failed.empty() ? CliOk : CliFailed;
 }

@@ -2,17 +2,12 @@
 
 #include "CliCommands.h"
 #include "FormJob.h"
-#include "InOrderWorkers.h"
 #include "LargeBlockReuse.h"
-#include "ProgressLine.h"
-#include "ProjectFiles.h"
 #include "ProjectRequest.h"
-#include "QuotedPath.h"
+#include "ProjectRun.h"
 
-#include <algorithm>
 #include <new>
 #include <ostream>
-#include <thread>
 
 namespace {
 
@@ -35,22 +30,6 @@ struct Tally {
     }
 };
 
-// Saving waits mostly for the disk, and the file system syncs many waiting
-// saves at once about as fast as one: 1,000 small forms save in a fifth of
-// the time with 8 at once as with one after another (more gained nothing).
-// The other modes wait for the processor.
-unsigned WorkersFor(ProjectMode mode)
-{
-    if (mode == ProjectMode::Clear)
-        return 8;
-    return std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
-}
-
-std::string Counted(std::size_t count, const char* noun)
-{
-    return std::to_string(count) + " " + noun + (count == 1 ? "" : "s");
-}
-
 void PrintSummary(const ProjectRequest& request, const Tally& tally, std::ostream& err)
 {
     const ProjectMode mode = request.mode;
@@ -60,25 +39,7 @@ void PrintSummary(const ProjectRequest& request, const Tally& tally, std::ostrea
     if (mode != ProjectMode::Find && !request.formOnly)
         err << "; " << Counted(tally.units, "unit") << (mode == ProjectMode::Clear ? " updated" : " would be updated");
     err << '\n';
-    for (const std::string& fileName : tally.failed)
-        err << "failed: " << QuotedPath(fileName) << '\n';
-}
-
-// Works on every file, the results written out in the files' order.
-void WorkOnFiles(const ProjectRequest& request, const std::vector<std::string>& files, std::ostream& out,
-                 std::ostream& err, const CliTerminal& terminal, Tally& tally)
-{
-    ProgressLine progress(out, err, terminal.errIsTerminal, terminal.progressDelay);
-    RunInOrder<FileReport>(
-        files.size(), WorkersFor(request.mode), [&](std::size_t i) { return RunFormJob(files[i], request); },
-        [&](std::size_t i, const FileReport& report) {
-            if (!report.out.empty() || !report.err.empty())
-                progress.Hide();
-            out << report.out;
-            err << report.err;
-            tally.Add(files[i], report);
-            progress.Update(i + 1, files.size());
-        });
+    PrintFailed(tally.failed, err);
 }
 
 } // namespace
@@ -93,18 +54,19 @@ int RunProjectCommand(const std::vector<std::string>& args, std::ostream& out, s
         return CliUsage;
     }
     ReuseLargeBlocks();
-    const ProjectFiles project = CollectFormFiles(request->paths);
-    for (const std::string& line : project.problems)
-        err << line;
+    const ProjectFiles project = WalkProject(request->paths, err);
     Tally tally;
     tally.failed = project.failedPaths;
+    const bool saving = request->mode == ProjectMode::Clear;
     try {
-        WorkOnFiles(*request, project.files, out, err, terminal, tally);
+        RunJobsInOrder<FileReport>(
+            project.files, WorkersFor(saving), out, err, terminal,
+            [&](std::size_t i) { return RunFormJob(project.files[i], *request); },
+            [&](std::size_t i, const FileReport& report) { tally.Add(project.files[i], report); });
     } catch (const std::bad_alloc&) {
         // Files saved before this keep their changes: say so, unlike the
         // general message that nothing was changed.
-        err << "tessel-cli: out of memory; the run stopped before every file was done"
-            << (request->mode == ProjectMode::Clear ? " (files saved so far keep their changes and backups).\n" : ".\n");
+        err << RunOutOfMemoryLine(saving);
         return CliFailed;
     }
     PrintSummary(*request, tally, err);

@@ -1,5 +1,6 @@
 #include "ProjectRequest.h"
 
+#include "CommandLine.h"
 #include "FolderWalk.h"
 
 #include <algorithm>
@@ -20,56 +21,24 @@ bool LooksLikeLineNumber(const std::string& arg)
            && LookAtPath(arg).kind == PathKind::Missing;
 }
 
-class Parser {
+class Parser : public CommandLine {
 public:
-    Parser(const std::vector<std::string>& args, std::string& problem) : args_(args), problem_(problem)
+    Parser(const std::vector<std::string>& args, std::string& problem) : CommandLine(args, problem)
     {
         request_.mode = args[0] == "find" ? ProjectMode::Find : ProjectMode::Clear;
     }
 
     std::optional<ProjectRequest> Parse()
     {
-        bool optionsEnded = false;
-        for (std::size_t i = 1; i < args_.size(); ++i) {
-            const std::string& arg = args_[i];
-            if (optionsEnded || arg.size() < 2 || arg[0] != '-')
-                request_.paths.push_back(arg);
-            else if (arg == "--")
-                optionsEnded = true;
-            else if (!TakeOption(i))
-                return std::nullopt;
-        }
-        if (!Check())
+        if (!ReadWords(request_.paths) || !Check())
             return std::nullopt;
         return std::move(request_);
     }
 
 private:
-    bool Fail(std::string problem)
-    {
-        problem_ = std::move(problem);
-        return false;
-    }
+    bool TakePreview(ProjectMode mode) { return CommandLine::TakePreview(request_.mode, ProjectMode::Clear, mode); }
 
-    bool TakeValue(std::size_t& i, std::optional<std::string>& value)
-    {
-        if (value)
-            return Fail(args_[i] + " is given twice");
-        if (i + 1 == args_.size() || args_[i + 1].empty())
-            return Fail(args_[i] + " needs a value");
-        value = args_[++i];
-        return true;
-    }
-
-    bool TakePreview(ProjectMode mode)
-    {
-        if (request_.mode != ProjectMode::Clear && request_.mode != mode)
-            return Fail("--dry-run and --diff do not go together");
-        request_.mode = mode;
-        return true;
-    }
-
-    bool TakeOption(std::size_t& i)
+    bool TakeOption(std::size_t& i) override
     {
         const std::string& arg = args_[i];
         if (arg == "--class")
@@ -112,8 +81,6 @@ private:
         return true;
     }
 
-    const std::vector<std::string>& args_;
-    std::string& problem_;
     ProjectRequest request_;
 };
 

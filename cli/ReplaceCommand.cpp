@@ -1,16 +1,13 @@
 #include "ReplaceCommand.h"
 
 #include "CliCommands.h"
-#include "InOrderWorkers.h"
-#include "ProgressLine.h"
-#include "ProjectFiles.h"
+#include "ProjectRun.h"
 #include "ReplaceJob.h"
 #include "ReplaceRequest.h"
 
 #include <algorithm>
 #include <new>
 #include <ostream>
-#include <thread>
 
 namespace {
 
@@ -34,26 +31,12 @@ struct Tally {
     }
 };
 
-std::string Counted(std::size_t count, const char* noun)
-{
-    return std::to_string(count) + " " + noun + (count == 1 ? "" : "s");
-}
-
-// Saves wait for the disk, and many at once cost little more than one (as
-// for clear); previews wait for the processor.
-unsigned WorkersFor(ReplaceMode mode)
-{
-    if (mode == ReplaceMode::Replace)
-        return 8;
-    return std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
-}
-
 PropertyCensus TakeProjectCensus(const ReplaceRequest& request, const std::vector<std::string>& files, std::ostream& err)
 {
     PropertyCensus census;
     std::vector<PropertyCensus> parts(files.size());
     RunInOrder<bool>(
-        files.size(), std::clamp(std::thread::hardware_concurrency(), 1u, 8u),
+        files.size(), WorkersFor(false),
         [&](std::size_t i) {
             TakeCensus(files[i], request, parts[i]);
             return true;
@@ -82,8 +65,7 @@ void PrintSummary(const ReplaceRequest& request, const Tally& tally, std::ostrea
         err << "; " << tally.unknownProperties << " unknown propert" << (tally.unknownProperties == 1 ? "y" : "ies")
             << (request.unknown == UnknownProperties::Dropped ? " dropped" : "");
     err << '\n';
-    for (const std::string& fileName : tally.failed)
-        err << "failed: " << fileName << '\n';
+    PrintFailed(tally.failed, err, false);
 }
 
 } // namespace
@@ -101,30 +83,20 @@ int RunReplaceCommand(const std::vector<std::string>& args, std::ostream& out, s
     if (request->biDirectionalItems > 0)
         err << "tessel-cli: replace: note: " << Counted(request->biDirectionalItems, "mapping item")
             << " marked BiDirEnabled replace one way only, from source to destination\n";
-    const ProjectFiles project = CollectFormFiles(request->paths);
-    for (const std::string& line : project.problems)
-        err << line;
+    const ProjectFiles project = WalkProject(request->paths, err);
     Tally tally;
     tally.failed = project.failedPaths;
+    const bool saving = request->mode == ReplaceMode::Replace;
     try {
         std::optional<PropertyCensus> census;
         if (request->unknown != UnknownProperties::Ignored)
             census = TakeProjectCensus(*request, project.files, err);
-        ProgressLine progress(out, err, terminal.errIsTerminal, terminal.progressDelay);
-        RunInOrder<ReplaceReport>(
-            project.files.size(), WorkersFor(request->mode),
+        RunJobsInOrder<ReplaceReport>(
+            project.files, WorkersFor(saving), out, err, terminal,
             [&](std::size_t i) { return RunReplaceJob(project.files[i], *request, census ? &*census : nullptr); },
-            [&](std::size_t i, const ReplaceReport& report) {
-                if (!report.out.empty() || !report.err.empty())
-                    progress.Hide();
-                out << report.out;
-                err << report.err;
-                tally.Add(project.files[i], report);
-                progress.Update(i + 1, project.files.size());
-            });
+            [&](std::size_t i, const ReplaceReport& report) { tally.Add(project.files[i], report); });
     } catch (const std::bad_alloc&) {
-        err << "tessel-cli: out of memory; the run stopped before every file was done"
-            << (request->mode == ReplaceMode::Replace ? " (files saved so far keep their changes and backups).\n" : ".\n");
+        err << RunOutOfMemoryLine(saving);
         return CliFailed;
     }
     PrintSummary(*request, tally, err);

@@ -1,52 +1,27 @@
 #include "ReplaceRequest.h"
 
+#include "CommandLine.h"
 #include "StrTools.h"
 
 #include <algorithm>
 
 namespace {
 
-class Parser {
+class Parser : public CommandLine {
 public:
     Parser(const std::vector<std::string>& args, std::string& problem, bool& mapFailed)
-        : args_(args), problem_(problem), mapFailed_(mapFailed)
+        : CommandLine(args, problem), mapFailed_(mapFailed)
     {
     }
 
     std::optional<ReplaceRequest> Parse()
     {
-        bool optionsEnded = false;
-        for (std::size_t i = 1; i < args_.size(); ++i) {
-            const std::string& arg = args_[i];
-            if (optionsEnded || arg.size() < 2 || arg[0] != '-')
-                request_.paths.push_back(arg);
-            else if (arg == "--")
-                optionsEnded = true;
-            else if (!TakeOption(i))
-                return std::nullopt;
-        }
-        if (!Check() || !MakePairs())
+        if (!ReadWords(request_.paths) || !Check() || !MakePairs())
             return std::nullopt;
         return std::move(request_);
     }
 
 private:
-    bool Fail(std::string problem)
-    {
-        problem_ = std::move(problem);
-        return false;
-    }
-
-    bool TakeValue(std::size_t& i, std::optional<std::string>& value)
-    {
-        if (value)
-            return Fail(args_[i] + " is given twice");
-        if (i + 1 == args_.size() || args_[i + 1].empty())
-            return Fail(args_[i] + " needs a value");
-        value = args_[++i];
-        return true;
-    }
-
     // NAME=VALUE, NAME a property name, dotted or not.
     bool TakePair(std::size_t& i, std::string& name, std::string& value)
     {
@@ -61,15 +36,9 @@ private:
         return true;
     }
 
-    bool TakeMode(ReplaceMode mode)
-    {
-        if (request_.mode != ReplaceMode::Replace && request_.mode != mode)
-            return Fail("--dry-run and --diff do not go together");
-        request_.mode = mode;
-        return true;
-    }
+    bool TakeMode(ReplaceMode mode) { return TakePreview(request_.mode, ReplaceMode::Replace, mode); }
 
-    bool TakeOption(std::size_t& i)
+    bool TakeOption(std::size_t& i) override
     {
         const std::string& arg = args_[i];
         std::string name;
@@ -98,13 +67,8 @@ private:
             rules_.sets.push_back({name, std::string(Trim(value))});
             return true;
         }
-        if (arg == "--drop-property") {
-            std::optional<std::string> pattern;
-            if (!TakeValue(i, pattern))
-                return false;
-            rules_.drops.push_back(*pattern);
-            return true;
-        }
+        if (arg == "--drop-property")
+            return TakeRepeated(i, rules_.drops);
         std::string problem;
         if (TakeSaveChoice(args_, i, request_.save, problem))
             return problem.empty() || Fail(problem);
@@ -165,8 +129,6 @@ private:
         return true;
     }
 
-    const std::vector<std::string>& args_;
-    std::string& problem_;
     bool& mapFailed_;
     ReplaceRequest request_;
     std::optional<std::string> oldClass_;

@@ -45,10 +45,14 @@ std::string LoadFailureMessage(const std::string& fileName, const LoadStatus& st
     case LoadFailure::Utf32Text:
         return fileName + " is UTF-32 text; Tessel reads text form files in a single-byte or UTF-8 encoding.";
     case LoadFailure::Layout:
-        return fileName + ":" + std::to_string(status.layout.line) + ": " + LayoutFaultText(status.layout.fault)
-               + "; Tessel reads forms laid out as the form designer writes them";
+        return fileName + ":" + std::to_string(status.layout.line) + ": " + LayoutProblemText(status.layout);
     }
     return std::string();
+}
+
+std::string LayoutProblemText(const LayoutProblem& problem)
+{
+    return std::string(LayoutFaultText(problem.fault)) + "; Tessel reads forms laid out as the form designer writes them";
 }
 
 std::string NoFormMessage(const std::string& fileName)

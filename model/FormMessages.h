@@ -15,6 +15,9 @@
 // long-standing sentence, which names no file; every other names FileName.
 std::string LoadFailureMessage(const std::string& fileName, const LoadStatus& status);
 
+// What is wrong with a layout, without its place.
+std::string LayoutProblemText(const LayoutProblem& problem);
+
 // The sentence shown for a file that was read but holds no form: not one
 // line opens an object.
 std::string NoFormMessage(const std::string& fileName);

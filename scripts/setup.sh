@@ -12,6 +12,7 @@ TESSEL_PACKAGES=(
   ccache
   libeditorconfig-dev
   libpugixml-dev
+  python3-jsonschema   # the check's test validates SARIF logs against their schema
 )
 
 # The Windows build (scripts/windows-tests.sh, scripts/package-windows.sh):

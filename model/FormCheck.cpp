@@ -1,0 +1,693 @@
+#include "FormCheck.h"
+
+#include "FormProperties.h"
+#include "StrTools.h"
+#include "UnitScanner.h"
+
+#include <algorithm>
+#include <map>
+#include <utility>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace {
+
+std::string Lower(std::string_view s)
+{
+    std::string lower(s);
+    std::transform(lower.begin(), lower.end(), lower.begin(), LowerAscii);
+    return lower;
+}
+
+std::string_view LastPart(std::string_view name)
+{
+    const std::size_t dot = name.rfind('.');
+    return dot == std::string_view::npos ? name : name.substr(dot + 1);
+}
+
+// "OnClick", "Properties.OnChange": a name whose last part is "On" and a
+// capital letter onwards.
+bool IsEventName(std::string_view name)
+{
+    const std::string_view last = LastPart(name);
+    return last.size() > 2 && last[0] == 'O' && last[1] == 'n' && last[2] >= 'A' && last[2] <= 'Z';
+}
+
+bool IsBoolean(std::string_view value)
+{
+    return SameIgnoringCase(value, "True") || SameIgnoringCase(value, "False");
+}
+
+// Words the form text turns into values of their own, not names.
+bool IsValueWord(std::string_view value)
+{
+    return IsBoolean(value) || SameIgnoringCase(value, "nil") || SameIgnoringCase(value, "Null");
+}
+
+// A value of several lines begun on this line: a list "(" or binary data
+// "{" that does not close on it. Its other lines are no properties.
+char LongValueCloser(std::string_view value)
+{
+    if (!value.empty() && value.front() == '(' && value.back() != ')')
+        return ')';
+    if (!value.empty() && value.front() == '{' && value.back() != '}')
+        return '}';
+    return 0;
+}
+
+class FormReader {
+public:
+    FormReader(const std::string& file, const LineList& lines, const CheckRules& rules)
+        : lines_(lines), rules_(rules)
+    {
+        form_.file = file;
+        form_.readable = true;
+    }
+
+    CheckedForm Read()
+    {
+        for (std::size_t i = 0; i < lines_.size(); ++i)
+            ReadLine(i);
+        if (!open_.empty())
+            CutShort();
+        return std::move(form_);
+    }
+
+private:
+    struct Open {
+        bool item;
+        std::size_t object;
+    };
+
+    void ReadLine(std::size_t i)
+    {
+        const std::string_view line = lines_[i];
+        if (closer_ != 0) {
+            if (EndsWithChar(Trim(line), closer_))
+                closer_ = 0;
+            return;
+        }
+        switch (ClassifyBlockLine(line)) {
+        case LineKind::Opener: {
+            const HeaderFacts facts = SplitHeader(Trim(line));
+            const std::size_t index = form_.objects.size();
+            const std::size_t parent = open_.empty() ? index : open_.back().object;
+            form_.objects.push_back({std::string(facts.name), std::string(facts.type), i + 1, facts.kind, parent});
+            open_.push_back({false, index});
+            return;
+        }
+        case LineKind::Item:
+            open_.push_back({true, open_.empty() ? 0 : open_.back().object});
+            return;
+        case LineKind::BlockEnd:
+            if (!open_.empty())
+                open_.pop_back();
+            return;
+        default:
+            break;
+        }
+        const std::optional<PropertyLine> property = ReadProperty(line, i);
+        if (!property)
+            return;
+        closer_ = LongValueCloser(property->value);
+        if (!open_.empty())
+            Consider(*property, open_.back());
+    }
+
+    void Consider(const PropertyLine& property, const Open& in)
+    {
+        const CheckedObject& owner = form_.objects[in.object];
+        if (!in.item)
+            Deny(property, owner);
+        NamedValue named{property.line + 1, in.object, std::string(property.name), std::string(property.value)};
+        if (IsIdentifier(property.value)) {
+            if (IsValueWord(property.value))
+                return;
+            if (IsEventName(property.name))
+                form_.events.push_back(std::move(named));
+            else if (IsReferenceProperty(property.name))
+                form_.references.push_back(std::move(named));
+        } else if (IsDottedIdentifier(property.value)
+                   && std::count(property.value.begin(), property.value.end(), '.') == 1) {
+            form_.references.push_back(std::move(named));
+        }
+    }
+
+    bool IsReferenceProperty(std::string_view name) const
+    {
+        const std::string_view last = LastPart(name);
+        const auto same = [&](const std::string& known) { return SameIgnoringCase(known, last) || SameIgnoringCase(known, name); };
+        return std::any_of(UsualReferenceProperties().begin(), UsualReferenceProperties().end(), same)
+               || std::any_of(rules_.referenceProperties.begin(), rules_.referenceProperties.end(), same);
+    }
+
+    void Deny(const PropertyLine& property, const CheckedObject& owner)
+    {
+        for (const DenyRule& rule : rules_.deny) {
+            if ((rule.className == "*" || SameIgnoringCase(rule.className, owner.className))
+                && SameIgnoringCase(rule.property, property.name) && SameIgnoringCase(rule.value, property.value)) {
+                CheckFinding finding;
+                finding.kind = FindingKind::DeniedProperty;
+                finding.file = form_.file;
+                finding.line = property.line + 1;
+                finding.object = owner.name;
+                finding.className = owner.className;
+                finding.property = std::string(property.name);
+                finding.value = std::string(property.value);
+                finding.rule = rule.text;
+                form_.findings.push_back(std::move(finding));
+            }
+        }
+    }
+
+    // The innermost object still open when the lines ran out.
+    void CutShort()
+    {
+        auto open = open_.rbegin();
+        while (open != open_.rend() && open->item)
+            ++open;
+        const CheckedObject& object = form_.objects[open == open_.rend() ? open_.back().object : open->object];
+        CheckFinding finding;
+        finding.kind = FindingKind::CutShort;
+        finding.file = form_.file;
+        finding.line = object.line;
+        finding.object = object.name;
+        finding.className = object.className;
+        form_.findings.push_back(std::move(finding));
+    }
+
+    const LineList& lines_;
+    const CheckRules& rules_;
+    CheckedForm form_;
+    std::vector<Open> open_;
+    char closer_ = 0;
+};
+
+// The file name's base: no folders, no extension, in lower case.
+std::string BaseName(std::string_view path)
+{
+    const std::size_t slash = path.find_last_of("/\\");
+    if (slash != std::string_view::npos)
+        path.remove_prefix(slash + 1);
+    const std::size_t dot = path.rfind('.');
+    return Lower(path.substr(0, dot));
+}
+
+std::vector<std::string> UsedUnits(std::string_view text, UnitLanguage language)
+{
+    std::vector<std::string> used;
+    const std::vector<UnitToken> tokens = TokenizeUnit(text, language);
+    if (language == UnitLanguage::Cpp) {
+        for (const UnitToken& token : tokens) {
+            const std::string_view directive = token.In(text);
+            const std::size_t open = directive.find_first_of("\"<");
+            if (token.kind == UnitTokenKind::Directive && directive.find("include") != std::string_view::npos
+                && open != std::string_view::npos)
+                used.push_back(BaseName(directive.substr(open + 1, directive.find_first_of("\">", open + 1) - open - 1)));
+        }
+        return used;
+    }
+    for (std::size_t i = 0; i < tokens.size(); ++i) {
+        if (tokens[i].kind != UnitTokenKind::Word || !SameIgnoringCase(tokens[i].In(text), "uses"))
+            continue;
+        std::string name;  // dotted names come as words and dots
+        for (++i; i < tokens.size() && tokens[i].In(text) != ";"; ++i) {
+            const std::string_view word = tokens[i].In(text);
+            if (tokens[i].kind == UnitTokenKind::Word && !SameIgnoringCase(word, "in"))
+                name += Lower(word);
+            else if (word == ".")
+                name += '.';
+            else if (word == "," && !name.empty())
+                used.push_back(std::exchange(name, std::string()));
+        }
+        if (!name.empty())
+            used.push_back(name);
+    }
+    return used;
+}
+
+// The form class and its ancestors that the unit declares too.
+void ReadUnit(const UnitText& text, CheckedForm& form)
+{
+    CheckedUnit& unit = form.unit;
+    unit.path = text.path;
+    unit.language = text.language;
+    std::string className = form.RootClass();
+    for (int depth = 0; depth < 16; ++depth) {
+        const UnitScan scan = ScanUnit(text.text, text.language, className);
+        if (!scan.classFound)
+            break;
+        if (depth == 0) {
+            unit.classFound = true;
+            for (const UnitField& field : scan.fields) {
+                unit.fieldNames.push_back(field.name);
+                unit.fieldLines.push_back(field.line);
+            }
+        }
+        for (const UnitField& field : scan.fields)
+            unit.fieldTypes.emplace_back(TypeBaseName(field.type));
+        for (const UnitMethod& method : scan.methods)
+            unit.methods.push_back(method.name);
+        ++unit.classesInUnit;
+        className = std::string(TypeBaseName(scan.formClass.parent));
+        unit.parentOutside = className;
+        if (className.empty())
+            break;
+    }
+    unit.usedUnits = UsedUnits(text.text, text.language);
+}
+
+void FieldsWithoutObjects(CheckedForm& form)
+{
+    std::unordered_set<std::string> names;
+    for (const CheckedObject& object : form.objects)
+        names.insert(Lower(object.name));
+    for (std::size_t f = 0; f < form.unit.fieldNames.size(); ++f) {
+        if (names.count(Lower(form.unit.fieldNames[f])) != 0)
+            continue;
+        CheckFinding finding;
+        finding.kind = FindingKind::FieldWithoutObject;
+        finding.file = form.unit.path;
+        finding.line = form.unit.fieldLines[f];
+        finding.object = form.unit.fieldNames[f];
+        finding.className = form.RootClass();
+        form.findings.push_back(std::move(finding));
+    }
+}
+
+// Classes of the form libraries that declare no methods a form's events
+// are bound to: a form class's line of ancestry ends there, whole.
+bool IsLibraryFormClass(std::string_view name)
+{
+    static const char* const known[] = {"TForm", "TCustomForm", "TFrame", "TCustomFrame", "TDataModule",
+                                        "TCustomDataModule", "TService", "TWebModule", "TPropertyPage"};
+    return std::any_of(std::begin(known), std::end(known), [&](const char* k) { return SameIgnoringCase(k, name); });
+}
+
+using NameSet = std::unordered_set<std::string>;
+
+// What a form holds, its ancestors and frames included, and whether every
+// one of them was found.
+struct Holdings {
+    NameSet names;        // objects, in lower case
+    NameSet methods;      // of the form class and its ancestors, in lower case
+    NameSet fieldTypes;   // likewise
+    bool ancestorsFound = true;  // the objects an ancestor form holds are known
+    bool framesFound = true;     // those of every frame are
+    bool classesFound = true;    // the methods and fields of every ancestor class are
+
+    bool NamesKnown() const { return ancestorsFound && framesFound; }
+};
+
+class ProjectView {
+public:
+    explicit ProjectView(const std::vector<CheckedForm>& forms) : forms_(forms), memo_(forms.size()), visiting_(forms.size())
+    {
+        for (std::size_t f = 0; f < forms.size(); ++f) {
+            if (!forms[f].readable)
+                continue;
+            byClass_[Lower(forms[f].RootClass())].push_back(f);
+            byRoot_[Lower(forms[f].RootName())].push_back(f);
+        }
+    }
+
+    void Check(std::size_t f, std::vector<CheckFinding>& findings)
+    {
+        const CheckedForm& form = forms_[f];
+        findings.insert(findings.end(), form.findings.begin(), form.findings.end());
+        if (!form.readable)
+            return;
+        Duplicates(form, findings);
+        const Holdings& holdings = Of(f);
+        References(form, holdings, findings);
+        if (form.unit.classFound) {
+            Handlers(form, holdings, findings);
+            ClassesWithoutFields(form, holdings, findings);
+        }
+    }
+
+private:
+    const std::vector<std::size_t>* FormsOfClass(std::string_view name) const
+    {
+        const auto found = byClass_.find(Lower(name));
+        return found == byClass_.end() ? nullptr : &found->second;
+    }
+
+    // An object whose own objects are in a scope of their own: an inline
+    // frame, or an inherited object whose class is a form of the project
+    // (a frame an ancestor placed).
+    bool IsFrame(const CheckedForm& form, std::size_t o) const
+    {
+        const CheckedObject& object = form.objects[o];
+        if (o == 0)
+            return false;
+        return object.kind == ObjectKind::Inline || (object.kind == ObjectKind::Inherited && FormsOfClass(object.className));
+    }
+
+    // The frames around object O, O itself first when it is one.
+    std::vector<std::size_t> FramesAround(const CheckedForm& form, std::size_t o) const
+    {
+        std::vector<std::size_t> frames;
+        for (std::size_t at = o; at != 0 && form.objects[at].parent != at; at = form.objects[at].parent) {
+            if (IsFrame(form, at))
+                frames.push_back(at);
+        }
+        return frames;
+    }
+
+    std::size_t ScopeOf(const CheckedForm& form, std::size_t o) const
+    {
+        const std::vector<std::size_t> frames = FramesAround(form, form.objects[o].parent);
+        return frames.empty() ? 0 : frames.front();
+    }
+
+    const Holdings& Of(std::size_t f)
+    {
+        if (memo_[f])
+            return *memo_[f];
+        static const Holdings unknown = [] {
+            Holdings h;
+            h.ancestorsFound = h.framesFound = h.classesFound = false;
+            return h;
+        }();
+        if (visiting_[f])
+            return unknown;  // a form among its own ancestors or frames
+        visiting_[f] = true;
+        memo_[f] = Gather(f);
+        visiting_[f] = false;
+        return *memo_[f];
+    }
+
+    Holdings Gather(std::size_t f)
+    {
+        const CheckedForm& form = forms_[f];
+        Holdings h;
+        for (std::size_t o = 0; o < form.objects.size(); ++o) {
+            h.names.insert(Lower(form.objects[o].name));
+            if (!IsFrame(form, o))
+                continue;
+            const std::vector<std::size_t>* frames = FormsOfClass(form.objects[o].className);
+            if (!frames) {
+                h.framesFound = false;
+                continue;
+            }
+            for (std::size_t frame : *frames) {
+                const Holdings& inner = Of(frame);
+                h.names.insert(inner.names.begin(), inner.names.end());
+                h.framesFound = h.framesFound && inner.NamesKnown();
+            }
+        }
+        const CheckedUnit& unit = form.unit;
+        for (const std::string& method : unit.methods)
+            h.methods.insert(Lower(method));
+        for (const std::string& type : unit.fieldTypes)
+            h.fieldTypes.insert(Lower(type));
+        const std::vector<std::size_t>* ancestors = unit.classFound ? FormsOfClass(unit.parentOutside) : nullptr;
+        const bool inherited = form.objects.front().kind == ObjectKind::Inherited;
+        h.ancestorsFound = !inherited || ancestors;
+        h.classesFound = unit.classFound && (ancestors || IsLibraryFormClass(unit.parentOutside));
+        if (ancestors) {
+            for (std::size_t a : *ancestors) {
+                const Holdings& up = Of(a);
+                if (inherited) {
+                    h.names.insert(up.names.begin(), up.names.end());
+                    h.ancestorsFound = h.ancestorsFound && up.NamesKnown();
+                }
+                h.methods.insert(up.methods.begin(), up.methods.end());
+                h.fieldTypes.insert(up.fieldTypes.begin(), up.fieldTypes.end());
+                h.classesFound = h.classesFound && up.classesFound;
+            }
+        }
+        return h;
+    }
+
+    CheckFinding At(const CheckedForm& form, FindingKind kind, const NamedValue& value) const
+    {
+        CheckFinding finding;
+        finding.kind = kind;
+        finding.file = form.file;
+        finding.line = value.line;
+        finding.object = form.objects[value.owner].name;
+        finding.className = form.objects[value.owner].className;
+        finding.property = value.property;
+        finding.value = value.value;
+        return finding;
+    }
+
+    void Duplicates(const CheckedForm& form, std::vector<CheckFinding>& findings) const
+    {
+        std::map<std::pair<std::size_t, std::string>, std::size_t> first;  // scope and name: the first object
+        for (std::size_t o = 1; o < form.objects.size(); ++o) {
+            const CheckedObject& object = form.objects[o];
+            if (object.name.empty())
+                continue;
+            const auto [at, added] = first.emplace(std::make_pair(ScopeOf(form, o), Lower(object.name)), o);
+            if (added)
+                continue;
+            CheckFinding finding;
+            finding.kind = FindingKind::DuplicateName;
+            finding.file = form.file;
+            finding.line = object.line;
+            finding.object = object.name;
+            finding.className = object.className;
+            finding.firstLine = form.objects[at->second].line;
+            findings.push_back(std::move(finding));
+        }
+    }
+
+    // Whether every frame around the object is in the project with all it holds.
+    bool FramesKnown(const CheckedForm& form, std::size_t o, NameSet* methods, bool& classesFound)
+    {
+        bool known = true;
+        for (std::size_t frame : FramesAround(form, o)) {
+            const std::vector<std::size_t>* forms = FormsOfClass(form.objects[frame].className);
+            if (!forms) {
+                known = classesFound = false;
+                continue;
+            }
+            for (std::size_t f : *forms) {
+                const Holdings& inner = Of(f);
+                known = known && inner.NamesKnown();
+                classesFound = classesFound && inner.classesFound;
+                if (methods)
+                    methods->insert(inner.methods.begin(), inner.methods.end());
+            }
+        }
+        return known;
+    }
+
+    void References(const CheckedForm& form, const Holdings& holdings, std::vector<CheckFinding>& findings)
+    {
+        for (const NamedValue& value : form.references) {
+            const std::size_t dot = value.value.find('.');
+            if (dot != std::string::npos) {
+                Qualified(form, holdings, value, dot, findings);
+                continue;
+            }
+            const std::string name = Lower(value.value);
+            if (holdings.names.count(name) != 0 || byRoot_.count(name) != 0)
+                continue;
+            bool classes = true;
+            if (holdings.ancestorsFound && FramesKnown(form, value.owner, nullptr, classes))
+                findings.push_back(At(form, FindingKind::MissingReference, value));
+        }
+    }
+
+    // "Form.Object": an error only when every form of that root name is
+    // known whole and none holds the object.
+    void Qualified(const CheckedForm& form, const Holdings& holdings, const NamedValue& value, std::size_t dot,
+                   std::vector<CheckFinding>& findings)
+    {
+        const std::string root = Lower(value.value.substr(0, dot));
+        const std::string object = Lower(value.value.substr(dot + 1));
+        const auto forms = byRoot_.find(root);
+        // A frame of this form named first ("Frame1.Edit1") is no form.
+        if (forms == byRoot_.end() || (holdings.names.count(root) != 0 && !SameIgnoringCase(root, form.RootName())))
+            return;
+        const std::vector<std::string>& used = form.unit.usedUnits;
+        bool named = false;
+        for (std::size_t f : forms->second) {
+            // A form of that name elsewhere in the paths may be another
+            // program's: only the form itself and the forms of units its unit
+            // uses count.
+            const bool related = &forms_[f] == &form
+                                 || std::find(used.begin(), used.end(), BaseName(forms_[f].file)) != used.end();
+            if (!related)
+                continue;
+            named = true;
+            const Holdings& other = Of(f);
+            if (other.names.count(object) != 0 || !other.NamesKnown())
+                return;
+        }
+        if (named)
+            findings.push_back(At(form, FindingKind::MissingReference, value));
+    }
+
+    void Handlers(const CheckedForm& form, const Holdings& holdings, std::vector<CheckFinding>& findings)
+    {
+        if (!holdings.classesFound)
+            return;
+        for (const NamedValue& event : form.events) {
+            const std::string name = Lower(event.value);
+            if (holdings.methods.count(name) != 0)
+                continue;
+            NameSet frameMethods;
+            bool classes = true;
+            FramesKnown(form, event.owner, &frameMethods, classes);
+            if (!classes || frameMethods.count(name) != 0)
+                continue;
+            CheckFinding finding = At(form, FindingKind::MissingHandler, event);
+            finding.object = form.objects[event.owner].name;
+            finding.className = form.RootClass();
+            finding.ancestors = form.unit.classesInUnit > 1 || !IsLibraryFormClass(form.unit.parentOutside);
+            findings.push_back(std::move(finding));
+        }
+    }
+
+    void ClassesWithoutFields(const CheckedForm& form, const Holdings& holdings, std::vector<CheckFinding>& findings) const
+    {
+        NameSet fields;
+        for (const std::string& name : form.unit.fieldNames)
+            fields.insert(Lower(name));
+        for (std::size_t o = 1; o < form.objects.size(); ++o) {
+            const CheckedObject& object = form.objects[o];
+            // An unnamed object is made by its parent (a notebook's pages),
+            // which registers its class.
+            if (object.name.empty() || object.kind == ObjectKind::Inherited || ScopeOf(form, o) != 0
+                || fields.count(Lower(object.name)) != 0)
+                continue;
+            if (holdings.fieldTypes.count(Lower(object.className)) != 0 || !holdings.classesFound)
+                continue;
+            CheckFinding finding;
+            finding.kind = FindingKind::ClassWithoutField;
+            finding.file = form.file;
+            finding.line = object.line;
+            finding.object = object.name;
+            finding.className = object.className;
+            finding.value = form.RootClass();
+            findings.push_back(std::move(finding));
+        }
+    }
+
+    const std::vector<CheckedForm>& forms_;
+    std::unordered_map<std::string, std::vector<std::size_t>> byClass_;
+    std::unordered_map<std::string, std::vector<std::size_t>> byRoot_;
+    std::vector<std::optional<Holdings>> memo_;
+    std::vector<char> visiting_;
+};
+
+} // namespace
+
+FindingLevel LevelOf(FindingKind kind)
+{
+    return kind == FindingKind::FieldWithoutObject || kind == FindingKind::ClassWithoutField ? FindingLevel::Warning
+                                                                                            : FindingLevel::Error;
+}
+
+std::optional<DenyRule> ReadDenyRule(std::string_view text)
+{
+    const std::size_t equals = text.find('=');
+    if (equals == std::string_view::npos)
+        return std::nullopt;
+    const std::string_view left = Trim(text.substr(0, equals));
+    const std::string_view value = Trim(text.substr(equals + 1));
+    const std::size_t dot = left.find('.');
+    if (dot == std::string_view::npos || value.empty())
+        return std::nullopt;
+    const std::string_view className = left.substr(0, dot);
+    const std::string_view property = left.substr(dot + 1);
+    if ((className != "*" && !IsIdentifier(className)) || !IsDottedIdentifier(property) || property.back() == '.')
+        return std::nullopt;
+    return DenyRule{std::string(className), std::string(property), std::string(value), std::string(text)};
+}
+
+const std::vector<std::string>& UsualReferenceProperties()
+{
+    static const std::vector<std::string> names = {
+        "FocusControl", "ActivePage", "PopupMenu", "Images", "LargeImages", "SmallImages", "StateImages", "DataSource",
+        "DataSet", "Action", "ActiveControl", "Associate", "Menu", "MasterSource", "Connection"};
+    return names;
+}
+
+CheckedForm ReadCheckedForm(const std::string& file, const LineList& lines, const std::optional<UnitText>& unit,
+                            const CheckRules& rules)
+{
+    CheckedForm form = FormReader(file, lines, rules).Read();
+    if (form.objects.empty()) {
+        LoadStatus none;
+        CheckedForm empty = UnreadableForm(file, none);
+        empty.findings.front().noForm = true;
+        return empty;
+    }
+    if (unit) {
+        ReadUnit(*unit, form);
+        FieldsWithoutObjects(form);
+    }
+    return form;
+}
+
+CheckedForm UnreadableForm(const std::string& file, const LoadStatus& status)
+{
+    CheckedForm form;
+    form.file = file;
+    CheckFinding finding;
+    finding.kind = FindingKind::UnreadableForm;
+    finding.file = file;
+    finding.line = status.failure == LoadFailure::Layout && status.layout.line > 0 ? status.layout.line : 1;
+    finding.load = status;
+    form.findings.push_back(std::move(finding));
+    return form;
+}
+
+void CheckBinaryForm(CheckedForm& form, const GitTextAttributes& attributes, bool hasNul)
+{
+    if (!attributes.TreatsAsText(hasNul))
+        return;
+    CheckFinding finding;
+    finding.kind = FindingKind::BinaryFormAsText;
+    finding.file = form.file;
+    finding.line = 1;
+    finding.attributes = attributes.Decider();
+    form.findings.push_back(std::move(finding));
+}
+
+std::vector<CheckFinding> CheckProject::Findings() const
+{
+    std::vector<CheckFinding> findings;
+    ProjectView view(forms_);
+    for (std::size_t f = 0; f < forms_.size(); ++f)
+        view.Check(f, findings);
+    return findings;
+}
+
+std::vector<CheckFinding> CheckOneForm(const std::string& file, const LineList& lines, const std::optional<UnitText>& unit,
+                                       const CheckRules& rules, bool binary, const GitTextAttributes& attributes)
+{
+    CheckProject project;
+    CheckedForm form = ReadCheckedForm(file, lines, unit, rules);
+    if (binary)
+        CheckBinaryForm(form, attributes, true);
+    project.Add(std::move(form));
+    std::vector<CheckFinding> findings = project.Findings();
+    SortFindings(findings);
+    return findings;
+}
+
+void SortFindings(std::vector<CheckFinding>& findings)
+{
+    std::stable_sort(findings.begin(), findings.end(), [](const CheckFinding& a, const CheckFinding& b) {
+        if (a.file != b.file) {
+            // Path order: "/" before every other byte, so a folder's files stay together.
+            const std::size_t n = std::min(a.file.size(), b.file.size());
+            for (std::size_t i = 0; i < n; ++i) {
+                if (a.file[i] == b.file[i])
+                    continue;
+                if (a.file[i] == '/' || b.file[i] == '/')
+                    return a.file[i] == '/';
+                return static_cast<unsigned char>(a.file[i]) < static_cast<unsigned char>(b.file[i]);
+            }
+            return a.file.size() < b.file.size();
+        }
+        return a.line < b.line;
+    });
+}
