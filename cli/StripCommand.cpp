@@ -4,7 +4,7 @@
 #include "CliCommands.h"
 #include "CliMessages.h"
 #include "CommandLine.h"
-#include "EditorConfig.h"
+#include "LineBreakChoice.h"
 #include "FileDiskTools.h"
 #include "FolderFiles.h"
 #include "FormDocument.h"
@@ -111,22 +111,6 @@ struct StripReport {
     std::string err;
 };
 
-// The line breaks a save writes: as chosen, else as an .editorconfig says,
-// else each line's own, so that only the stripped lines change.
-LineBreakMode StripLineBreaks(const std::string& fileName, const SaveChoices& save)
-{
-    if (save.lineBreaks)
-        return *save.lineBreaks;
-    const std::string endOfLine = EditorConfigEndOfLine(fileName);
-    if (endOfLine == "lf")
-        return LineBreakMode::Lf;
-    if (endOfLine == "cr")
-        return LineBreakMode::Cr;
-    if (endOfLine == "crlf")
-        return LineBreakMode::CrLf;
-    return LineBreakMode::Keep;
-}
-
 class Job {
 public:
     Job(const std::string& fileName, const StripRequest& request)
@@ -216,7 +200,7 @@ private:
 
     void Finish(const ClassReplacement& plan)
     {
-        const LineBreakMode breaks = form_.IsBinary() ? LineBreakMode::CrLf : StripLineBreaks(fileName_, request_.save);
+        const LineBreakMode breaks = form_.IsBinary() ? LineBreakMode::CrLf : LineBreaksFor(fileName_, request_.save.lineBreaks);
         form_.SetBackupStyle(request_.save.backup);
         const bool breaksChange = !form_.IsBinary() && form_.Lines().BreaksChange(breaks);
         if (request_.mode == StripMode::Diff)

@@ -102,7 +102,7 @@ TEST(StripCli, SkipListsAndLineBreaksKept)
     EXPECT_EQ(diff.status, CliOk) << diff.err;
     EXPECT_TRUE(Contains(diff.out, "-  PixelsPerInch = 96\n-  TextHeight = 13\n")) << diff.out;
     EXPECT_EQ(ReadAll(form), lf);
-    const CliRun run = RunTool({"strip", form, "--skip-list", list});
+    const CliRun run = RunTool({"strip", form, "--skip-list", list, "--line-breaks", "keep"});
     EXPECT_EQ(run.status, CliOk) << run.err;
     EXPECT_EQ(ReadAll(form), "object Form1: TForm1\n  Left = 2\nend\n");
 
