@@ -299,8 +299,8 @@ TEST(FormFamily, DryRunAndDiffShowTheWholeFamilyAndChangeNothing)
                            + "/Grand.dfm:2: Panel1 : TPanel\n");
     const CliRun diff = RunTool({"clear", family.base, "4", "--diff"});
     EXPECT_TRUE(Contains(diff.out, "--- " + f + "/Child.dfm\n+++ " + f + "/Child.dfm\n")) << diff.out;
-    EXPECT_TRUE(Contains(diff.out, "--- " + f + "/Grand.dfm\n+++ " + f + "/Grand.dfm\n@@ -1,5 +1,5 @@\n inherited GrandForm: TGrandForm\n"
-                                       "-  inherited Panel1: TPanel\n"))
+    EXPECT_TRUE(Contains(diff.out, "--- " + f + "/Grand.dfm\n+++ " + f + "/Grand.dfm\n@@ -1,5 +1,5 @@\n inherited GrandForm: TGrandForm\r\n"
+                                       "-  inherited Panel1: TPanel\r\n"))
         << diff.out;
     EXPECT_EQ(ReadAll(family.base), BaseForm);
     EXPECT_EQ(ReadAll(family.child), ChildOverriding);
