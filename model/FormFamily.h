@@ -64,7 +64,7 @@ struct InheritedClear {
 
 struct FamilyPlan {
     FamilyStatus status;
-    bool projectRead = false;  // nothing asked for the project
+    bool projectRead = false;  // false: no removed object could reach another form
     std::string projectFolder;
     std::size_t projectForms = 0;
     std::vector<std::string> projectProblems;  // folders that could not be listed

@@ -34,13 +34,13 @@ struct RemovalOptions {
     bool dropReferences = false;
     // For a removal that follows one from an ancestor form: the ancestor's
     // place of each removed block, ...
-    std::vector<InheritedPlace> inheritedPlaces;
+    std::vector<InheritedPlace> inheritedPlaces = {};
     // ... the markers the removal makes untrue, put right, ...
-    std::vector<ChildOrderChange> childOrders;
+    std::vector<ChildOrderChange> childOrders = {};
     // ... and the names of objects removed from the ancestor that this form
     // may name without repeating them: references to them are told (or
     // dropped) as references to the removed objects are.
-    std::vector<std::string> goneWithAncestor;
+    std::vector<std::string> goneWithAncestor = {};
 };
 
 enum class RemovalWarningKind {
