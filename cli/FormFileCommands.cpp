@@ -4,6 +4,7 @@
 #include "CliMessages.h"
 #include "FamilyMessages.h"
 #include "FileDiskTools.h"
+#include "FolderWalk.h"
 #include "FormFamily.h"
 #include "FormDocument.h"
 #include "FormMessages.h"
@@ -309,6 +310,10 @@ bool ShowPreview(const FormDocument& form, const std::vector<std::size_t>& heade
 bool PlanFamily(FamilyPlan& family, const FormDocument& form, const std::vector<std::size_t>& headers,
                 const ClearByLines& request, std::ostream& err)
 {
+    if (!request.project.empty() && LookAtPath(request.project).kind != PathKind::Folder) {
+        err << "tessel-cli: --project " << QuotedPath(request.project) << ": no such folder; nothing was changed.\n";
+        return false;
+    }
     family = PlanFamilyRemoval(form, headers, request.options, request.project);
     for (const std::string& problem : family.projectProblems)
         err << "tessel-cli: warning: the project's folder " << problem << '\n';

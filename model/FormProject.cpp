@@ -16,6 +16,26 @@
 
 namespace {
 
+// Where the last separator of a path stands ('\\' too on Windows).
+std::size_t LastSeparator(std::string_view path)
+{
+#ifdef _WIN32
+    return path.find_last_of("/\\");
+#else
+    return path.rfind('/');
+#endif
+}
+
+// The folder above Folder (an absolute path), or empty at the top.
+std::string FolderAbove(const std::string& folder)
+{
+    const std::size_t up = LastSeparator(folder);
+    if (up == std::string::npos || up + 1 == folder.size())
+        return {};  // "/", or a drive's "C:\"
+    const bool top = up == 0 || (up == 2 && folder[1] == ':');
+    return folder.substr(0, top ? up + 1 : up);
+}
+
 bool HasEnding(std::string_view name, std::string_view ending)
 {
     return name.size() >= ending.size() && SameIgnoringCase(name.substr(name.size() - ending.size()), ending);
@@ -51,7 +71,7 @@ std::string Lower(std::string_view s)
 // A path without its extension, in lower case: a form and its unit share it.
 std::string StemKey(std::string_view path)
 {
-    const std::size_t slash = path.rfind('/');
+    const std::size_t slash = LastSeparator(path);
     const std::size_t dot = path.rfind('.');
     return Lower(dot == std::string_view::npos || (slash != std::string_view::npos && dot < slash) ? path
                                                                                                  : path.substr(0, dot));
@@ -159,19 +179,14 @@ bool IsProjectFileName(std::string_view name)
 
 std::string FindProjectFolder(const std::string& formPath)
 {
-    const std::size_t slash = formPath.rfind('/');
+    const std::size_t slash = LastSeparator(formPath);
     const std::string ownFolder = slash == std::string::npos ? std::string(".") : formPath.substr(0, slash + (slash == 0));
-    std::string folder = ResolvedPath(ownFolder);
-    while (!folder.empty()) {
+    for (std::string folder = ResolvedPath(ownFolder); !folder.empty(); folder = FolderAbove(folder)) {
         Handle handle;
         std::vector<std::string> names;
         if (OpenFolder(folder, handle) == 0 && NamesIn(handle, names) == 0
             && std::any_of(names.begin(), names.end(), [](const std::string& n) { return IsProjectFileName(n); }))
             return folder;
-        const std::size_t up = folder.rfind('/');
-        if (up == std::string::npos || folder == "/")
-            break;
-        folder = up == 0 ? std::string("/") : folder.substr(0, up);
     }
     return ownFolder;
 }
@@ -225,7 +240,7 @@ FormProject FormProject::Read(const std::string& folder)
     // A project named "." lists its forms by their paths inside it.
     if (folder == ".") {
         for (WalkedFile& file : files) {
-            if (file.path.rfind("./", 0) == 0)
+            if (file.path.size() > 2 && file.path[0] == '.' && LastSeparator(file.path.substr(0, 2)) == 1)
                 file.path.erase(0, 2);
         }
     }

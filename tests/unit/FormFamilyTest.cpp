@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -36,6 +37,16 @@ std::string Blanked(const std::string& text, const std::set<std::size_t>& lines)
         at = end + 2;
     }
     return result;
+}
+
+// Windows names the walked files with its own separator; the expected
+// texts are written with "/".
+std::string Slashes(std::string text)
+{
+#ifdef _WIN32
+    std::replace(text.begin(), text.end(), '\\', '/');
+#endif
+    return text;
 }
 
 std::string WithDir(std::string text, const std::string& dir)
@@ -120,6 +131,23 @@ const std::string GrandChild = Form({
     "inherited GrandForm: TGrandForm",  // 1
     "  inherited Panel1: TPanel",       // 2
     "    Top = 40",
+    "  end",
+    "end",
+});
+
+const std::string MidForm = Form({
+    "inherited MidForm: TMidForm",  // 1
+    "  object Extra: TPanel",       // 2
+    "  end",
+    "end",
+});
+
+const std::string LeafForm = Form({
+    "inherited LeafForm: TLeafForm",  // 1
+    "  inherited Panel3: TPanel [0]", // 2
+    "  end",
+    "  inherited Extra: TPanel",      // 4
+    "    Color = clRed",
     "  end",
     "end",
 });
@@ -212,6 +240,14 @@ const FamilyCase FamilyCases[] = {
                             }),
                             {6, 7, 8})}},
      "DIR/Child.dfm:6: note: Panel2 removed here too (inherited from DIR/Base.dfm)\n"},
+    {"a marker is named where the removed object's place in the order is not known",
+     {{"Mid.dfm", MidForm}, {"Mid.pas", Unit("TMidForm", "TBaseForm")}, {"Leaf.dfm", LeafForm},
+      {"Leaf.pas", Unit("TLeafForm", "TMidForm")}},
+     {"2", "-o", "FORM"}, "Mid.dfm",
+     {{"Mid.dfm", Blanked(MidForm, {2, 3})}, {"Leaf.dfm", Blanked(LeafForm, {4, 5, 6})}},
+     "DIR/Leaf.dfm:4: note: Extra removed here too (inherited from DIR/Mid.dfm)\n"
+     "DIR/Leaf.dfm:2: warning: the child-order marker [0] of Panel3 may no longer be right now that Extra is gone: "
+     "where Extra stood in the order is not known here\n"},
     {"a frame's object goes from each inline block that repeats it",
      {{"Frame.dfm", FrameForm}, {"Frame.pas", Unit("TBaseFrame", "TFrame")}, {"User.dfm", FrameUser},
       {"User.pas", Unit("TUserForm", "TForm")}},
@@ -248,7 +284,7 @@ TEST(FormFamily, ARemovalReachesTheFormsThatInheritOrEmbedTheObject)
         files.emplace("Base.dfm", BaseForm);
         files.emplace("Base.pas", BaseUnit);
         for (const auto& [name, bytes] : files) {
-            std::filesystem::create_directories(std::filesystem::path(dir.Path(name)).parent_path());
+            std::filesystem::create_directories(FsPath(dir.Path(name)).parent_path());
             dir.Write(name, bytes);
         }
         const std::string form = dir.Path(c.cleared);
@@ -257,7 +293,7 @@ TEST(FormFamily, ARemovalReachesTheFormsThatInheritOrEmbedTheObject)
             args.push_back(arg == "FORM" ? form : WithDir(arg, folder));
         const CliRun run = RunTool(args);
         EXPECT_EQ(run.status, 0) << run.err;
-        EXPECT_EQ(run.err, WithDir(c.err, folder));
+        EXPECT_EQ(Slashes(run.err), Slashes(WithDir(c.err, folder)));
         for (const auto& [name, bytes] : files) {
             if (name == c.cleared || name.size() < 4 || name.substr(name.size() - 4) != ".dfm")
                 continue;
@@ -295,11 +331,12 @@ TEST(FormFamily, DryRunAndDiffShowTheWholeFamilyAndChangeNothing)
     const std::string f = family.Folder();
     const CliRun dry = RunTool({"clear", family.base, "4", "--dry-run"});
     EXPECT_EQ(dry.status, 0) << dry.err;
-    EXPECT_EQ(dry.out, f + "/Base.dfm:4: Panel1 : TPanel\n" + f + "/Child.dfm:3: Panel1 : TPanel\n" + f
-                           + "/Grand.dfm:2: Panel1 : TPanel\n");
+    EXPECT_EQ(Slashes(dry.out), Slashes(f) + "/Base.dfm:4: Panel1 : TPanel\n" + Slashes(f) + "/Child.dfm:3: Panel1 : TPanel\n"
+                                    + Slashes(f) + "/Grand.dfm:2: Panel1 : TPanel\n");
     const CliRun diff = RunTool({"clear", family.base, "4", "--diff"});
-    EXPECT_TRUE(Contains(diff.out, "--- " + f + "/Child.dfm\n+++ " + f + "/Child.dfm\n")) << diff.out;
-    EXPECT_TRUE(Contains(diff.out, "--- " + f + "/Grand.dfm\n+++ " + f + "/Grand.dfm\n@@ -1,5 +1,5 @@\n inherited GrandForm: TGrandForm\r\n"
+    const std::string shown = Slashes(f);
+    EXPECT_TRUE(Contains(Slashes(diff.out), "--- " + shown + "/Child.dfm\n+++ " + shown + "/Child.dfm\n")) << diff.out;
+    EXPECT_TRUE(Contains(Slashes(diff.out), "--- " + shown + "/Grand.dfm\n+++ " + shown + "/Grand.dfm\n@@ -1,5 +1,5 @@\n inherited GrandForm: TGrandForm\r\n"
                                        "-  inherited Panel1: TPanel\r\n"))
         << diff.out;
     EXPECT_EQ(ReadAll(family.base), BaseForm);
@@ -316,11 +353,15 @@ TEST(FormFamily, TwoFormsOfOneClassRefuseTheRemovalUntilTheProjectIsNamed)
     const CliRun refused = RunTool({"clear", family.base, "4", "-o", family.base});
     EXPECT_EQ(refused.status, 1);
     const std::string f = family.Folder();
-    EXPECT_EQ(refused.err, "tessel-cli: both " + f + "/Base.dfm and " + f + "/copy/Base.dfm declare TBaseForm, so the "
+    EXPECT_EQ(Slashes(refused.err), Slashes("tessel-cli: both " + f + "/Base.dfm and " + f + "/copy/Base.dfm declare TBaseForm, so the "
                                "forms that inherit from it can not be told apart; nothing was changed (name the "
-                               "project with --project DIR).\n");
+                               "project with --project DIR).\n"));
     EXPECT_EQ(ReadAll(family.base), BaseForm);
     EXPECT_EQ(ReadAll(family.child), ChildOverriding);
+    const CliRun missing = RunTool({"clear", family.base, "4", "-o", family.base, "--project", family.dir.Path("none")});
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_EQ(missing.err, "tessel-cli: --project " + family.dir.Path("none") + ": no such folder; nothing was changed.\n");
+    EXPECT_EQ(ReadAll(family.base), BaseForm);
     // The copy's folder alone is a project of its own.
     const std::string copy = family.dir.Path("copy/Base.dfm");
     const CliRun narrowed = RunTool({"clear", copy, "4", "-o", copy, "--project", family.dir.Path("copy")});
@@ -335,8 +376,7 @@ TEST(FormFamily, TheProjectIsTheNearestFolderWithAProjectFile)
     std::filesystem::create_directories(FsPath(dir.Path("app/forms")));
     dir.Write("app/App.DPR", "program App;\n");
     const std::string form = dir.Write("app/forms/Base.dfm", BaseForm);
-    std::string app = dir.Path("app");
-    EXPECT_EQ(FindProjectFolder(form), std::filesystem::canonical(FsPath(app)).string());
+    EXPECT_TRUE(std::filesystem::equivalent(FsPath(FindProjectFolder(form)), FsPath(dir.Path("app"))));
     TempDir lone;
     const std::string loneForm = lone.Write("Base.dfm", BaseForm);
     std::string folder = lone.Path("");
