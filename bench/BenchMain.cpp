@@ -4,6 +4,7 @@
 #include "BatchBenchmark.h"
 #include "ColdStart.h"
 #include "CoreBenchmark.h"
+#include "FamilyBenchmark.h"
 #include "FormGenerator.h"
 #include "RemovalBenchmark.h"
 #include "WindowBenchmark.h"
@@ -33,19 +34,22 @@ struct Options {
     bool batch = true;
     bool many = true;
     std::vector<std::string> binaryForms;
+    std::string project;
 };
 
 const char* const Usage =
     "Usage: tessel-bench [--sizes 1,20,100] [--json FILE] [--runs N] [--no-window] [--no-batch]\n"
     "                   [--no-many]\n"
     "       tessel-bench --binary FILE... [--runs N]\n"
+    "       tessel-bench --project DIR [--runs N]\n"
     "Generates form files of the given sizes (MB), times the core and the window on\n"
     "each (medians of N runs), and prints a table; --json also writes the figures.\n"
     "Then times tessel-cli over a folder of 1,000 forms of about 20 KB (the batch\n"
     "figures), unless --no-batch, and clear --class of 200,000 objects side by side and\n"
     "of 10,000 nested against the outline of the same forms, unless --no-many.\n"
     "With --binary, times only the conversion of the given binary form files to\n"
-    "text and back.\n";
+    "text and back. With --project, times reading the forms and units of a real\n"
+    "project, and counts how far removals from its forms reach into their families.\n";
 
 bool ParseSizes(const std::string& list, std::vector<int>& sizes)
 {
@@ -82,6 +86,8 @@ bool ParseOptions(int argc, char* argv[], Options& options)
             options.batch = false;
         } else if (arg == "--no-many") {
             options.many = false;
+        } else if (arg == "--project" && hasValue) {
+            options.project = argv[++i];
         } else if (arg == "--binary" && hasValue) {
             while (i + 1 < argc && argv[i + 1][0] != '-')
                 options.binaryForms.push_back(argv[++i]);
@@ -213,6 +219,10 @@ int main(int argc, char* argv[])
     if (!ParseOptions(argc, argv, options)) {
         std::cerr << Usage;
         return 2;
+    }
+    if (!options.project.empty()) {
+        BenchmarkProject(options.project, options.runs, std::cout);
+        return 0;
     }
     if (!options.binaryForms.empty()) {
         try {

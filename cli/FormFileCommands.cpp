@@ -2,7 +2,10 @@
 
 #include "CliCommands.h"
 #include "CliMessages.h"
+#include "FamilyMessages.h"
 #include "FileDiskTools.h"
+#include "FolderWalk.h"
+#include "FormFamily.h"
 #include "FormDocument.h"
 #include "FormMessages.h"
 #include "FormUnit.h"
@@ -156,6 +159,7 @@ struct ClearByLines {
     RemovalOptions options;
     bool asText = false;
     bool formOnly = false;
+    std::string project;  // empty: found from the form
     SaveChoices save;
 };
 
@@ -219,6 +223,12 @@ private:
             request_.asText = true;
         } else if (arg == "--form-only") {
             request_.formOnly = true;
+        } else if (arg == "--project") {
+            if (!request_.project.empty())
+                return Fail("--project is given twice");
+            if (i + 1 == args_.size() || args_[i + 1].empty())
+                return Fail("--project needs a folder");
+            request_.project = args_[++i];
         } else if (arg == "--dry-run" || arg == "--diff") {
             const auto preview = arg == "--diff" ? ClearByLines::Preview::Diff : ClearByLines::Preview::DryRun;
             if (request_.preview != ClearByLines::Preview::None && request_.preview != preview)
@@ -246,29 +256,107 @@ std::optional<ClearByLines> ReadClearByLines(const std::vector<std::string>& arg
     return ClearByLinesReader(args, problem).Read();
 }
 
-// What a clear would do, shown instead of saved: the objects cleared, or
-// the diff of the form's text. Fails where the save would.
-bool ShowPreview(const FormDocument& form, const std::vector<std::size_t>& headers, const RemovalResult& removal,
-                 ClearByLines::Preview preview, std::ostream& out, std::ostream& err, const NoBinaryForm& explain)
+// One form's part of a preview: the objects cleared, or the diff of its text.
+std::string PreviewOf(const FormDocument& form, const std::vector<std::size_t>& headers, const RemovalResult& removal,
+                      ClearByLines::Preview preview)
 {
-    const TextFormStatus format = form.CheckSaveFormat();
-    if (!format.ok()) {
-        err << "tessel-cli: " << explain(format) << '\n';
-        return false;
-    }
     std::string shown;
     if (preview == ClearByLines::Preview::Diff) {
         const LineBreakMode breaks =
             form.SaveFormat() == FormFormat::Text ? form.LineBreaks() : LineBreakMode::CrLf;
         shown = UnifiedDiff(QuotedPath(form.FileName()), form.Lines(), LinesBefore(removal.changes), breaks);
     } else {
+        // The outline is the one read before the removal.
         const MemoryOutline& outline = form.Outline();
         for (std::size_t header : headers) {
             const Outline::Entry entry = outline.EntryAtLine(header + 1);
             AppendObjectListing(shown, form.FileName(), header + 1, outline.Name(entry), outline.Class(entry));
         }
     }
+    return shown;
+}
+
+// What a clear would do, shown instead of saved, the family's other forms
+// after the form. Fails where the save would.
+bool ShowPreview(const FormDocument& form, const std::vector<std::size_t>& headers, const RemovalResult& removal,
+                 const FamilyPlan& family, ClearByLines::Preview preview, std::ostream& out, std::ostream& err,
+                 const NoBinaryForm& explain)
+{
+    const TextFormStatus format = form.CheckSaveFormat();
+    if (!format.ok()) {
+        err << "tessel-cli: " << explain(format) << '\n';
+        return false;
+    }
+    for (const FamilyMember& member : family.members) {
+        const TextFormStatus memberFormat = member.form->CheckSaveFormat();
+        if (!memberFormat.ok()) {
+            err << "tessel-cli: " << BinarySaveFailureMessage(QuotedPath(member.form->FileName()), memberFormat) << '\n';
+            return false;
+        }
+    }
+    std::string shown = PreviewOf(form, headers, removal, preview);
+    for (const FamilyMember& member : family.members) {
+        std::vector<std::size_t> blocks;
+        for (const FamilyBlock& block : member.blocks)
+            blocks.push_back(block.header);
+        shown += PreviewOf(*member.form, blocks, member.removal, preview);
+    }
     out.write(shown.data(), static_cast<std::streamsize>(shown.size()));
+    return true;
+}
+
+// Plans the removal's reach into the form's family; false, said on Err, when
+// the family refuses it.
+bool PlanFamily(FamilyPlan& family, const FormDocument& form, const std::vector<std::size_t>& headers,
+                const ClearByLines& request, std::ostream& err)
+{
+    if (!request.project.empty() && LookAtPath(request.project).kind != PathKind::Folder) {
+        err << "tessel-cli: --project " << QuotedPath(request.project) << ": no such folder; nothing was changed.\n";
+        return false;
+    }
+    family = PlanFamilyRemoval(form, headers, request.options, request.project);
+    for (const std::string& problem : family.projectProblems)
+        err << "tessel-cli: warning: the project's folder " << problem << '\n';
+    if (family.status.ok())
+        return true;
+    err << "tessel-cli: " << FamilyFailureText(family.status);
+    if (family.status.failure == FamilyFailure::SameClassTwice)
+        err << " (name the project with --project DIR)";
+    err << ".\n";
+    return false;
+}
+
+// What the family's removal has to say: the objects only inherited here,
+// the other forms changed, and their warnings.
+void ReportFamily(const std::string& fileName, const FamilyPlan& family, std::ostream& err)
+{
+    for (const InheritedClear& clear : family.inheritedClears)
+        err << QuotedPath(fileName) << ':' << clear.header + 1 << ": warning: " << InheritedClearText(clear) << '\n';
+    for (const RemovalWarning& warning : family.ownWarnings)
+        err << QuotedPath(fileName) << ':' << warning.line + 1 << ": warning: " << RemovalWarningText(warning) << '\n';
+    for (const FamilyMember& member : family.members) {
+        const std::string shown = QuotedPath(member.form->FileName());
+        for (const FamilyBlock& block : member.blocks)
+            err << shown << ':' << block.header + 1 << ": note: " << FamilyNoteText(block, fileName) << '\n';
+        for (const RemovalWarning& warning : member.removal.warnings)
+            err << shown << ':' << warning.line + 1 << ": warning: " << RemovalWarningText(warning) << '\n';
+    }
+}
+
+// Saves the family's other forms, then the form (by SaveForm), all or none.
+bool SaveWithFamily(FamilyPlan& family, const std::function<bool()>& saveForm, std::ostream& err)
+{
+    if (family.members.empty())
+        return saveForm();
+    try {
+        SaveNotes notes;
+        SaveFormFamily(family.members, saveForm, &notes);
+        for (const FamilyMember& member : family.members)
+            err << SaveNoteLines(member.form->FileName(), notes);
+    } catch (const FamilySaveError& e) {
+        err << "tessel-cli: " << e.what() << '\n';
+        return false;
+    }
     return true;
 }
 
@@ -371,7 +459,12 @@ int ClearAndSave(const std::vector<std::string>& args, std::ostream& out, std::o
     FormUnit unit;
     if (followUnit && !FollowUnit(unit, form, headers, err))
         return CliFailed;
-    const RemovalResult removal = form.Remove(headers, request->options);
+    // A clear in place reaches the forms that inherit or embed what it removes.
+    FamilyPlan family;
+    family.ownOptions = request->options;
+    if (inPlace && !PlanFamily(family, form, headers, *request, err))
+        return CliFailed;
+    const RemovalResult removal = form.Remove(headers, family.ownOptions);
     if (!removal.cleared.ok()) {
         err << "tessel-cli: object on line " << removal.refusedHeader + 1 << ": " << ClearFailureMessage(removal.cleared)
             << '\n';
@@ -382,22 +475,26 @@ int ClearAndSave(const std::vector<std::string>& args, std::ostream& out, std::o
     const std::string& savedAs = !request->outName || *request->outName == StandardOutput ? fileName : *request->outName;
     const auto explain = [&](const TextFormStatus& status) { return BinarySaveFailureMessage(QuotedPath(savedAs), status); };
     if (!request->outName) {
-        if (!ShowPreview(form, headers, removal, request->preview, out, err, explain))
+        if (!ShowPreview(form, headers, removal, family, request->preview, out, err, explain))
             return CliFailed;
         const std::string unitShown =
             request->preview == ClearByLines::Preview::Diff ? unit.Diff() : unit.RemovedFields();
         out.write(unitShown.data(), static_cast<std::streamsize>(unitShown.size()));
-    } else if (unit.Found() && unit.Changes()) {
-        std::string lines;
-        const bool saved = unit.SaveWith(form, lines);
-        err << lines;
-        if (!saved)
+    } else {
+        const auto saveForm = [&]() {
+            if (!unit.Found() || !unit.Changes())
+                return WriteForm(form, *request->outName, out, err, explain);
+            std::string lines;
+            const bool saved = unit.SaveWith(form, lines);
+            err << lines;
+            return saved;
+        };
+        if (!SaveWithFamily(family, saveForm, err))
             return CliFailed;
-    } else if (!WriteForm(form, *request->outName, out, err, explain)) {
-        return CliFailed;
     }
     for (const RemovalWarning& warning : removal.warnings)
         err << QuotedPath(fileName) << ':' << warning.line + 1 << ": warning: " << RemovalWarningText(warning) << '\n';
+    ReportFamily(fileName, family, err);
     if (followUnit) {
         err << unit.Warnings();
         const std::string formClass = form.Outline().size() > 0 ? std::string(form.Outline().Class(0)) : std::string();

@@ -120,6 +120,13 @@ std::string RemovalWarningText(const RemovalWarning& w)
         return object + " took its font from " + removed + "; it now takes " + Named(w.newParent) + "'s";
     case RemovalWarningKind::TookColour:
         return object + " took its colour from " + removed + "; it now takes " + Named(w.newParent) + "'s";
+    case RemovalWarningKind::InheritedChildPlace:
+        return object + " has its " + w.value + " from the ancestor form, where it moved by " + removed
+               + "'s place there; this form places " + removed + " elsewhere, so " + object + " needs a " + w.value
+               + " line of its own to keep its place";
+    case RemovalWarningKind::ChildOrderUnknown:
+        return "the child-order marker " + w.value + " of " + object + " may no longer be right now that " + removed
+               + " is gone: where " + removed + " stood in the order is not known here";
     }
     return std::string();
 }

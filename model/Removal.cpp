@@ -68,6 +68,11 @@ public:
             removedObjects_.push_back(ObjectAt(lines, header));
             removedNames_.push_back(removedObjects_.back().name);
         }
+        // An ancestor's object this form only names: no header of its own here.
+        for (const std::string& name : options.goneWithAncestor) {
+            removedObjects_.push_back({name, std::string(), 0});
+            removedNames_.push_back(name);
+        }
     }
 
     RemovalResult Run()
@@ -81,6 +86,7 @@ public:
             }
         }
         ForgetWarningsAboutRemovedObjects();
+        PutChildOrdersRight();
         FindReferences();
         return std::move(result_);
     }
@@ -169,9 +175,16 @@ private:
         const std::vector<PropertyLine> own = DirectProperties(lines_, header, &ends_);
         const std::vector<std::size_t> children = DirectChildren(lines_, header, childEnds_);
         WarnAboutLooks(header, own, children);
-        // The values are read before the lines are blanked.
-        const std::optional<long long> left = Integer(own, "Left");
-        const std::optional<long long> top = Integer(own, "Top");
+        // The values are read before the lines are blanked. What a repeated
+        // block does not set it has from its ancestor.
+        std::optional<long long> left = Integer(own, "Left");
+        std::optional<long long> top = Integer(own, "Top");
+        if (const InheritedPlace* inherited = InheritedPlaceOf(header)) {
+            if (options_.keepPlace)
+                WarnAboutInheritedChildren(children, left && left != inherited->left, top && top != inherited->top);
+            left = left ? left : inherited->left;
+            top = top ? top : inherited->top;
+        }
         const bool placeKnown = TakesPlaceFromAnotherForm(header) ? left && top : left || top;
         for (std::size_t line : clearable.lines)
             Blank(line);
@@ -179,6 +192,51 @@ private:
         if (options_.keepPlace && !children.empty())
             KeepPlace(header, children, placeKnown ? left.value_or(0) : 0, placeKnown ? top.value_or(0) : 0, placeKnown);
         return true;
+    }
+
+    const InheritedPlace* InheritedPlaceOf(std::size_t header) const
+    {
+        for (const InheritedPlace& place : options_.inheritedPlaces) {
+            if (place.header == header)
+                return &place;
+        }
+        return nullptr;
+    }
+
+    // An inherited child has its place from the ancestor, where it moved by
+    // the ancestor's offset; when this form moved the removed object
+    // elsewhere, the child needs a Left (Top) line of its own to keep its
+    // place, which a removal does not add.
+    void WarnAboutInheritedChildren(const std::vector<std::size_t>& children, bool movedLeft, bool movedTop)
+    {
+        for (std::size_t child : children) {
+            if (!TakesPlaceFromAnotherForm(child))
+                continue;
+            const std::vector<PropertyLine> properties = DirectProperties(lines_, child, &ends_);
+            for (const auto& [moved, name] : {std::make_pair(movedLeft, "Left"), std::make_pair(movedTop, "Top")}) {
+                if (moved && !FindProperty(properties, name))
+                    Warn(RemovalWarningKind::InheritedChildPlace, child, ObjectAt(lines_, child), name);
+            }
+        }
+    }
+
+    // Rewrites the N of each marker asked for; a header the removal blanked
+    // has none left to rewrite.
+    void PutChildOrdersRight()
+    {
+        for (const ChildOrderChange& order : options_.childOrders) {
+            const std::string_view line = lines_[order.header];
+            if (ClassifyBlockLine(line) != LineKind::Opener)
+                continue;
+            const std::size_t open = line.rfind('[');
+            const std::size_t close = line.rfind(']');
+            if (open == std::string_view::npos || close == std::string_view::npos || close < open)
+                continue;
+            std::string changed(line.substr(0, open + 1));
+            changed += std::to_string(order.order);
+            changed += line.substr(close);
+            Change(order.header, std::move(changed));
+        }
     }
 
     bool IsTopLevel(std::size_t header) const

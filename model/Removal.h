@@ -7,15 +7,40 @@
 #include "LineList.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
+
+// Where an ancestor form places a removed object that this form repeats as
+// an inherited or inline block: what the block does not set, it has from
+// there.
+struct InheritedPlace {
+    std::size_t header = 0;  // the block's header, index into LineList
+    std::optional<long long> left;
+    std::optional<long long> top;
+};
+
+// A child-order marker ("[N]" after a header's class) that becomes Order.
+struct ChildOrderChange {
+    std::size_t header = 0;
+    std::int32_t order = 0;
+};
 
 struct RemovalOptions {
     // Each child gets the removed object's Left and Top added to its own.
     bool keepPlace = false;
     // Property lines naming a removed object are blanked too.
     bool dropReferences = false;
+    // For a removal that follows one from an ancestor form: the ancestor's
+    // place of each removed block, ...
+    std::vector<InheritedPlace> inheritedPlaces = {};
+    // ... the markers the removal makes untrue, put right, ...
+    std::vector<ChildOrderChange> childOrders = {};
+    // ... and the names of objects removed from the ancestor that this form
+    // may name without repeating them: references to them are told (or
+    // dropped) as references to the removed objects are.
+    std::vector<std::string> goneWithAncestor = {};
 };
 
 enum class RemovalWarningKind {
@@ -26,6 +51,12 @@ enum class RemovalWarningKind {
     Anchored,          // a child is anchored to the right or bottom
     TookFont,          // a child took its font from the removed object
     TookColour,        // a child took its colour from the removed object
+    // An inherited child sets no Left (or Top) of its own while this form
+    // moved the removed object: keeping its place needs a line it lacks.
+    InheritedChildPlace,
+    // A sibling's child-order marker may no longer be right, and the
+    // removed object's own place in the order is not known here.
+    ChildOrderUnknown,
 };
 
 // An object a warning speaks of, as its header stood before the removal.

@@ -29,7 +29,9 @@ ReadStatus ReadAllOf(ReadFn read, std::string& text, long long maxLen, std::uint
             if (maxLen != NoLengthLimit && used >= static_cast<std::size_t>(maxLen))
                 break;
             if (text.size() < used + 1) {
-                text.reserve(std::max(used + std::max(Chunk, used / 2), want));
+                // The first buffer is as large as the file (or the bytes
+                // wanted): a small file costs no chunk's worth of zeroes.
+                text.reserve(used == 0 ? want : std::max(used + std::max(Chunk, used / 2), want));
                 PreferHugePages(text.data(), text.capacity());
                 text.resize(text.capacity());
             }

@@ -371,6 +371,10 @@ const char* WarningKindName(RemovalWarningKind kind)
         return "TookFont";
     case RemovalWarningKind::TookColour:
         return "TookColour";
+    case RemovalWarningKind::InheritedChildPlace:
+        return "InheritedChildPlace";
+    case RemovalWarningKind::ChildOrderUnknown:
+        return "ChildOrderUnknown";
     }
     return "?";
 }

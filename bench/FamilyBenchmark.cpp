@@ -1,0 +1,79 @@
+#include "FamilyBenchmark.h"
+
+#include "FormFamily.h"
+#include "FormProject.h"
+#include "Timing.h"
+
+#include <iomanip>
+#include <ostream>
+#include <set>
+
+namespace {
+
+struct Reach {
+    std::size_t removals = 0;         // objects declared by a form with descendants or users
+    std::size_t reaching = 0;         // removals that changed another form
+    std::size_t blocks = 0;           // repeated blocks removed in all
+    std::size_t mostForms = 0;        // the most forms one removal changed
+    std::set<std::string> reachedForms;
+    std::set<std::string> families;   // forms whose removals reached another
+    double planMs = 0;
+};
+
+void PlanEveryRemoval(const FormProject& project, Reach& reach)
+{
+    for (const ProjectForm& projectForm : project.Forms()) {
+        FormDocument form;
+        if (!form.Load(projectForm.path).ok())
+            continue;
+        const MemoryOutline& outline = form.Outline();
+        for (std::size_t e = 1; e < outline.size(); ++e) {
+            const auto entry = static_cast<Outline::Entry>(e);
+            if (outline.Kind(entry) != ObjectKind::Object || outline.Name(entry).empty())
+                continue;
+            FamilyPlan plan;
+            reach.planMs += MedianMs(1, [&] { plan = PlanFamilyRemoval(form, {outline.HeaderLine(entry) - 1}, {}, project); });
+            ++reach.removals;
+            std::size_t changed = 0;
+            for (const FamilyMember& member : plan.members) {
+                if (member.blocks.empty())
+                    continue;
+                ++changed;
+                reach.blocks += member.blocks.size();
+                reach.reachedForms.insert(member.form->FileName());
+            }
+            if (changed > 0) {
+                ++reach.reaching;
+                reach.families.insert(projectForm.path);
+            }
+            reach.mostForms = std::max(reach.mostForms, changed);
+        }
+    }
+}
+
+} // namespace
+
+void BenchmarkProject(const std::string& folder, int runs, std::ostream& out)
+{
+    FormProject project;
+    const double readMs = MedianMs(runs, [&] { project = FormProject::Read(folder); });
+    std::size_t inherited = 0;
+    std::size_t withParent = 0;
+    std::size_t withAncestorHere = 0;
+    for (const ProjectForm& form : project.Forms()) {
+        inherited += form.rootKind == ObjectKind::Inherited ? 1 : 0;
+        withParent += form.parentClass.empty() ? 0 : 1;
+        withAncestorHere += !form.parentClass.empty() && !project.FormsOfClass(form.parentClass).empty() ? 1 : 0;
+    }
+    out << std::fixed << std::setprecision(1) << folder << ": " << project.Forms().size() << " forms (" << inherited
+        << " inherited, " << withParent << " with a parent class read from the unit, " << withAncestorHere
+        << " of them a form of the project); read in " << readMs
+        << " ms (median of " << runs << ")\n";
+    Reach reach;
+    PlanEveryRemoval(project, reach);
+    out << "removals planned: " << reach.removals << " (every named object a form declares), in " << reach.planMs
+        << " ms all told\n"
+        << "reached other forms: " << reach.reaching << " removals, from " << reach.families.size()
+        << " forms, into " << reach.reachedForms.size() << " forms (" << reach.blocks
+        << " repeated blocks); the most forms one removal changed: " << reach.mostForms << "\n";
+}

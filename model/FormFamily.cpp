@@ -1,0 +1,524 @@
+#include "FormFamily.h"
+
+#include "FormMessages.h"
+#include "FormProject.h"
+#include "FormProperties.h"
+#include "SaveMessages.h"
+#include "SaveTakeBack.h"
+#include "StrTools.h"
+#include "UnitFile.h"
+
+#include <algorithm>
+#include <map>
+#include <optional>
+#include <set>
+
+namespace {
+
+using Entry = Outline::Entry;
+
+std::string Lower(std::string_view s)
+{
+    std::string lower(s);
+    for (char& c : lower)
+        c = LowerAscii(c);
+    return lower;
+}
+
+Entry RootOf(const MemoryOutline& outline)
+{
+    return outline.size() == 0 ? Outline::NoEntry : outline.Children(Outline::NoEntry)[0];
+}
+
+// The names from the root's child down to E; nothing when one of them is
+// unnamed (it can not be found in another form) or E is the root.
+std::optional<std::vector<std::string>> PathOf(const MemoryOutline& outline, Entry e)
+{
+    std::vector<std::string> path;
+    for (; outline.Parent(e) != Outline::NoEntry; e = outline.Parent(e)) {
+        if (outline.Name(e).empty())
+            return std::nullopt;
+        path.emplace_back(outline.Name(e));
+    }
+    if (path.empty())
+        return std::nullopt;
+    std::reverse(path.begin(), path.end());
+    return path;
+}
+
+// The object at Path under From (the root when NoEntry), names compared as
+// Delphi compares them: letters of any case alike.
+Entry FindByPath(const MemoryOutline& outline, const std::vector<std::string>& path, Entry from = Outline::NoEntry)
+{
+    Entry at = from == Outline::NoEntry ? RootOf(outline) : from;
+    for (const std::string& name : path) {
+        if (at == Outline::NoEntry)
+            return at;
+        Entry found = Outline::NoEntry;
+        for (std::uint32_t child : outline.Children(at)) {
+            if (SameIgnoringCase(outline.Name(static_cast<Entry>(child)), name)) {
+                found = static_cast<Entry>(child);
+                break;
+            }
+        }
+        at = found;
+    }
+    return at;
+}
+
+std::size_t HeaderIndex(const MemoryOutline& outline, Entry e)
+{
+    return outline.HeaderLine(e) - 1;
+}
+
+struct Place {
+    std::optional<long long> left;
+    std::optional<long long> top;
+};
+
+// Left and Top as the block at Header sets them.
+Place OwnPlace(const LineList& lines, std::size_t header)
+{
+    const std::vector<PropertyLine> own = DirectProperties(lines, header);
+    Place place;
+    if (const PropertyLine* left = FindProperty(own, "Left"))
+        place.left = IntegerValue(left->value);
+    if (const PropertyLine* top = FindProperty(own, "Top"))
+        place.top = IntegerValue(top->value);
+    return place;
+}
+
+WarnedObject Warned(const MemoryOutline& outline, Entry e)
+{
+    return {std::string(outline.Name(e)), std::string(outline.Class(e)), HeaderIndex(outline, e)};
+}
+
+// Where E stands among its parent's children in the creation order: its
+// own marker says so; else, when its parent is declared in this very form,
+// every child is in sight and its place in the text is its place.
+std::optional<std::int32_t> OrderInForm(const MemoryOutline& outline, Entry e)
+{
+    if (const auto marker = outline.ChildOrder(e))
+        return marker;
+    const Entry parent = outline.Parent(e);
+    if (parent != Outline::NoEntry && outline.Kind(parent) == ObjectKind::Object)
+        return static_cast<std::int32_t>(outline.Row(e));
+    return std::nullopt;
+}
+
+// The markers of E's siblings that E's going makes untrue: one after E's
+// place Order moves up by one; with Order unknown each is told of.
+class ChildOrders {
+public:
+    void Check(const MemoryOutline& outline, Entry e, std::optional<std::int32_t> order)
+    {
+        const Entry parent = outline.Parent(e);
+        if (parent == Outline::NoEntry)
+            return;
+        for (std::uint32_t child : outline.Children(parent)) {
+            const Entry sibling = static_cast<Entry>(child);
+            const auto marker = outline.ChildOrder(sibling);
+            if (sibling == e || !marker)
+                continue;
+            const std::size_t header = HeaderIndex(outline, sibling);
+            if (!order)
+                unknown_.push_back({RemovalWarningKind::ChildOrderUnknown, header, Warned(outline, sibling),
+                                    std::string(), Warned(outline, e), "[" + std::to_string(*marker) + "]",
+                                    std::nullopt});
+            else if (*marker > *order)
+                moves_.emplace(header, std::make_pair(*marker, 0)).first->second.second += 1;
+        }
+    }
+
+    std::vector<ChildOrderChange> Changes() const
+    {
+        std::vector<ChildOrderChange> changes;
+        for (const auto& [header, move] : moves_)
+            changes.push_back({header, move.first - move.second});
+        return changes;
+    }
+    const std::vector<RemovalWarning>& Unknown() const { return unknown_; }
+
+private:
+    std::map<std::size_t, std::pair<std::int32_t, std::int32_t>> moves_;  // header -> marker, steps up
+    std::vector<RemovalWarning> unknown_;
+};
+
+// How an object removed from the changed form is followed into a form of
+// the family: where it stands there, and what the forms before have said
+// of its place.
+struct Trail {
+    std::string name;
+    std::vector<std::string> path;
+    Place place;
+    std::optional<std::int32_t> order;
+    bool namesIt = true;  // a descendant: the form's own objects may name the object
+};
+
+// A frame's objects stand in every form that embeds it.
+struct InlineUse {
+    std::size_t form;
+    std::vector<std::string> path;  // down to the inline block
+    std::string className;          // lower case
+};
+
+struct MemberWork {
+    FamilyMember member;
+    std::vector<InheritedPlace> places;
+    std::vector<std::string> gone;
+    ChildOrders orders;
+};
+
+class FamilyPlanner {
+public:
+    FamilyPlanner(const FormDocument& form, const std::vector<std::size_t>& headers, const RemovalOptions& options,
+                  const FormProject& project)
+        : form_(form), headers_(headers), options_(options), project_(project),
+          self_(project.FormOfFile(form.FileName()))
+    {
+        plan_.projectRead = true;
+        plan_.projectFolder = project.Folder();
+        plan_.projectForms = project.Forms().size();
+        plan_.projectProblems = project.Problems();
+        plan_.ownOptions = options;
+    }
+
+    FamilyPlan Run()
+    {
+        const MemoryOutline& outline = form_.Outline();
+        const Entry root = RootOf(outline);
+        if (root == Outline::NoEntry)
+            return std::move(plan_);
+        ChildOrders ownOrders;
+        for (std::size_t header : headers_) {
+            const Entry e = outline.EntryAtLine(header + 1);
+            if (e == Outline::NoEntry)
+                continue;
+            if (outline.Kind(e) == ObjectKind::Inherited) {
+                plan_.inheritedClears.push_back(InheritedFrom(e));
+                continue;
+            }
+            const std::optional<std::vector<std::string>> path = PathOf(outline, e);
+            if (!path)
+                continue;
+            Trail trail{std::string(outline.Name(e)), *path, OwnPlace(form_.Lines(), header), OrderInForm(outline, e),
+                        true};
+            // What an object declared here does not set is its default.
+            if (outline.Kind(e) == ObjectKind::Object)
+                trail.place = {trail.place.left.value_or(0), trail.place.top.value_or(0)};
+            ownOrders.Check(outline, e, trail.order);
+            Follow(std::string(outline.Class(root)), trail);
+            if (!plan_.status.ok())
+                return std::move(plan_);
+        }
+        plan_.ownOptions.childOrders = ownOrders.Changes();
+        plan_.ownWarnings = ownOrders.Unknown();
+        RemoveFromMembers();
+        return std::move(plan_);
+    }
+
+private:
+    // Every form that descends from ClassName, and every form that embeds
+    // it as a frame, has the object of the trail.
+    void Follow(const std::string& className, const Trail& trail)
+    {
+        if (!plan_.status.ok())
+            return;
+        const std::vector<std::size_t> children = project_.ChildrenOfClass(className);
+        std::vector<InlineUse> uses;
+        if (IsFrameClass(className)) {
+            for (const InlineUse& use : InlineUses()) {
+                if (use.className == Lower(className))
+                    uses.push_back(use);
+            }
+        }
+        if (children.empty() && uses.empty())
+            return;
+        const std::vector<std::size_t> declaring = project_.FormsOfClass(className);
+        if (declaring.size() > 1) {
+            plan_.status.failure = FamilyFailure::SameClassTwice;
+            plan_.status.className = className;
+            plan_.status.fileName = project_.Forms()[declaring[0]].path;
+            plan_.status.otherFileName = project_.Forms()[declaring[1]].path;
+            return;
+        }
+        for (std::size_t child : children)
+            Visit(child, trail);
+        for (const InlineUse& use : uses) {
+            Trail inside = trail;
+            inside.path.insert(inside.path.begin(), use.path.begin(), use.path.end());
+            inside.namesIt = false;
+            Visit(use.form, inside);
+        }
+    }
+
+    void Visit(std::size_t formIndex, const Trail& trail)
+    {
+        if (!plan_.status.ok() || formIndex == self_)
+            return;
+        std::string key = std::to_string(formIndex);
+        for (const std::string& name : trail.path)
+            key += "/" + Lower(name);
+        if (!visited_.insert(key).second)
+            return;
+        MemberWork* work = Loaded(formIndex);
+        if (!work)
+            return;
+        const FormDocument& form = *work->member.form;
+        const MemoryOutline& outline = form.Outline();
+        const Entry e = FindByPath(outline, trail.path);
+        Trail next = trail;
+        if (e != Outline::NoEntry && outline.Kind(e) != ObjectKind::Object) {
+            const std::size_t header = HeaderIndex(outline, e);
+            work->member.blocks.push_back({header, trail.name});
+            work->places.push_back({header, trail.place.left, trail.place.top});
+            const Place own = OwnPlace(form.Lines(), header);
+            next.place = {own.left ? own.left : trail.place.left, own.top ? own.top : trail.place.top};
+            if (const auto marker = outline.ChildOrder(e))
+                next.order = marker;
+            work->orders.Check(outline, e, next.order);
+        } else if (trail.namesIt) {
+            work->gone.push_back(trail.name);
+        }
+        Follow(project_.Forms()[formIndex].rootClass, next);
+    }
+
+    MemberWork* Loaded(std::size_t formIndex)
+    {
+        if (const auto known = work_.find(formIndex); known != work_.end())
+            return &known->second;
+        const std::string& path = project_.Forms()[formIndex].path;
+        auto form = std::make_unique<FormDocument>();
+        const LoadStatus status = form->Load(path);
+        if (!status.ok()) {
+            plan_.status.failure = FamilyFailure::Unreadable;
+            plan_.status.fileName = path;
+            plan_.status.load = status;
+            return nullptr;
+        }
+        MemberWork& work = work_[formIndex];
+        work.member.form = std::move(form);
+        return &work;
+    }
+
+    // A class is a frame's when its line of ancestors leaves the project at
+    // TFrame (or another class named so, TCustomFrame).
+    bool IsFrameClass(std::string className) const
+    {
+        for (int step = 0; step < 64; ++step) {
+            const std::vector<std::size_t> forms = project_.FormsOfClass(className);
+            if (forms.empty())
+                return className.size() >= 5 && SameIgnoringCase(className.substr(className.size() - 5), "Frame");
+            const std::string& parent = project_.Forms()[forms[0]].parentClass;
+            if (parent.empty())
+                return false;
+            className = parent;
+        }
+        return false;
+    }
+
+    // Every inline block of the project, read once, when a frame is met:
+    // only forms whose text holds the word are outlined.
+    const std::vector<InlineUse>& InlineUses()
+    {
+        if (inlineUses_)
+            return *inlineUses_;
+        inlineUses_.emplace();
+        for (std::size_t i = 0; i < project_.Forms().size(); ++i) {
+            std::string text;
+            if (!ReadFileToStr(project_.Forms()[i].path, text) || text.find("inline") == std::string::npos)
+                continue;
+            const PreparedForm form = PrepareForm(project_.Forms()[i].path);
+            if (!form.status.ok())
+                continue;
+            for (std::size_t e = 0; e < form.outline.size(); ++e) {
+                const auto entry = static_cast<Entry>(e);
+                if (form.outline.Kind(entry) != ObjectKind::Inline)
+                    continue;
+                if (const auto path = PathOf(form.outline, entry))
+                    inlineUses_->push_back({i, *path, Lower(form.outline.Class(entry))});
+            }
+        }
+        return *inlineUses_;
+    }
+
+    // The class (and its form) an inherited object comes from: the frame
+    // around it, or the form's ancestor, followed up to the one that
+    // declares the object when the project has them.
+    InheritedClear InheritedFrom(Entry e)
+    {
+        const MemoryOutline& outline = form_.Outline();
+        InheritedClear clear;
+        clear.header = HeaderIndex(outline, e);
+        clear.name = std::string(outline.Name(e));
+        std::vector<std::string> path{clear.name};
+        Entry above = outline.Parent(e);
+        while (above != Outline::NoEntry && outline.Kind(above) != ObjectKind::Inline
+               && outline.Parent(above) != Outline::NoEntry) {
+            path.insert(path.begin(), std::string(outline.Name(above)));
+            above = outline.Parent(above);
+        }
+        std::string className;
+        if (above != Outline::NoEntry && outline.Kind(above) == ObjectKind::Inline)
+            className = std::string(outline.Class(above));
+        else
+            className = OwnParentClass();
+        clear.fromClass = className;
+        for (int step = 0; step < 64 && !className.empty(); ++step) {
+            const std::vector<std::size_t> forms = project_.FormsOfClass(className);
+            if (forms.empty())
+                break;
+            const ProjectForm& ancestor = project_.Forms()[forms[0]];
+            if (clear.fromFile.empty())
+                clear.fromFile = ancestor.path;
+            const PreparedForm read = PrepareForm(ancestor.path);
+            const Entry there = read.status.ok() ? FindByPath(read.outline, path) : Outline::NoEntry;
+            if (there != Outline::NoEntry && read.outline.Kind(there) != ObjectKind::Inherited) {
+                clear.fromClass = className;
+                clear.fromFile = ancestor.path;
+                break;
+            }
+            className = ancestor.parentClass;
+        }
+        return clear;
+    }
+
+    std::string OwnParentClass() const
+    {
+        if (self_ != FormProject::NoForm)
+            return project_.Forms()[self_].parentClass;
+        const MemoryOutline& outline = form_.Outline();
+        return ParentClassInUnit(FindUnitBeside(form_.FileName()).unit, std::string(outline.Class(RootOf(outline))));
+    }
+
+    // Each member's repeated blocks go (with the ancestor's place of each),
+    // and its references to the objects it does not repeat are told.
+    void RemoveFromMembers()
+    {
+        for (auto& [formIndex, work] : work_) {
+            FamilyMember& member = work.member;
+            std::sort(member.blocks.begin(), member.blocks.end(),
+                      [](const FamilyBlock& a, const FamilyBlock& b) { return a.header < b.header; });
+            std::vector<std::size_t> headers;
+            for (const FamilyBlock& block : member.blocks)
+                headers.push_back(block.header);
+            RemovalOptions options = options_;
+            options.inheritedPlaces = work.places;
+            options.childOrders = work.orders.Changes();
+            options.goneWithAncestor = work.gone;
+            member.removal = member.form->Remove(headers, options);
+            if (!member.removal.cleared.ok()) {
+                plan_.status.failure = FamilyFailure::Refused;
+                plan_.status.fileName = member.form->FileName();
+                plan_.status.clear = member.removal.cleared;
+                plan_.status.line = member.removal.refusedHeader + 1;
+                plan_.members.clear();
+                return;
+            }
+            const std::vector<RemovalWarning>& unknown = work.orders.Unknown();
+            member.removal.warnings.insert(member.removal.warnings.end(), unknown.begin(), unknown.end());
+            if (!member.removal.changes.empty() || !unknown.empty())
+                plan_.members.push_back(std::move(member));
+        }
+    }
+
+    const FormDocument& form_;
+    const std::vector<std::size_t>& headers_;
+    const RemovalOptions& options_;
+    const FormProject& project_;
+    const std::size_t self_;
+    FamilyPlan plan_;
+    std::map<std::size_t, MemberWork> work_;  // by form, which is the project's path order
+    std::set<std::string> visited_;           // form and path of each trail followed
+    std::optional<std::vector<InlineUse>> inlineUses_;
+};
+
+// Whether a removal of these objects can reach another form: an object the
+// form declares, or one it inherits (whose origin is told).
+bool NeedsProject(const MemoryOutline& outline, const std::vector<std::size_t>& headers)
+{
+    return std::any_of(headers.begin(), headers.end(), [&](std::size_t header) {
+        const Entry e = outline.EntryAtLine(header + 1);
+        return e != Outline::NoEntry && outline.Parent(e) != Outline::NoEntry;
+    });
+}
+
+// "FILE: reason", as the safe save says it.
+std::string FailureLine(const std::string& fileName, const FileError& error)
+{
+    if (const auto* save = dynamic_cast<const SaveError*>(&error))
+        return SaveFailureLine(save->Failure());
+    return fileName + ": " + error.what();
+}
+
+// Takes back the saves made, the last first; says what could not be.
+std::string TakeBack(const std::vector<SaveTakeBack>& takeBacks, const std::vector<FamilyMember>& members)
+{
+    std::string unsaved;
+    for (std::size_t i = takeBacks.size(); i-- > 0;) {
+        const int error = takeBacks[i].TakeBack();
+        if (error != 0)
+            unsaved += (unsaved.empty() ? "" : " ") + members[i].form->FileName() + " was saved and could not be put back (" + ErrorText(error)
+                       + "); its previous version is its backup.";
+    }
+    return unsaved.empty() ? std::string("No other form of the family was changed either.") : unsaved;
+}
+
+} // namespace
+
+FamilyPlan PlanFamilyRemoval(const FormDocument& form, const std::vector<std::size_t>& headers,
+                             const RemovalOptions& options, const FormProject& project)
+{
+    return FamilyPlanner(form, headers, options, project).Run();
+}
+
+FamilyPlan PlanFamilyRemoval(const FormDocument& form, const std::vector<std::size_t>& headers,
+                             const RemovalOptions& options, const std::string& projectFolder)
+{
+    if (!NeedsProject(form.Outline(), headers)) {
+        FamilyPlan plan;
+        plan.ownOptions = options;
+        return plan;
+    }
+    const FormProject project =
+        FormProject::Read(projectFolder.empty() ? FindProjectFolder(form.FileName()) : projectFolder);
+    return PlanFamilyRemoval(form, headers, options, project);
+}
+
+void SaveFormFamily(std::vector<FamilyMember>& members, const std::function<bool()>& saveLast, SaveNotes* notes)
+{
+    // Every lock, and every check that would fail a save, before the first write.
+    std::vector<std::unique_ptr<SaveLock>> locks;
+    for (FamilyMember& member : members) {
+        const std::string& name = member.form->FileName();
+        try {
+            locks.push_back(std::make_unique<SaveLock>(name));
+        } catch (const FileError& e) {
+            throw FamilySaveError(name, FailureLine(name, e));
+        }
+        const TextFormStatus format = member.form->CheckSaveFormat();
+        if (!format.ok())
+            throw FamilySaveError(name, BinarySaveFailureMessage(name, format));
+        if (member.form->ChangedOnDisk()) {
+            SaveFailure changed;
+            changed.kind = SaveFailureKind::ChangedOnDisk;
+            changed.file = name;
+            throw FamilySaveError(name, SaveFailureLine(changed));
+        }
+    }
+    std::vector<SaveTakeBack> takeBacks;
+    for (FamilyMember& member : members) {
+        const std::string name = member.form->FileName();
+        SaveTakeBack takeBack(name, member.form->BackupStyleUsed());
+        try {
+            member.form->Save(name, notes);
+        } catch (const FileError& e) {
+            throw FamilySaveError(name, FailureLine(name, e) + " " + TakeBack(takeBacks, members));
+        }
+        takeBacks.push_back(std::move(takeBack));
+    }
+    if (!saveLast()) {
+        const std::string unsaved = TakeBack(takeBacks, members);
+        throw FamilySaveError(std::string(), unsaved);
+    }
+}

@@ -1,0 +1,485 @@
+// A removal from a form reaching the forms that inherit or embed it: small
+// families written to a folder of their own, cleared in place by tessel-cli,
+// every form's bytes and the messages compared; the family's save all or
+// none; and a real source tree of inherited forms.
+#include "CliRun.h"
+#include "Corpus.h"
+#include "FormFamily.h"
+#include "FormFixtures.h"
+#include "FormProject.h"
+#include "TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <set>
+
+namespace {
+
+// A Pascal unit that declares Class with Parent.
+std::string Unit(const std::string& className, const std::string& parent)
+{
+    return "unit U;\ninterface\ntype\n  " + className + " = class(" + parent + ")\n  end;\nimplementation\nend.\n";
+}
+
+// Text with the 1-based lines in Lines made of spaces, as a removal leaves them.
+std::string Blanked(const std::string& text, const std::set<std::size_t>& lines)
+{
+    std::string result;
+    std::size_t number = 1;
+    for (std::size_t at = 0; at < text.size(); ++number) {
+        const std::size_t end = text.find("\r\n", at);
+        const std::string line = text.substr(at, end - at);
+        result += lines.count(number) ? std::string(line.size(), ' ') : line;
+        result += "\r\n";
+        at = end + 2;
+    }
+    return result;
+}
+
+// Windows names the walked files with its own separator; the expected
+// texts are written with "/".
+std::string Slashes(std::string text)
+{
+#ifdef _WIN32
+    std::replace(text.begin(), text.end(), '\\', '/');
+#endif
+    return text;
+}
+
+std::string WithDir(std::string text, const std::string& dir)
+{
+    for (std::size_t at; (at = text.find("DIR")) != std::string::npos;)
+        text.replace(at, 3, dir);
+    return text;
+}
+
+const std::string BaseForm = Form({
+    "object BaseForm: TBaseForm",  // 1
+    "  Left = 0",
+    "  Top = 0",
+    "  object Panel1: TPanel",     // 4
+    "    Left = 8",
+    "    Top = 16",
+    "    object Button1: TButton", // 7
+    "      Left = 4",
+    "      Top = 4",
+    "    end",
+    "  end",
+    "  object Panel2: TPanel",     // 12
+    "  end",
+    "  object Panel3: TPanel",     // 14
+    "  end",
+    "end",
+});
+
+const std::string BaseUnit = Unit("TBaseForm", "TForm");
+
+const std::string ChildOverriding = Form({
+    "inherited ChildForm: TChildForm",  // 1
+    "  Caption = 'Child'",
+    "  inherited Panel1: TPanel",       // 3
+    "    Color = clRed",
+    "  end",
+    "end",
+});
+
+const std::string ChildAddingInside = Form({
+    "inherited ChildForm: TChildForm",  // 1
+    "  inherited Panel1: TPanel",       // 2
+    "    Left = 20",
+    "    object Edit1: TEdit",          // 4
+    "      Left = 1",
+    "      Top = 2",
+    "    end",
+    "    inherited Button1: TButton",   // 8
+    "      Top = 5",
+    "    end",
+    "  end",
+    "end",
+});
+
+const std::string ChildCaptionOnly = Form({
+    "inherited ChildForm: TChildForm",
+    "  Caption = 'Child'",
+    "end",
+});
+
+const std::string ChildNaming = Form({
+    "inherited ChildForm: TChildForm",  // 1
+    "  object Label1: TLabel",          // 2
+    "    FocusControl = Panel1",        // 3
+    "  end",
+    "end",
+});
+
+const std::string ChildReordering = Form({
+    "inherited ChildForm: TChildForm",  // 1
+    "  inherited Panel1: TPanel [2]",   // 2
+    "  end",
+    "  inherited Panel3: TPanel [0]",   // 4
+    "  end",
+    "  inherited Panel2: TPanel",       // 6
+    "    Color = clRed",
+    "  end",
+    "end",
+});
+
+const std::string GrandChild = Form({
+    "inherited GrandForm: TGrandForm",  // 1
+    "  inherited Panel1: TPanel",       // 2
+    "    Top = 40",
+    "  end",
+    "end",
+});
+
+const std::string MidForm = Form({
+    "inherited MidForm: TMidForm",  // 1
+    "  object Extra: TPanel",       // 2
+    "  end",
+    "end",
+});
+
+const std::string LeafForm = Form({
+    "inherited LeafForm: TLeafForm",  // 1
+    "  inherited Panel3: TPanel [0]", // 2
+    "  end",
+    "  inherited Extra: TPanel",      // 4
+    "    Color = clRed",
+    "  end",
+    "end",
+});
+
+const std::string FrameForm = Form({
+    "object BaseFrame: TBaseFrame",  // 1
+    "  object Panel1: TPanel",       // 2
+    "  end",
+    "end",
+});
+
+const std::string FrameUser = Form({
+    "object UserForm: TUserForm",    // 1
+    "  inline Frame1: TBaseFrame",   // 2
+    "    inherited Panel1: TPanel",  // 3
+    "      Color = clRed",
+    "    end",
+    "  end",
+    "  object Box: TGroupBox",       // 7
+    "    inline Frame2: TBaseFrame", // 8
+    "      inherited Panel1: TPanel",// 9
+    "        Color = clBlue",
+    "      end",
+    "    end",
+    "  end",
+    "end",
+});
+
+struct FamilyCase {
+    const char* what;
+    std::map<std::string, std::string> files;   // name -> bytes, beside Base.dfm and Base.pas
+    std::vector<std::string> args;              // after "clear FORM"; FORM stands for the form cleared
+    std::string cleared = "Base.dfm";
+    std::map<std::string, std::string> after;   // name -> bytes afterwards (the others stay)
+    std::string err;                            // all of standard error; DIR stands for the folder
+};
+
+const FamilyCase FamilyCases[] = {
+    {"a descendant's block of the removed object goes with it",
+     {{"Child.dfm", ChildOverriding}, {"Child.pas", Unit("TChildForm", "TBaseForm")}},
+     {"4", "-o", "FORM"}, "Base.dfm",
+     {{"Child.dfm", Blanked(ChildOverriding, {3, 4, 5})}},
+     "DIR/Child.dfm:3: note: Panel1 removed here too (inherited from DIR/Base.dfm)\n"},
+    {"what the descendant added inside stays, moved by the descendant's Left and the ancestor's Top",
+     {{"Child.dfm", ChildAddingInside}, {"Child.pas", Unit("TChildForm", "TBaseForm")}},
+     {"4", "-o", "FORM", "--keep-place"}, "Base.dfm",
+     {{"Child.dfm", Blanked(Form({
+                                "inherited ChildForm: TChildForm",
+                                "  inherited Panel1: TPanel",
+                                "    Left = 20",
+                                "    object Edit1: TEdit",
+                                "      Left = 21",
+                                "      Top = 18",
+                                "    end",
+                                "    inherited Button1: TButton",
+                                "      Top = 21",
+                                "    end",
+                                "  end",
+                                "end",
+                            }),
+                            {2, 3, 11})}},
+     "DIR/Child.dfm:2: note: Panel1 removed here too (inherited from DIR/Base.dfm)\n"
+     "DIR/Child.dfm:8: warning: Button1 has its Left from the ancestor form, where it moved by Panel1's place there; "
+     "this form places Panel1 elsewhere, so Button1 needs a Left line of its own to keep its place\n"},
+    {"a grandchild is reached through a child that does not repeat the object",
+     {{"Child.dfm", ChildCaptionOnly}, {"Child.pas", Unit("TChildForm", "TBaseForm")},
+      {"sub/Grand.dfm", GrandChild}, {"sub/GRAND.PAS", Unit("TGrandForm", "Base.TChildForm")}},
+     {"4", "-o", "FORM"}, "Base.dfm",
+     {{"sub/Grand.dfm", Blanked(GrandChild, {2, 3, 4})}},
+     "DIR/sub/Grand.dfm:2: note: Panel1 removed here too (inherited from DIR/Base.dfm)\n"},
+    {"a descendant that names the removed object is told, and with --drop-references loses the line",
+     {{"Child.dfm", ChildNaming}, {"Child.pas", Unit("TChildForm", "TBaseForm")}},
+     {"4", "-o", "FORM", "--drop-references"}, "Base.dfm",
+     {{"Child.dfm", Blanked(ChildNaming, {3})}},
+     "DIR/Child.dfm:3: warning: Label1.FocusControl referred to Panel1, which was removed; the reference was "
+     "removed too\n"},
+    {"child-order markers after the removed object move up; one before it stays",
+     {{"Child.dfm", ChildReordering}, {"Child.pas", Unit("TChildForm", "TBaseForm")}},
+     {"12", "-o", "FORM"}, "Base.dfm",
+     {{"Child.dfm", Blanked(Form({
+                                "inherited ChildForm: TChildForm",
+                                "  inherited Panel1: TPanel [1]",
+                                "  end",
+                                "  inherited Panel3: TPanel [0]",
+                                "  end",
+                                "  inherited Panel2: TPanel",
+                                "    Color = clRed",
+                                "  end",
+                                "end",
+                            }),
+                            {6, 7, 8})}},
+     "DIR/Child.dfm:6: note: Panel2 removed here too (inherited from DIR/Base.dfm)\n"},
+    {"a marker is named where the removed object's place in the order is not known",
+     {{"Mid.dfm", MidForm}, {"Mid.pas", Unit("TMidForm", "TBaseForm")}, {"Leaf.dfm", LeafForm},
+      {"Leaf.pas", Unit("TLeafForm", "TMidForm")}},
+     {"2", "-o", "FORM"}, "Mid.dfm",
+     {{"Mid.dfm", Blanked(MidForm, {2, 3})}, {"Leaf.dfm", Blanked(LeafForm, {4, 5, 6})}},
+     "DIR/Leaf.dfm:4: note: Extra removed here too (inherited from DIR/Mid.dfm)\n"
+     "DIR/Leaf.dfm:2: warning: the child-order marker [0] of Panel3 may no longer be right now that Extra is gone: "
+     "where Extra stood in the order is not known here\n"},
+    {"a frame's object goes from each inline block that repeats it",
+     {{"Frame.dfm", FrameForm}, {"Frame.pas", Unit("TBaseFrame", "TFrame")}, {"User.dfm", FrameUser},
+      {"User.pas", Unit("TUserForm", "TForm")}},
+     {"2", "-o", "FORM"}, "Frame.dfm",
+     {{"Frame.dfm", Blanked(FrameForm, {2, 3})}, {"User.dfm", Blanked(FrameUser, {3, 4, 5, 9, 10, 11})}},
+     "DIR/User.dfm:3: note: Panel1 removed here too (inherited from DIR/Frame.dfm)\n"
+     "DIR/User.dfm:9: note: Panel1 removed here too (inherited from DIR/Frame.dfm)\n"},
+    {"clearing a repeated block in a descendant removes its changes only, and says so",
+     {{"Child.dfm", ChildOverriding}, {"Child.pas", Unit("TChildForm", "TBaseForm")}},
+     {"3", "-o", "FORM"}, "Child.dfm",
+     {{"Child.dfm", Blanked(ChildOverriding, {3, 4, 5})}},
+     "DIR/Child.dfm:3: warning: Panel1 is inherited from TBaseForm (DIR/Base.dfm); only this form's changes to it "
+     "were removed\n"},
+    {"an object inside an inline block comes from the frame",
+     {{"Frame.dfm", FrameForm}, {"Frame.pas", Unit("TBaseFrame", "TFrame")}, {"User.dfm", FrameUser},
+      {"User.pas", Unit("TUserForm", "TForm")}},
+     {"9", "-o", "FORM"}, "User.dfm",
+     {{"User.dfm", Blanked(FrameUser, {9, 10, 11})}},
+     "DIR/User.dfm:9: warning: Panel1 is inherited from TBaseFrame (DIR/Frame.dfm); only this form's changes to it "
+     "were removed\n"},
+    {"a form saved elsewhere takes no family along",
+     {{"Child.dfm", ChildOverriding}, {"Child.pas", Unit("TChildForm", "TBaseForm")}},
+     {"4", "-o", "DIR/Other.dfm"}, "Base.dfm", {}, ""},
+};
+
+TEST(FormFamily, ARemovalReachesTheFormsThatInheritOrEmbedTheObject)
+{
+    for (const FamilyCase& c : FamilyCases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        std::string folder = dir.Path("");
+        folder.pop_back();
+        std::map<std::string, std::string> files = c.files;
+        files.emplace("Base.dfm", BaseForm);
+        files.emplace("Base.pas", BaseUnit);
+        for (const auto& [name, bytes] : files) {
+            std::filesystem::create_directories(FsPath(dir.Path(name)).parent_path());
+            dir.Write(name, bytes);
+        }
+        const std::string form = dir.Path(c.cleared);
+        std::vector<std::string> args{"clear", form};
+        for (const std::string& arg : c.args)
+            args.push_back(arg == "FORM" ? form : WithDir(arg, folder));
+        const CliRun run = RunTool(args);
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(Slashes(run.err), Slashes(WithDir(c.err, folder)));
+        for (const auto& [name, bytes] : files) {
+            if (name == c.cleared || name.size() < 4 || name.substr(name.size() - 4) != ".dfm")
+                continue;
+            const auto changed = c.after.find(name);
+            EXPECT_EQ(ReadAll(dir.Path(name)), changed == c.after.end() ? bytes : changed->second) << name;
+            EXPECT_EQ(FileExists(dir.Path(name + ".bak.qel")), changed != c.after.end()) << name;
+        }
+    }
+}
+
+// A family of a base and two descendants in a folder.
+struct SmallFamily {
+    TempDir dir;
+    std::string base = dir.Write("Base.dfm", BaseForm);
+    std::string child = dir.Write("Child.dfm", ChildOverriding);
+    std::string grand = dir.Write("Grand.dfm", GrandChild);
+
+    SmallFamily()
+    {
+        dir.Write("Base.pas", BaseUnit);
+        dir.Write("Child.pas", Unit("TChildForm", "TBaseForm"));
+        dir.Write("Grand.pas", Unit("TGrandForm", "TChildForm"));
+    }
+    std::string Folder() const
+    {
+        std::string folder = dir.Path("");
+        folder.pop_back();
+        return folder;
+    }
+};
+
+TEST(FormFamily, DryRunAndDiffShowTheWholeFamilyAndChangeNothing)
+{
+    SmallFamily family;
+    const std::string f = family.Folder();
+    const CliRun dry = RunTool({"clear", family.base, "4", "--dry-run"});
+    EXPECT_EQ(dry.status, 0) << dry.err;
+    EXPECT_EQ(Slashes(dry.out), Slashes(f) + "/Base.dfm:4: Panel1 : TPanel\n" + Slashes(f) + "/Child.dfm:3: Panel1 : TPanel\n"
+                                    + Slashes(f) + "/Grand.dfm:2: Panel1 : TPanel\n");
+    const CliRun diff = RunTool({"clear", family.base, "4", "--diff"});
+    const std::string shown = Slashes(f);
+    EXPECT_TRUE(Contains(Slashes(diff.out), "--- " + shown + "/Child.dfm\n+++ " + shown + "/Child.dfm\n")) << diff.out;
+    EXPECT_TRUE(Contains(Slashes(diff.out), "--- " + shown + "/Grand.dfm\n+++ " + shown + "/Grand.dfm\n@@ -1,5 +1,5 @@\n inherited GrandForm: TGrandForm\r\n"
+                                       "-  inherited Panel1: TPanel\r\n"))
+        << diff.out;
+    EXPECT_EQ(ReadAll(family.base), BaseForm);
+    EXPECT_EQ(ReadAll(family.child), ChildOverriding);
+    EXPECT_EQ(ReadAll(family.grand), GrandChild);
+}
+
+TEST(FormFamily, TwoFormsOfOneClassRefuseTheRemovalUntilTheProjectIsNamed)
+{
+    SmallFamily family;
+    std::filesystem::create_directories(FsPath(family.dir.Path("copy")));
+    family.dir.Write("copy/Base.dfm", BaseForm);
+    family.dir.Write("copy/Base.pas", BaseUnit);
+    const CliRun refused = RunTool({"clear", family.base, "4", "-o", family.base});
+    EXPECT_EQ(refused.status, 1);
+    const std::string f = family.Folder();
+    EXPECT_EQ(Slashes(refused.err), Slashes("tessel-cli: both " + f + "/Base.dfm and " + f + "/copy/Base.dfm declare TBaseForm, so the "
+                               "forms that inherit from it can not be told apart; nothing was changed (name the "
+                               "project with --project DIR).\n"));
+    EXPECT_EQ(ReadAll(family.base), BaseForm);
+    EXPECT_EQ(ReadAll(family.child), ChildOverriding);
+    const CliRun missing = RunTool({"clear", family.base, "4", "-o", family.base, "--project", family.dir.Path("none")});
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_EQ(missing.err, "tessel-cli: --project " + family.dir.Path("none") + ": no such folder; nothing was changed.\n");
+    EXPECT_EQ(ReadAll(family.base), BaseForm);
+    // The copy's folder alone is a project of its own.
+    const std::string copy = family.dir.Path("copy/Base.dfm");
+    const CliRun narrowed = RunTool({"clear", copy, "4", "-o", copy, "--project", family.dir.Path("copy")});
+    EXPECT_EQ(narrowed.status, 0) << narrowed.err;
+    EXPECT_EQ(narrowed.err, "");
+    EXPECT_EQ(ReadAll(family.child), ChildOverriding);
+}
+
+TEST(FormFamily, TheProjectIsTheNearestFolderWithAProjectFile)
+{
+    TempDir dir;
+    std::filesystem::create_directories(FsPath(dir.Path("app/forms")));
+    dir.Write("app/App.DPR", "program App;\n");
+    const std::string form = dir.Write("app/forms/Base.dfm", BaseForm);
+    EXPECT_TRUE(std::filesystem::equivalent(FsPath(FindProjectFolder(form)), FsPath(dir.Path("app"))));
+    TempDir lone;
+    const std::string loneForm = lone.Write("Base.dfm", BaseForm);
+    std::string folder = lone.Path("");
+    folder.pop_back();
+    EXPECT_EQ(FindProjectFolder(loneForm), folder);
+}
+
+TEST(FormFamily, TheProjectReadsClassesFromUnitsOfAnyCase)
+{
+    SmallFamily family;
+    // The child's unit in other letters, declaring nothing; a name that only begins as a unit's is none.
+    std::filesystem::remove(FsPath(family.dir.Path("Child.pas")));
+    family.dir.Write("CHILD.PAS", "unit Child;\ninterface\nimplementation\nend.\n");
+    family.dir.Write("Child.pas.old", Unit("TChildForm", "TBaseForm"));
+    const FormProject project = FormProject::Read(family.Folder());
+    ASSERT_EQ(project.Forms().size(), 3u);
+    std::map<std::string, std::string> parents;
+    for (const ProjectForm& form : project.Forms())
+        parents[form.rootClass] = form.parentClass;
+    EXPECT_EQ(parents["TBaseForm"], "TForm");
+    EXPECT_EQ(parents["TChildForm"], "") << "its unit declares no class";
+    EXPECT_EQ(parents["TGrandForm"], "TChildForm");
+    EXPECT_EQ(project.ChildrenOfClass("tchildform").size(), 1u);
+}
+
+TEST(FormFamily, AFailedSaveOfTheFamilyPutsEveryFormBack)
+{
+    SmallFamily family;
+    FormDocument base;
+    ASSERT_TRUE(base.Load(family.base).ok());
+    FamilyPlan plan = PlanFamilyRemoval(base, {3}, {}, family.Folder());
+    ASSERT_TRUE(plan.status.ok());
+    ASSERT_EQ(plan.members.size(), 2u);
+    base.Remove({3}, plan.ownOptions);
+    // The form's own save fails after the descendants were saved: they go back.
+    EXPECT_THROW(SaveFormFamily(plan.members, [] { return false; }, nullptr), FamilySaveError);
+    EXPECT_EQ(ReadAll(family.child), ChildOverriding);
+    EXPECT_EQ(ReadAll(family.grand), GrandChild);
+    // A descendant written by another program meanwhile: nothing is written.
+    FormDocument again;
+    ASSERT_TRUE(again.Load(family.base).ok());
+    FamilyPlan second = PlanFamilyRemoval(again, {3}, {}, family.Folder());
+    ASSERT_EQ(second.members.size(), 2u);
+    WriteAll(family.grand, GrandChild + "\r\n");
+    bool formSaved = false;
+    try {
+        SaveFormFamily(second.members, [&] { return formSaved = true; }, nullptr);
+        ADD_FAILURE() << "saved over a changed file";
+    } catch (const FamilySaveError& e) {
+        EXPECT_EQ(e.FileName(), family.grand);
+    }
+    EXPECT_FALSE(formSaved);
+    EXPECT_EQ(ReadAll(family.child), ChildOverriding);
+}
+
+// The real tree: no project file above it, so --project names it.
+TEST(FormFamily, RealInheritedFormsAndFramesFollowTheirAncestor)
+{
+    const std::string corpus = CorpusDir() + "/families/cnwizards/Source";
+    if (!std::filesystem::is_directory(FsPath(corpus)))
+        GTEST_SKIP() << "the corpus of inherited forms is not at " << corpus;
+    TempDir dir;
+    const std::string tree = dir.Path("Source");
+    std::filesystem::copy(FsPath(corpus), FsPath(tree), std::filesystem::copy_options::recursive);
+    const FormProject project = FormProject::Read(tree);
+    EXPECT_EQ(project.Forms().size(), 128u);
+    struct Removal {
+        std::string form;
+        std::string object;
+        std::size_t reached;  // forms whose block of it goes
+    };
+    const Removal removals[] = {
+        {"ProjectExtWizard/CnProjectViewBaseFrm.dfm", "pnlHeader", 8},
+        {"ReopenWizard/CnRoFrmFileList.dfm", "lvFile", 1},  // six inline blocks of one form
+    };
+    for (const Removal& removal : removals) {
+        SCOPED_TRACE(removal.form);
+        const std::string form = tree + "/" + removal.form;
+        FormDocument document;
+        ASSERT_TRUE(document.Load(form).ok());
+        std::size_t header = 0;
+        for (std::size_t e = 0; e < document.Outline().size(); ++e) {
+            if (document.Outline().Name(static_cast<Outline::Entry>(e)) == removal.object)
+                header = document.Outline().HeaderLine(static_cast<Outline::Entry>(e));
+        }
+        ASSERT_NE(header, 0u);
+        const CliRun run = RunTool({"clear", form, std::to_string(header), "-o", form, "--project", tree});
+        EXPECT_EQ(run.status, 0) << run.err;
+        std::set<std::string> noted;
+        for (std::size_t at = 0; (at = run.err.find(": note: " + removal.object + " removed here too", at)) != std::string::npos; ++at) {
+            const std::size_t start = run.err.rfind('\n', at) + 1;
+            const std::string where = run.err.substr(start, at - start);
+            noted.insert(where.substr(0, where.rfind(':')));
+        }
+        EXPECT_EQ(noted.size(), removal.reached) << run.err;
+        for (const std::string& descendant : noted) {
+            FormDocument changed;
+            ASSERT_TRUE(changed.Load(descendant).ok()) << descendant;
+            for (std::size_t e = 0; e < changed.Outline().size(); ++e)
+                EXPECT_NE(changed.Outline().Name(static_cast<Outline::Entry>(e)), removal.object) << descendant;
+            EXPECT_TRUE(FileExists(descendant + ".bak.qel")) << descendant;
+        }
+    }
+}
+
+} // namespace
