@@ -101,9 +101,14 @@ std::string FormUnit::Warnings() const
 
 bool FormUnit::SaveWith(FormDocument& form, std::string& err) const
 {
+    return SaveWith(form, plan_.text, err);
+}
+
+bool FormUnit::SaveWith(FormDocument& form, const std::string& newText, std::string& err) const
+{
     SaveNotes notes;
     try {
-        SaveFormWithUnit(form, {files_.unit, plan_.text, stamp_}, &notes);
+        SaveFormWithUnit(form, {files_.unit, newText, stamp_}, &notes);
     } catch (const BinarySaveError& e) {
         err = std::string("tessel-cli: ") + e.what() + "\n";
         return false;

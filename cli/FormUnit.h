@@ -21,6 +21,12 @@ public:
     bool Open(const std::string& formName, bool locking, std::string& problem);
     bool Found() const { return !files_.unit.empty(); }
     const std::string& FileName() const { return files_.unit; }
+    UnitLanguage Language() const { return files_.language; }
+    // The unit's text as read, and a C++Builder header's .cpp (empty when
+    // there is none, or it could not be read).
+    const std::string& Text() const { return text_; }
+    const std::string& SourceFileName() const { return files_.source; }
+    const std::string& SourceText() const { return source_; }
 
     // Plans the unit's change for the removal about to be made.
     void Plan(const FormObjectFacts& form);
@@ -40,6 +46,9 @@ public:
     // neither. Err receives the lines of standard error: what the saves
     // found and kept, or, when neither was saved, why (and then false).
     bool SaveWith(FormDocument& form, std::string& err) const;
+    // The same with NewText as the unit's new text, for a change the unit
+    // was not planned for here.
+    bool SaveWith(FormDocument& form, const std::string& newText, std::string& err) const;
 
 private:
     UnitFiles files_;

@@ -85,24 +85,36 @@ std::string Diff(const std::string& fileName, const std::vector<std::string_view
 
 } // namespace
 
-std::string FormEditsDiff(const std::string& fileName, const LineList& lines, const std::vector<LineEdit>& edits)
+std::string FormEditsDiff(const std::string& fileName, const LineList& lines, const std::vector<LineEdit>& edits,
+                          LineBreakMode saved)
 {
     std::string storage;
     const std::string_view beforeText = lines.TextToSave(LineBreakMode::Keep, storage);
-    const std::string afterText = TextWithEdits(lines, edits);
+    std::string afterText = TextWithEdits(lines, edits);
+    if (saved != LineBreakMode::Keep) {
+        const LineList afterLines(std::move(afterText));
+        std::string savedStorage;
+        afterText = std::string(afterLines.TextToSave(saved, savedStorage));
+    }
     const std::vector<std::string_view> before = LinesOf(beforeText);
     const std::vector<std::string_view> after = LinesOf(afterText);
     std::vector<Block> blocks;
-    long long shift = 0;  // lines added less lines taken away so far
-    for (const LineEdit& edit : edits) {
-        const std::size_t newFirst = static_cast<std::size_t>(static_cast<long long>(edit.line) + shift);
-        if (!blocks.empty() && blocks.back().oldEnd == edit.line) {
-            blocks.back().oldEnd += 1;
-            blocks.back().newEnd += edit.becomes.size();
-        } else {
-            blocks.push_back({edit.line, edit.line + 1, newFirst, newFirst + edit.becomes.size()});
+    auto edit = edits.begin();
+    std::size_t newAt = 0;
+    for (std::size_t oldAt = 0; oldAt < before.size(); ++oldAt) {
+        // An edited line becomes its edit's lines; any other stays one line,
+        // changed only when the save ends it otherwise.
+        const bool edited = edit != edits.end() && edit->line == oldAt;
+        const std::size_t count = edited ? (edit++)->becomes.size() : 1;
+        if (edited || before[oldAt] != after[newAt]) {
+            if (!blocks.empty() && blocks.back().oldEnd == oldAt) {
+                blocks.back().oldEnd += 1;
+                blocks.back().newEnd += count;
+            } else {
+                blocks.push_back({oldAt, oldAt + 1, newAt, newAt + count});
+            }
         }
-        shift += static_cast<long long>(edit.becomes.size()) - 1;
+        newAt += count;
     }
     return Diff(fileName, before, after, blocks);
 }

@@ -1,20 +1,19 @@
 #include "ReplaceJob.h"
 
 #include "CliMessages.h"
-#include "FileDiskTools.h"
 #include "FormDocument.h"
+#include "FormJobLoad.h"
 #include "FormMessages.h"
 #include "FormProperties.h"
-#include "LineBreakChoice.h"
+#include "FormUnit.h"
+#include "QuotedPath.h"
 #include "ReplaceDiff.h"
-#include "SafeSave.h"
+#include "SaveChoices.h"
 #include "ShellPattern.h"
 #include "StrTools.h"
 #include "UnitClassReplacement.h"
-#include "UnitFile.h"
 
 #include <algorithm>
-#include <cstring>
 #include <new>
 #include <optional>
 
@@ -50,41 +49,30 @@ std::string FailureText(const ClassReplacement& plan)
     return "an object to replace has no closing end";
 }
 
-// A unit's new text and what to say about it.
-struct UnitWork {
-    std::string path;
-    std::string before;
-    std::string after;
-    FileStamp stamp;
-};
-
 class Job {
 public:
     Job(const std::string& fileName, const ReplaceRequest& request, const PropertyCensus* census)
-        : fileName_(fileName), request_(request), census_(census)
+        : fileName_(fileName), shown_(QuotedPath(fileName)), request_(request), census_(census)
     {
     }
 
     ReplaceReport Run()
     {
+        // Held from before the read until the save is done.
         std::optional<SaveLock> lock;
-        if (request_.mode == ReplaceMode::Replace) {
-            try {
-                lock.emplace(fileName_);
-            } catch (const FileError& e) {
-                Fail(SaveFailedLine(fileName_, e));
-                return std::move(report_);
-            }
-        }
-        if (!Load())
+        std::string problem;
+        if (!LockAndLoadForJob(fileName_, Saving(), lock, form_, problem)) {
+            if (!problem.empty())
+                Fail(std::move(problem));
             return std::move(report_);
+        }
         std::vector<ClassPair> pairs = request_.pairs;  // with the drops of unknown properties, when asked
         std::vector<ReplacementTarget> targets = Targets(pairs);
         if (targets.empty())
             return std::move(report_);
         ClassReplacement plan = PlanClassReplacement(form_.Lines(), targets, form_.IsBinary());
         if (!plan.ok()) {
-            Fail(fileName_ + ":" + std::to_string(plan.errorLine) + ": error: " + FailureText(plan)
+            Fail(shown_ + ":" + std::to_string(plan.errorLine) + ": error: " + FailureText(plan)
                  + "; the file was left as it was\n");
             return std::move(report_);
         }
@@ -97,6 +85,8 @@ public:
     }
 
 private:
+    bool Saving() const { return request_.mode == ReplaceMode::Replace; }
+
     void Fail(std::string message)
     {
         report_ = ReplaceReport();
@@ -106,22 +96,11 @@ private:
 
     void Warn(std::string_view file, std::size_t line, const std::string& text)
     {
-        report_.err.append(file);
+        report_.err.append(QuotedPath(file));
         if (line > 0)
             report_.err.append(":").append(std::to_string(line));
         report_.err.append(": warning: ").append(text).append("\n");
         ++report_.warnings;
-    }
-
-    bool Load()
-    {
-        const LoadStatus status = form_.Load(fileName_);
-        if (status.ok())
-            return true;
-        const bool blank = status.failure == LoadFailure::MissingOrBlank && StampOf(fileName_);
-        if (!blank)
-            Fail(LoadFailureLine(fileName_, status));
-        return false;
     }
 
     std::vector<ReplacementTarget> Targets(const std::vector<ClassPair>& pairs)
@@ -171,61 +150,58 @@ private:
 
     void Finish(const ClassReplacement& plan)
     {
-        const LineBreakMode breaks = LineBreaksFor(fileName_, request_.save.lineBreaks);
-        form_.SetBackupStyle(request_.save.backup);
+        ApplySaveChoices(form_, request_.save);
+        // A binary form saved as binary has no line breaks of its own.
+        const LineBreakMode breaks = form_.IsBinary() ? LineBreakMode::CrLf : form_.LineBreaks();
         const bool breaksChange = !form_.IsBinary() && form_.Lines().BreaksChange(breaks);
         std::string diff;
         if (request_.mode == ReplaceMode::Diff)
-            diff = FormEditsDiff(fileName_, form_.Lines(), plan.edits);
+            diff = FormEditsDiff(shown_, form_.Lines(), plan.edits, breaks);
         const std::string text = TextWithEdits(form_.Lines(), plan.edits);
-        std::optional<UnitWork> unit;
-        if (!request_.formOnly)
-            unit = FollowUnit(plan);
-        if (report_.outcome == ReplaceReport::Outcome::Failed)
+        std::optional<std::string> unitText;
+        if (!request_.formOnly && !FollowUnit(plan, unitText))
             return;
-        form_.SetLineBreaks(breaks);
         form_.ReplaceText(text);
         const TextFormStatus format = form_.CheckSaveFormat();
         if (!format.ok()) {
-            Fail("tessel-cli: " + BinarySaveFailureMessage(fileName_, format) + "\n");
+            Fail("tessel-cli: " + BinarySaveFailureMessage(shown_, format) + "\n");
             return;
         }
+        // The report is made before the save, so that nothing after a save
+        // can fail and call the file unchanged.
         report_.outcome = ReplaceReport::Outcome::Changed;
         report_.objects = plan.objects.size();
-        report_.unitUpdated = unit.has_value();
+        report_.unitUpdated = unitText.has_value();
         if (request_.mode == ReplaceMode::Diff) {
             report_.out = diff;
-            if (unit)
-                report_.out += TextDiff(unit->path, unit->before, unit->after);
+            if (unitText)
+                report_.out += TextDiff(QuotedPath(unit_.FileName()), unit_.Text(), *unitText);
         } else {
             for (const ReplacedObject& object : plan.objects) {
-                report_.out.append(fileName_).append(":").append(std::to_string(LineAfterEdits(plan.edits, object.header) + 1));
+                report_.out.append(shown_).append(":").append(std::to_string(LineAfterEdits(plan.edits, object.header) + 1));
                 report_.out.append(": ").append(object.name).append(" : ").append(object.oldClass).append(" -> ");
                 report_.out.append(object.newClass).append("\n");
             }
         }
         if (breaksChange)
-            Warn(fileName_, 0, request_.mode == ReplaceMode::Replace ? "saving changed its line breaks to CR LF"
-                                                                     : "saving would also change its line breaks to CR LF");
-        if (request_.mode == ReplaceMode::Replace)
-            Save(unit);
+            Warn(fileName_, 0, (Saving() ? "saving changed its line breaks to " : "saving would also change its line breaks to ")
+                                   + LineBreakWords(breaks));
+        if (Saving())
+            Save(unitText);
     }
 
-    // The unit's new text, or none when it has none or stays as it is.
-    std::optional<UnitWork> FollowUnit(const ClassReplacement& plan)
+    // Reads the unit beside the form (locked first when saving) and works
+    // out its new text: none when there is no unit or it stays as it is.
+    // False when there is a unit that can not be read.
+    bool FollowUnit(const ClassReplacement& plan, std::optional<std::string>& newText)
     {
-        const UnitFiles files = FindUnitBeside(fileName_);
-        if (files.unit.empty())
-            return std::nullopt;
-        UnitWork work;
-        work.path = files.unit;
-        const ReadStatus read = ReadWholeFile(files.unit, work.before, &work.stamp);
-        if (!read.ok()) {
-            Fail("tessel-cli: " + files.unit + ": can not be read"
-                 + (read.systemError ? std::string(": ") + std::strerror(read.systemError) : std::string())
-                 + "; the form and its unit were left as they were\n");
-            return std::nullopt;
+        std::string problem;
+        if (!unit_.Open(fileName_, Saving(), problem)) {
+            Fail(std::move(problem));
+            return false;
         }
+        if (!unit_.Found())
+            return true;
         const MemoryOutline& outline = form_.Outline();
         UnitReplacementRequest unitRequest;
         unitRequest.formClass = outline.size() > 0 ? std::string(outline.Class(0)) : std::string();
@@ -247,16 +223,15 @@ private:
                 unitRequest.goneClasses.push_back(old);
         }
         unitRequest.addUnit = request_.addUnit.value_or(std::string());
-        const UnitReplacement result = ReplaceClassesInUnit(work.before, files.language, unitRequest);
+        const UnitReplacement result = ReplaceClassesInUnit(unit_.Text(), unit_.Language(), unitRequest);
         if (!result.classFound) {
-            Warn(files.unit, 0, "declares no class " + unitRequest.formClass + "; the unit was left as it was");
-            return std::nullopt;
+            Warn(unit_.FileName(), 0, "declares no class " + unitRequest.formClass + "; the unit was left as it was");
+            return true;
         }
-        WarnAboutUnit(files, result);
-        work.after = result.text;
-        if (work.after == work.before)
-            return std::nullopt;
-        return work;
+        WarnAboutUnit(result);
+        if (result.text != unit_.Text())
+            newText = result.text;
+        return true;
     }
 
     // One warning a line and class, however often the line names it.
@@ -268,85 +243,60 @@ private:
         }
     }
 
-    void WarnAboutUnit(const UnitFiles& files, const UnitReplacement& result)
+    void WarnAboutUnit(const UnitReplacement& result)
     {
-        WarnOfUses(files.unit, result.remainingUses);
+        WarnOfUses(unit_.FileName(), result.remainingUses);
         // A C++Builder form's code is in the .cpp beside its header.
         std::vector<ClassUse> sourceUses;
-        std::string source;
-        if (!files.source.empty() && ReadWholeFile(files.source, source).ok()) {
+        if (!unit_.SourceText().empty()) {
             std::vector<std::string> classes;
             for (const UnitReference& ref : result.mayBeUnneeded)
                 classes.push_back(ref.forClass);
             for (const ClassUse& use : result.remainingUses)
                 classes.push_back(use.className);
-            sourceUses = ClassUsesIn(source, files.language, classes);
+            sourceUses = ClassUsesIn(unit_.SourceText(), unit_.Language(), classes);
         }
-        WarnOfUses(files.source, sourceUses);
+        WarnOfUses(unit_.SourceFileName(), sourceUses);
         for (const UnitReference& ref : result.mayBeUnneeded) {
             const bool usedInSource = std::any_of(sourceUses.begin(), sourceUses.end(),
                                                   [&](const ClassUse& use) { return SameIgnoringCase(use.className, ref.forClass); });
             if (usedInSource)
                 continue;
             if (ref.unit.empty())
-                Warn(files.unit, 0, "the form holds no " + ref.forClass + " any more; the unit that declares it may no longer be needed");
+                Warn(unit_.FileName(), 0, "the form holds no " + ref.forClass + " any more; the unit that declares it may no longer be needed");
             else
-                Warn(files.unit, ref.line, ref.unit + " may no longer be needed: the form holds no " + ref.forClass + " any more");
+                Warn(unit_.FileName(), ref.line, ref.unit + " may no longer be needed: the form holds no " + ref.forClass + " any more");
         }
     }
 
-    // The form, then its unit; when the unit can not be saved, the form's
-    // previous text is put back, so that the two stay as they were.
-    void Save(const std::optional<UnitWork>& unit)
+    // The form and, when it changes, its unit: both or neither.
+    void Save(const std::optional<std::string>& unitText)
     {
-        std::optional<SaveLock> unitLock;
-        std::string formBefore;
-        try {
-            if (unit) {
-                unitLock.emplace(unit->path);
-                if (StampOf(unit->path) != unit->stamp)
-                    throw FileError("was changed by another program while it was read; the form and its unit were left as they were");
-                if (!ReadWholeFile(fileName_, formBefore).ok())
-                    throw FileError("its form " + fileName_ + " can not be read again; the form and its unit were left as they were");
-            }
-        } catch (const FileError& e) {
-            Fail(SaveFailedLine(unit->path, e));
+        if (unitText) {
+            std::string lines;
+            if (unit_.SaveWith(form_, *unitText, lines))
+                report_.err += lines;
+            else
+                Fail(std::move(lines));
             return;
         }
-        SaveNotes notes;
         try {
+            SaveNotes notes;
             form_.Save(fileName_, &notes);
+            report_.err += SaveNoteLines(fileName_, notes);
         } catch (const BinarySaveError& e) {
             Fail(std::string("tessel-cli: ") + e.what() + "\n");
-            return;
         } catch (const FileError& e) {
             Fail(SaveFailedLine(fileName_, e));
-            return;
-        }
-        report_.err += SaveNoteLines(fileName_, notes);
-        if (!unit)
-            return;
-        try {
-            SaveNotes unitNotes;
-            SaveWithBackup(unit->after, unit->path, unit->stamp, &unitNotes);
-            report_.err += SaveNoteLines(unit->path, unitNotes);
-        } catch (const FileError& e) {
-            std::string message = SaveFailedLine(unit->path, e);
-            try {
-                SaveWithBackup(formBefore, fileName_, form_.Stamp());
-                message += "tessel-cli: " + fileName_ + ": put back as it was, as its unit could not be saved\n";
-            } catch (const FileError& back) {
-                message += "tessel-cli: " + fileName_ + ": replaced, but its unit could not be saved, and putting the form back failed: "
-                           + back.what() + "; its previous text is in " + BackupName(fileName_) + "\n";
-            }
-            Fail(message);
         }
     }
 
     const std::string& fileName_;
+    const std::string shown_;  // as messages print it
     const ReplaceRequest& request_;
     const PropertyCensus* census_;
     FormDocument form_;
+    FormUnit unit_;
     ReplaceReport report_;
 };
 
@@ -378,7 +328,7 @@ ReplaceReport RunReplaceJob(const std::string& fileName, const ReplaceRequest& r
     } catch (const std::bad_alloc&) {
         ReplaceReport report;
         report.outcome = ReplaceReport::Outcome::Failed;
-        report.err = "tessel-cli: " + fileName + ": out of memory; the file was not changed.\n";
+        report.err = "tessel-cli: " + QuotedPath(fileName) + ": out of memory; the file was not changed.\n";
         return report;
     }
 }
