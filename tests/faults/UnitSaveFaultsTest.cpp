@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 namespace {
 
 const std::string TheForm = "object Form1: TForm1\r\n  object Panel1: TPanel\r\n  end\r\nend\r\n";
@@ -16,8 +19,16 @@ const std::string TheUnit = "type\r\n  TForm1 = class(TForm)\r\n    Panel1: TPan
 
 TEST(UnitSaveFaults, NeitherFileChangesWhenOneCanNotBeSaved)
 {
+    // Every command that changes a form's unit saves the two this way.
+    const std::vector<std::vector<std::string>> commands = {
+        {"clear", "FORM", "2", "-o", "FORM"},
+        {"clear", "FORM", "--class", "TPanel"},
+        {"replace", "FORM", "--class", "TPanel", "--to", "TGroupBox"},
+    };
+    for (const std::vector<std::string>& command : commands)
     for (const bool formRefuses : {true, false}) {
-        SCOPED_TRACE(formRefuses ? "the form refuses: the unit saved first is put back" : "the unit refuses");
+        SCOPED_TRACE(command[0] + " " + command[2] + (formRefuses ? ": the form refuses: the unit saved first is put back"
+                                                                  : ": the unit refuses"));
         TempDir dir;
         const std::string form = dir.Write("Unit1.dfm", TheForm);
         const std::string unit = dir.Write("Unit1.pas", TheUnit);
@@ -25,7 +36,10 @@ TEST(UnitSaveFaults, NeitherFileChangesWhenOneCanNotBeSaved)
         const Locked locked(formRefuses ? form : unit);
         if (!locked.failure().empty())
             GTEST_SKIP() << locked.failure();
-        const CliRun run = RunTool({"clear", form, "2", "-o", form});
+        std::vector<std::string> args = command;
+        for (std::string& arg : args)
+            arg = arg == "FORM" ? form : arg;
+        const CliRun run = RunTool(args);
         EXPECT_EQ(run.status, 1);
         EXPECT_EQ(run.err.rfind("tessel-cli: " + (formRefuses ? form : unit) + ": ", 0), 0u) << run.err;
         EXPECT_EQ(ReadAll(form), TheForm);

@@ -128,6 +128,52 @@ TEST(ReplaceCli, DiffChangesNothingAndPatchAppliesIt)
                                    "    Default = True", "  end", "  object Keep: TButton", "    Default = True", "  end", "end"}));
     EXPECT_TRUE(Contains(ReadAll(dir.Path("Unit1.pas")), "BitBtn1, Keep: TButton;"));
 }
+
+// The diff shows what the save writes, line breaks included: patch makes of
+// an LF form what the save makes of it, and the warning names the breaks
+// written, as chosen or as an .editorconfig says.
+TEST(ReplaceCli, DiffAndWarningFollowTheLineBreaksTheSaveWrites)
+{
+    const std::string lfForm = "object Form1: TForm1\n  object B: TBitBtn\n    Kind = bkOK\n    Left = 1\n  end\nend";
+    const std::vector<std::string> rules = {"--class", "TBitBtn", "--to", "TButton", "--drop-property", "Kind"};
+    TempDir dir;
+    const std::string form = dir.Write("F.dfm", lfForm);
+    const CliRun diff = RunTool(Args({"replace", form, "--diff"}, rules));
+    ASSERT_EQ(diff.status, CliOk) << diff.err;
+    EXPECT_TRUE(Contains(diff.err, "F.dfm: warning: saving would also change its line breaks to CR LF\n")) << diff.err;
+    const std::string copy = dir.Write("copy", lfForm);
+    ASSERT_EQ(std::system(("patch -s " + copy + " " + dir.Write("form.diff", diff.out)).c_str()), 0) << diff.out;
+    ASSERT_EQ(RunTool(Args({"replace", form}, rules)).status, CliOk);
+    EXPECT_EQ(ReadAll(copy), ReadAll(form));
+    EXPECT_EQ(ReadAll(form), Form({"object Form1: TForm1", "  object B: TButton", "    Left = 1", "  end", "end"}));
+
+    dir.Write("F.dfm", lfForm);
+    const CliRun kept = RunTool(Args({"replace", form, "--line-breaks", "keep"}, rules));
+    EXPECT_FALSE(Contains(kept.err, "line breaks")) << kept.err;
+    EXPECT_EQ(ReadAll(form), "object Form1: TForm1\n  object B: TButton\n    Left = 1\n  end\nend");
+
+    dir.Write(".editorconfig", "root = true\n[*.dfm]\nend_of_line = lf\n");
+    dir.Write("F.dfm", Form({"object Form1: TForm1", "  object B: TBitBtn", "  end", "end"}));
+    const CliRun lf = RunTool(Args({"replace", form}, rules));
+    EXPECT_TRUE(Contains(lf.err, "F.dfm: warning: saving changed its line breaks to LF\n")) << lf.err;
+    EXPECT_EQ(ReadAll(form), "object Form1: TForm1\n  object B: TButton\n  end\nend\n");
+}
+
+// Names as clear prints them, and a file that holds no form named as failed.
+TEST(ReplaceCli, OddNamesAreQuotedAndAFileWithNoFormFails)
+{
+    TempDir dir;
+    const std::string odd = dir.Write("x.dfm\nfake.dfm", Form1);
+    const std::string none = dir.Write("none.dfm", "no form here\r\n");
+    const CliRun run = RunTool(Args({"replace", odd, none, "--dry-run"}, BitBtnRules));
+    EXPECT_EQ(run.status, CliFailed);
+    const std::string quoted = "\"" + dir.Path("x.dfm\\nfake.dfm") + "\"";
+    EXPECT_TRUE(Contains(run.out, quoted + ":2: BitBtn1 : TBitBtn -> TButton\n")) << run.out;
+    EXPECT_FALSE(Contains(run.out, "\nfake.dfm")) << run.out;
+    EXPECT_TRUE(Contains(run.err, none + " holds no form")) << run.err;
+    EXPECT_TRUE(Contains(run.err, "would replace 2 objects in 1 of 2 files; 0 units to update\nfailed: " + none + "\n"))
+        << run.err;
+}
 #endif
 
 const char* const Mapping = R"(<?xml version="1.0" encoding="UTF-8"?>
