@@ -253,6 +253,17 @@ TEST(XmlReaders, SubsetReadsAsPugixmlDoesAndRefusesTheRest)
     }
 }
 
+TEST(ReplaceCli, HelpTellsEveryOptionAndWhatAMappingFileCanNotSay)
+{
+    const CliRun help = RunTool({"--help"});
+    ASSERT_EQ(help.status, CliOk);
+    for (const char* told : {"tessel-cli replace PATH... --class OLD --to NEW", "--name PATTERN", "--rename-property OLD=NEW",
+                             "--drop-property NAME", "--set-property NAME=VALUE", "--map FILE", "--unit NAME", "--form-only",
+                             "--check-properties", "--drop-unknown-properties", "BiDirEnabled is read and not used",
+                             "give --map with --class, --to and --drop-property"})
+        EXPECT_TRUE(Contains(help.out.substr(help.out.find("tessel-cli replace")), told)) << told;
+}
+
 TEST(ReplaceCli, WrongCommandLinesAndMappingFilesAreRefused)
 {
     TempDir dir;
