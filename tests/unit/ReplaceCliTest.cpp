@@ -83,6 +83,25 @@ TEST(ReplaceCli, CppUnitRetypedAndFormOnlyLeavesUnitsAlone)
     EXPECT_FALSE(Contains(run.err, "may no longer be needed")) << "the .cpp still uses TBitBtn";
 }
 
+// A Delphi and a Lazarus form beside one unit are replaced at once, by
+// jobs that run side by side: the second takes the unit up once the first
+// has saved it, and both fields are retyped.
+TEST(ReplaceCli, TwoFormsSharingAUnitBothUpdateIt)
+{
+    TempDir dir;
+    dir.Write("Unit1.dfm", Form({"object Form1: TForm1", "  object BitBtn1: TBitBtn", "  end", "end"}));
+    dir.Write("Unit1.lfm", Form({"object Form1: TForm1", "  object Keep: TBitBtn", "  end", "end"}));
+    dir.Write("Unit1.pas", Unit1);
+    const CliRun run = RunTool({"replace", dir.Path(""), "--class", "TBitBtn", "--to", "TButton"});
+    ASSERT_EQ(run.status, CliOk) << run.err;
+    EXPECT_TRUE(Contains(run.err, "replaced 2 objects in 2 of 2 files; 2 units updated\n")) << run.err;
+    const std::string unit = ReadAll(dir.Path("Unit1.pas"));
+    // In the order the jobs came to it.
+    EXPECT_TRUE(Contains(unit, "    Keep: TButton;\r\n    BitBtn1: TButton;\r\n")
+                || Contains(unit, "    BitBtn1: TButton;\r\n    Keep: TButton;\r\n"))
+        << unit;
+}
+
 TEST(ReplaceCli, BinaryFormStaysBinary)
 {
     TempDir dir;
