@@ -83,6 +83,20 @@ TEST(ReplaceCli, CppUnitRetypedAndFormOnlyLeavesUnitsAlone)
     EXPECT_FALSE(Contains(run.err, "may no longer be needed")) << "the .cpp still uses TBitBtn";
 }
 
+TEST(ReplaceCli, NumberedBackupsKeepEveryVersionOfFormAndUnit)
+{
+    TempDir dir;
+    const std::string form = dir.Write("Unit1.dfm", Form1);
+    dir.Write("Unit1.pas", Unit1);
+    dir.Write("Unit1.pas.bak.qel.~1~", "an older unit\r\n");
+    const CliRun run = RunTool(Args({"replace", form, "--backup", "numbered"}, BitBtnRules));
+    ASSERT_EQ(run.status, CliOk) << run.err;
+    EXPECT_EQ(ReadAll(form + ".bak.qel.~1~"), Form1);
+    EXPECT_EQ(ReadAll(dir.Path("Unit1.pas.bak.qel.~1~")), "an older unit\r\n");
+    EXPECT_EQ(ReadAll(dir.Path("Unit1.pas.bak.qel.~2~")), Unit1);
+    EXPECT_FALSE(FileExists(dir.Path("Unit1.pas.bak.qel")));
+}
+
 // A Delphi and a Lazarus form beside one unit are replaced at once, by
 // jobs that run side by side: the second takes the unit up once the first
 // has saved it, and both fields are retyped.
