@@ -204,7 +204,7 @@ private:
         form_.SetBackupStyle(request_.save.backup);
         const bool breaksChange = !form_.IsBinary() && form_.Lines().BreaksChange(breaks);
         if (request_.mode == StripMode::Diff)
-            report_.out = FormEditsDiff(fileName_, form_.Lines(), plan.edits);
+            report_.out = FormEditsDiff(shown_, form_.Lines(), plan.edits, breaks);
         form_.SetLineBreaks(breaks);
         form_.ReplaceText(TextWithEdits(form_.Lines(), plan.edits));
         const TextFormStatus format = form_.CheckSaveFormat();

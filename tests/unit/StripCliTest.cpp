@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 namespace {
 
 using namespace std::string_literals;
@@ -121,6 +123,23 @@ TEST(StripCli, SkipListsAndLineBreaksKept)
              {"strip", form, "--property", "*.Left", "--dry-run", "--diff"}})
         EXPECT_EQ(RunTool(args).status, CliUsage) << args.size();
 }
+
+#ifndef _WIN32
+// Patch makes of an LF form what the save makes of it, CR LF included.
+TEST(StripCli, DiffShowsTheLineBreaksTheSaveWrites)
+{
+    TempDir dir;
+    const std::string lf = "object Form1: TForm1\n  PixelsPerInch = 96\n  Left = 2\nend";
+    const std::string form = dir.Write("Form1.dfm", lf);
+    const CliRun diff = RunTool({"strip", form, "--property", "*.PixelsPerInch", "--diff"});
+    ASSERT_EQ(diff.status, CliOk) << diff.err;
+    const std::string copy = dir.Write("copy", lf);
+    ASSERT_EQ(std::system(("patch -s " + copy + " " + dir.Write("form.diff", diff.out)).c_str()), 0) << diff.out;
+    ASSERT_EQ(RunTool({"strip", form, "--property", "*.PixelsPerInch"}).status, CliOk);
+    EXPECT_EQ(ReadAll(form), "object Form1: TForm1\r\n  Left = 2\r\nend\r\n");
+    EXPECT_EQ(ReadAll(copy), ReadAll(form));
+}
+#endif
 
 TEST(StripCli, BinaryFormStaysBinary)
 {
