@@ -43,7 +43,8 @@ public:
     {
         throw std::runtime_error("the window reported: " + text.toStdString());
     }
-    bool Confirm(QWidget*, const QString&, const QString&) override { return false; }
+    // Clearing the root asks first: the benchmark agrees.
+    bool Confirm(QWidget*, const QString&, const QString&) override { return true; }
     SaveChoice AskToSave(QWidget*, const QString&) override { return SaveChoice::Discard; }
     std::optional<QString> AskText(QWidget*, const QString&, const QString&, const QString&) override
     {

@@ -146,6 +146,9 @@ public:
     void ReplaceText(std::string text);
 
     bool CanUndo() const { return position_ > 0; }
+    // How many of the edits are in effect: each edit, undo and redo moves it
+    // by one, so a viewer can keep what it knows of each edit by its number.
+    std::size_t StepsInEffect() const { return position_; }
     bool CanRedo() const { return position_ < steps_.size(); }
     void Undo();
     void Redo();

@@ -19,3 +19,22 @@ void SaveWindowGeometry(const QByteArray& geometry);
 // The folder of the last form opened.
 QString LoadLastFolder();
 void SaveLastFolder(const QString& folder);
+
+// The size of a pane the user set by dragging a splitter, in pixels: the
+// outline's width, the warnings' height. Fallback until the user drags one.
+int LoadPaneSize(const QString& pane, int fallback);
+void SavePaneSize(const QString& pane, int size);
+
+// The code page a form is read in when it states none and is no UTF-8, by
+// its Windows number; GB18030 (54936) until the user chooses another.
+int LoadFallbackCodePage();
+void SaveFallbackCodePage(int codePage);
+
+// How a save ends lines: true keeps each line's own break, false writes
+// CR LF after every line (the form designer's layout).
+bool LoadKeepLineBreaks();
+void SaveKeepLineBreaks(bool keep);
+
+// True keeps every earlier version as a numbered backup; false keeps one.
+bool LoadNumberedBackups();
+void SaveNumberedBackups(bool numbered);

@@ -1,7 +1,8 @@
 // The main window: the outline on the left, the form file's text on the
-// right, the warnings of the last Clear It under it, and the Open, Clear It
-// and Save buttons below. The form itself is a FormDocument, which the
-// window observes.
+// right, the warnings of the clears in effect under it (the three panes
+// divided by splitters the window remembers), the Open, Clear It and Save
+// buttons below, and the status bar with the code page the text is read in.
+// The form itself is a FormDocument, which the window observes.
 #pragma once
 
 #include "FormDocument.h"
@@ -11,6 +12,7 @@
 #include <QWidget>
 
 #include <cstddef>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -19,8 +21,13 @@
 class Desktop;
 class OutlineModel;
 class OutlineView;
+class ElidedLabel;
 class QAction;
 class QCheckBox;
+class QComboBox;
+class QLabel;
+class QSplitter;
+class QTimer;
 class QDragEnterEvent;
 class QDropEvent;
 class QPoint;
@@ -52,6 +59,9 @@ public:
     const UnitSteps& Unit() const { return unit; }
     const ::LineList& Lines() const { return document.Lines(); }
     std::size_t CountedLines() const { return document.Lines().size(); }
+    // Every warning of the clears in effect, one a line, as the list shows
+    // them (the list itself shows the first thousand).
+    QStringList WarningLines() const;
 
 protected:
     // Unsaved clears are not dropped without asking.
@@ -71,12 +81,20 @@ private slots:
     void edFilterChange(const QString& text);
     void BitBtn1Click();
     void BitBtn2Click();
+    void SaveInPlaceClick();
+    void SaveAsClick();
     void UndoClick();
     void RedoClick();
     void FindClick();
     void FindNextClick();
     void GoToLineClick();
     void Rich1MouseDown();
+    void Rich1DoubleClick(std::size_t line);
+    void cbCodePageChange(int index);
+    void lstWarningsContextMenu(const QPoint& position);
+    void CopyWarningsClick();
+    void SaveWarningsClick();
+    void ApplyFilter();
     void lstWarningsClick(QListWidgetItem* item);
     void chkKeepPlaceClick(bool checked);
     void chkSaveAsTextClick(bool checked);
@@ -94,6 +112,10 @@ private:
     // Asks about unsaved changes first; false when the user cancelled.
     bool OpenChosen(const std::string& fileName);
     void LoadDfm(const std::string& fileName);
+    // What follows a form's arrival: the focus on its root entry, unmarked.
+    void FormOpened();
+    // Reads the text in the code page it states, or the user's.
+    void ChooseTextEncoding();
     void ShowLoadFailure(const std::string& fileName, const LoadStatus& status);
     // Marks the own lines of the chosen entries: the selected ones, or the
     // current one. Force marks again what is marked already.
@@ -106,17 +128,32 @@ private:
     void UpdateStatus();
     void FindFrom(std::size_t position);
     void PlaceViewAt(std::size_t header);
-    void ShowWarnings(const std::vector<RemovalWarning>& warnings, const std::vector<UnitWarning>& unitWarnings = {});
+    // The warnings of the edit just made, kept with it so that the list
+    // follows undo and redo.
+    void KeepWarnings(std::vector<RemovalWarning> warnings, std::vector<UnitWarning> unitWarnings);
+    // Shows the warnings of the edits in effect.
+    void ShowWarnings();
+    QString WarningLine(const RemovalWarning& warning) const;
+    QString WarningLine(const UnitWarning& warning) const;
+    // Asks before the form object itself is cleared; true to go on.
+    bool ConfirmRootClear();
+    // The caret at Line, framed as the current line, brought into view.
+    void ShowLine(std::size_t line);
     // Whether the form or its unit holds changes not saved.
     bool HasUnsavedChanges() const { return document.IsModified() || unit.IsModified(); }
     // Saves the form over its own file with the unit; false when the user
     // kept a file another program changed.
     bool SaveWithUnit();
-    // True when the form was saved; false when the user cancelled or it failed.
+    // Through the save dialog, preset to the form's full name; then the
+    // saved message and the file manager. True when the form was saved;
+    // false when the user cancelled or it failed.
     bool SaveForm();
+    // Over the form's own file, without a dialog; the status bar says so.
+    bool SaveInPlace();
     bool SaveOver(const std::string& fileName, SaveNotes& notes);
     bool ConfirmOverwrite(const std::string& fileName);
     void ReportSaved(const std::string& fileName, const SaveNotes& notes);
+    void ReportSavedInPlace(const std::string& fileName, const SaveNotes& notes);
     bool FormCloseQuery();
     void UpdateTitle();
     // Runs a command; an error that leaves it is shown, and the window goes on.
@@ -124,7 +161,16 @@ private:
     void ShowException(const char* message);
 
     QLineEdit* edFilter = nullptr;
+    QTimer* filterTimer = nullptr;
     QStatusBar* StatusBar1 = nullptr;
+    ElidedLabel* lblFile = nullptr;
+    QLabel* lblCounts = nullptr;
+    QLabel* lblBinary = nullptr;
+    QLabel* lblUnit = nullptr;
+    QComboBox* cbCodePage = nullptr;
+    QSplitter* splPanes = nullptr;
+    QSplitter* splText = nullptr;
+    QMenu* warningsMenu = nullptr;
     QMenu* outlineMenu = nullptr;
     QAction* actSelectClass = nullptr;
     QAction* actSelectChildren = nullptr;
@@ -153,6 +199,15 @@ private:
     QModelIndex MenuEntry;
     std::size_t ClearedObjects = 0;
     QString LastSearch;
+    // While set, a change of the outline's current entry marks nothing.
+    bool QuietChoice = false;
+
+    // The warnings of each edit, by the number of edits in effect after it.
+    struct EditWarnings {
+        std::vector<RemovalWarning> form;
+        std::vector<UnitWarning> unit;
+    };
+    std::map<std::size_t, EditWarnings> WarningsOfEdits;
 
     std::shared_ptr<Desktop> desktop;
 };

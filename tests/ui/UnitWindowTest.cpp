@@ -5,6 +5,7 @@
 #include "WindowUnderTest.h"
 
 #include <QCheckBox>
+#include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 #include <QStatusBar>
@@ -81,11 +82,12 @@ void UnitWindowTest::clearTakesTheFieldUndoAndRedoTakeItAlong()
 {
     Open(form_);
     auto* status = form->findChild<QStatusBar*>(QStringLiteral("StatusBar1"));
-    QVERIFY(status->currentMessage().endsWith(QStringLiteral("   unit: Unit1.pas")));
+    auto* unitField = form->findChild<QLabel*>(QStringLiteral("lblUnit"));
+    QCOMPARE(unitField->text(), QStringLiteral("unit: Unit1.pas"));
     ClearPanel();
     QCOMPARE(form->Unit().Text(), WithoutPanel);
     QVERIFY(form->windowTitle().startsWith(QStringLiteral("Unit1.dfm*")));
-    QVERIFY(status->currentMessage().endsWith(QStringLiteral("   unit: Unit1.pas*")));
+    QCOMPARE(unitField->text(), QStringLiteral("unit: Unit1.pas*"));
 
     // The unit's warning names its file and line; a click opens nothing.
     auto* warnings = form->findChild<QListWidget*>(QStringLiteral("lstWarnings"));
