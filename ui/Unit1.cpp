@@ -53,10 +53,13 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
+#include <QProgressDialog>
 #include <QScopedValueRollback>
 
 #include <algorithm>
+#include <chrono>
 #include <exception>
+#include <future>
 #include <map>
 #include <new>
 #include <stdexcept>
@@ -752,7 +755,19 @@ void TForm1::BitBtn1Click()
         const UnitPlan plan = updateUnit ? unit.Plan(document, MarkedHeaders) : UnitPlan();
         // Outer objects first: each one's children end up in the nearest
         // surviving ancestor, and with their places added up.
-        const RemovalResult removal = document.Remove(MarkedHeaders, options);
+        bool cancelled = false;
+        const RemovalResult removal = RemoveWithProgress(options, cancelled);
+        if (cancelled) {
+            // All or nothing: what was done is taken back, as an undo would,
+            // with the unit's step beside it.
+            if (!removal.changes.empty()) {
+                unit.Record(updateUnit ? &plan : nullptr);
+                unit.Undo();
+                document.Undo();
+            }
+            StatusBar1->showMessage(QStringLiteral("Clear It cancelled; the form is as it was"));
+            return;
+        }
         if (!removal.cleared.ok())
             throw std::runtime_error(ClearFailureMessage(removal.cleared));
         if (!removal.changes.empty()) {
@@ -766,6 +781,49 @@ void TForm1::BitBtn1Click()
         MarksShown = false;
         UpdateButtons();
     });
+}
+
+RemovalResult TForm1::RemoveWithProgress(const RemovalOptions& options, bool& cancelled)
+{
+    // The removal runs on a thread of its own while this one repaints the
+    // window and offers Cancel; meanwhile the window does not observe the
+    // document, and the text, which the removal changes, is not painted.
+    document.RemoveObserver(this);
+    Rich1->setUpdatesEnabled(false);
+    const std::vector<std::size_t> headers = MarkedHeaders;
+    std::future<RemovalResult> work = std::async(std::launch::async, [this, &headers, &options] {
+        return document.Remove(headers, options);
+    });
+    if (work.wait_for(std::chrono::milliseconds(ProgressAfterMs / 4)) != std::future_status::ready) {
+        QProgressDialog progress(QStringLiteral("Clearing %1 objects…").arg(headers.size()), QStringLiteral("Cancel"), 0, 0, this);
+        progress.setObjectName(QStringLiteral("clearProgress"));
+        progress.setWindowModality(Qt::WindowModal);
+        progress.setMinimumDuration(ProgressAfterMs - ProgressAfterMs / 4);
+        progress.setValue(0);
+        while (work.wait_for(std::chrono::milliseconds(15)) != std::future_status::ready) {
+            QApplication::processEvents(QEventLoop::AllEvents, 15);
+            cancelled = cancelled || progress.wasCanceled();
+        }
+    }
+    std::optional<RemovalResult> removal;
+    std::exception_ptr failure;
+    try {
+        removal = work.get();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    Rich1->setUpdatesEnabled(true);
+    document.AddObserver(this);
+    if (failure)
+        std::rethrow_exception(failure);
+    // What the document told its observers meanwhile.
+    if (!removal->changes.empty()) {
+        std::vector<std::size_t> changed = removal->cleared.lines;
+        changed.insert(changed.end(), removal->changedLines.begin(), removal->changedLines.end());
+        LinesChanged(changed, ChangeCause::Edit);
+    }
+    DocumentStateChanged();
+    return std::move(*removal);
 }
 
 bool TForm1::ConfirmRootClear()

@@ -11,6 +11,7 @@
 #include <QModelIndex>
 #include <QWidget>
 
+#include <algorithm>
 #include <cstddef>
 #include <map>
 #include <memory>
@@ -58,6 +59,8 @@ public:
     // The unit beside the form, in step with the document's edits.
     const UnitSteps& Unit() const { return unit; }
     const ::LineList& Lines() const { return document.Lines(); }
+    // How long a clear runs before it shows its progress and Cancel.
+    void SetProgressDelay(int ms) { ProgressAfterMs = std::max(ms, 0); }
     std::size_t CountedLines() const { return document.Lines().size(); }
     // Every warning of the clears in effect, one a line, as the list shows
     // them (the list itself shows the first thousand).
@@ -135,6 +138,10 @@ private:
     void ShowWarnings();
     QString WarningLine(const RemovalWarning& warning) const;
     QString WarningLine(const UnitWarning& warning) const;
+    // Removes the marked objects, with a progress window and Cancel when it
+    // takes longer than ProgressAfterMs. Cancelled is set when the user
+    // cancelled; the removal is then complete, to be taken back.
+    RemovalResult RemoveWithProgress(const RemovalOptions& options, bool& cancelled);
     // Asks before the form object itself is cleared; true to go on.
     bool ConfirmRootClear();
     // The caret at Line, framed as the current line, brought into view.
@@ -199,6 +206,7 @@ private:
     QModelIndex MenuEntry;
     std::size_t ClearedObjects = 0;
     QString LastSearch;
+    int ProgressAfterMs = 1000;
     // While set, a change of the outline's current entry marks nothing.
     bool QuietChoice = false;
 

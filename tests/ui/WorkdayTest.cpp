@@ -16,6 +16,8 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
+#include <QProgressDialog>
+#include <QTimer>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QtTest>
@@ -76,6 +78,7 @@ private slots:
     void ctrlQAndCtrlWCloseTheWindowAskingFirst();
     void aFileThatHoldsNoFormIsNamed();
     void selectChildrenScrollsToTheFirstChild();
+    void aLongClearShowsItsProgressAndCancelLeavesTheForm();
 
 private:
     QString StatusFile() const { return form->findChild<ElidedLabel*>(QStringLiteral("lblFile"))->text(); }
@@ -417,6 +420,38 @@ void WorkdayTest::selectChildrenScrollsToTheFirstChild()
     form->findChild<QAction*>(QStringLiteral("actSelectChildren"))->trigger();
     form->findChild<QMenu*>(QStringLiteral("outlineMenu"))->hide();
     QVERIFY(tree->viewport()->rect().intersects(tree->visualRect(EntryAtLine(403))));
+}
+
+// A clear that takes its time shows a progress window whose Cancel leaves
+// the form as it was; the window is painted meanwhile.
+void WorkdayTest::aLongClearShowsItsProgressAndCancelLeavesTheForm()
+{
+    std::string text = "object Form1: TForm1\r\n";
+    for (int i = 0; i < 40000; ++i)
+        text += "  object B" + std::to_string(i) + ": TButton\r\n    Left = 1\r\n  end\r\n";
+    text += "end\r\n";
+    Open(Write("many.dfm", text));
+    form->SetProgressDelay(0);
+    emit tree->customContextMenuRequested(tree->visualRect(EntryAtLine(2)).center());
+    form->findChild<QAction*>(QStringLiteral("actSelectClass"))->trigger();
+    form->findChild<QMenu*>(QStringLiteral("outlineMenu"))->hide();
+    bool shown = false;
+    QTimer cancel;
+    connect(&cancel, &QTimer::timeout, this, [&] {
+        if (auto* progress = form->findChild<QProgressDialog*>(QStringLiteral("clearProgress")); progress && progress->isVisible()) {
+            shown = true;
+            QTest::keyClick(progress, Qt::Key_Escape);
+        }
+    });
+    cancel.start(1);
+    QTest::mouseClick(form->findChild<QPushButton*>(QStringLiteral("BitBtn1")), Qt::LeftButton);
+    cancel.stop();
+    if (!shown)
+        QSKIP("the clear was over before its progress window could show");
+    QCOMPARE(std::string(rich->Text()), text);
+    QVERIFY(!form->windowTitle().contains(QLatin1Char('*')));
+    QCOMPARE(form->findChild<QStatusBar*>(QStringLiteral("StatusBar1"))->currentMessage(),
+             QStringLiteral("Clear It cancelled; the form is as it was"));
 }
 
 QTEST_MAIN(WorkdayTest)
