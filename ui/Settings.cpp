@@ -37,8 +37,8 @@ void SavePaneSize(const QString& pane, int size) { Keep(QStringLiteral("panes/")
 int LoadFallbackCodePage() { return Load(QStringLiteral("fallbackCodePage"), 54936).toInt(); }
 void SaveFallbackCodePage(int codePage) { Keep(QStringLiteral("fallbackCodePage"), codePage); }
 
-bool LoadKeepLineBreaks() { return Load(QStringLiteral("keepLineBreaks"), false).toBool(); }
-void SaveKeepLineBreaks(bool keep) { Keep(QStringLiteral("keepLineBreaks"), keep); }
+QString LoadLineBreaks() { return Load(QStringLiteral("lineBreaks"), QString()).toString(); }
+void SaveLineBreaks(const QString& lineBreaks) { Keep(QStringLiteral("lineBreaks"), lineBreaks); }
 
 bool LoadNumberedBackups() { return Load(QStringLiteral("numberedBackups"), false).toBool(); }
 void SaveNumberedBackups(bool numbered) { Keep(QStringLiteral("numberedBackups"), numbered); }

@@ -30,10 +30,11 @@ void SavePaneSize(const QString& pane, int size);
 int LoadFallbackCodePage();
 void SaveFallbackCodePage(int codePage);
 
-// How a save ends lines: true keeps each line's own break, false writes
-// CR LF after every line (the form designer's layout).
-bool LoadKeepLineBreaks();
-void SaveKeepLineBreaks(bool keep);
+// How a save ends lines: "keep" (each line's own break), "crlf" (CR LF
+// after every line, the form designer's layout), or "" for what the
+// .editorconfig files around the form say, else CR LF.
+QString LoadLineBreaks();
+void SaveLineBreaks(const QString& lineBreaks);
 
 // True keeps every earlier version as a numbered backup; false keeps one.
 bool LoadNumberedBackups();

@@ -6,6 +6,7 @@
 #include "ElidedLabel.h"
 #include "FileDiskTools.h"
 #include "FormCodePage.h"
+#include "LineBreakChoice.h"
 #include "FormMessages.h"
 #include "FormUnitSave.h"
 #include "Marking.h"
@@ -21,7 +22,9 @@
 #include "UnitMessages.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QApplication>
+#include <QToolButton>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
@@ -272,8 +275,40 @@ void TForm1::CreateComponents()
     lblBinary->setObjectName(QStringLiteral("lblBinary"));
     lblUnit = new QLabel(StatusBar1);
     lblUnit->setObjectName(QStringLiteral("lblUnit"));
+    btSaveOptions = new QToolButton(StatusBar1);
+    btSaveOptions->setObjectName(QStringLiteral("btSaveOptions"));
+    btSaveOptions->setToolTip(QStringLiteral("How saving ends lines and keeps earlier versions"));
+    btSaveOptions->setPopupMode(QToolButton::InstantPopup);
+    btSaveOptions->setAutoRaise(true);
+    auto* saveOptions = new QMenu(btSaveOptions);
+    saveOptions->setObjectName(QStringLiteral("saveOptionsMenu"));
+    auto* lineBreaks = new QActionGroup(saveOptions);
+    const auto addChoice = [&](const QString& text, const QString& name, const QString& value) {
+        QAction* action = saveOptions->addAction(text);
+        action->setObjectName(name);
+        action->setData(value);
+        action->setCheckable(true);
+        action->setChecked(LoadLineBreaks() == value);
+        lineBreaks->addAction(action);
+        return action;
+    };
+    actLineBreaksEditorConfig = addChoice(QStringLiteral("Line breaks: as .editorconfig says, else CR LF"),
+                                          QStringLiteral("actLineBreaksEditorConfig"), QString());
+    actLineBreaksKeep = addChoice(QStringLiteral("Line breaks: keep the file's"), QStringLiteral("actLineBreaksKeep"),
+                                  QStringLiteral("keep"));
+    actLineBreaksCrLf = addChoice(QStringLiteral("Line breaks: CR LF"), QStringLiteral("actLineBreaksCrLf"),
+                                  QStringLiteral("crlf"));
+    if (!lineBreaks->checkedAction())
+        actLineBreaksEditorConfig->setChecked(true);
+    saveOptions->addSeparator();
+    actNumberedBackups = saveOptions->addAction(QStringLiteral("Keep every earlier version (numbered backups)"));
+    actNumberedBackups->setObjectName(QStringLiteral("actNumberedBackups"));
+    actNumberedBackups->setCheckable(true);
+    actNumberedBackups->setChecked(LoadNumberedBackups());
+    btSaveOptions->setMenu(saveOptions);
+    connect(saveOptions, &QMenu::triggered, this, &TForm1::SaveOptionsChange);
     StatusBar1->addWidget(lblFile, 1);
-    for (QWidget* field : std::initializer_list<QWidget*>{lblCounts, cbCodePage, lblBinary, lblUnit})
+    for (QWidget* field : std::initializer_list<QWidget*>{lblCounts, cbCodePage, btSaveOptions, lblBinary, lblUnit})
         StatusBar1->addPermanentWidget(field);
 }
 
@@ -396,6 +431,7 @@ void TForm1::DocumentReset()
     MarksShown = false;
     Rich1->ShowLines(&document.Lines());
     ChooseTextEncoding();
+    ApplySaveOptions();
     outline->Show(&document.Outline());
     ClearedObjects = 0;
     WarningsOfEdits.clear();
@@ -412,6 +448,33 @@ void TForm1::ChooseTextEncoding()
     const TextEncoding fallback = static_cast<TextEncoding>(LoadFallbackCodePage());
     const TextEncoding encoding = ChooseEncoding(text, IsAsciiText(text) ? std::nullopt : StatedCodePage(document.Lines()), fallback);
     Rich1->SetEncoding(encoding);
+}
+
+void TForm1::ApplySaveOptions()
+{
+    const QString lineBreaks = actLineBreaksKeep->isChecked()   ? QStringLiteral("keep")
+                               : actLineBreaksCrLf->isChecked() ? QStringLiteral("crlf")
+                                                                : QString();
+    if (document.IsLoaded())
+        document.SetLineBreaks(LineBreaksFor(document.FileName(), LineBreakModeNamed(lineBreaks.toStdString())));
+    document.SetBackupStyle(actNumberedBackups->isChecked() ? BackupStyle::Numbered : BackupStyle::Simple);
+    const LineBreakMode mode = document.LineBreaks();
+    QString text = mode == LineBreakMode::Keep ? QStringLiteral("line breaks kept")
+                   : mode == LineBreakMode::Lf ? QStringLiteral("LF")
+                   : mode == LineBreakMode::Cr ? QStringLiteral("CR")
+                                               : QStringLiteral("CR LF");
+    text += actNumberedBackups->isChecked() ? QStringLiteral(", numbered backups") : QStringLiteral(", one backup");
+    btSaveOptions->setText(text);
+}
+
+void TForm1::SaveOptionsChange()
+{
+    SaveLineBreaks(actLineBreaksKeep->isChecked()   ? QStringLiteral("keep")
+                   : actLineBreaksCrLf->isChecked() ? QStringLiteral("crlf")
+                                                    : QString());
+    SaveNumberedBackups(actNumberedBackups->isChecked());
+    ApplySaveOptions();
+    UpdateButtons();
 }
 
 void TForm1::cbCodePageChange(int index)
@@ -485,6 +548,7 @@ void TForm1::UpdateStatus()
     if (shown >= 0)
         cbCodePage->setCurrentIndex(shown);
     cbCodePage->setVisible(loaded);
+    btSaveOptions->setVisible(loaded);
     lblBinary->setVisible(loaded && document.IsBinary());
     lblUnit->setText(unit.Found() ? QStringLiteral("unit: ") + FileNameOnly(unit.FileName())
                                         + (unit.IsModified() ? QStringLiteral("*") : QString())

@@ -29,6 +29,7 @@ class QComboBox;
 class QLabel;
 class QSplitter;
 class QTimer;
+class QToolButton;
 class QDragEnterEvent;
 class QDropEvent;
 class QPoint;
@@ -98,6 +99,7 @@ private slots:
     void CopyWarningsClick();
     void SaveWarningsClick();
     void ApplyFilter();
+    void SaveOptionsChange();
     void lstWarningsClick(QListWidgetItem* item);
     void chkKeepPlaceClick(bool checked);
     void chkSaveAsTextClick(bool checked);
@@ -119,6 +121,8 @@ private:
     void FormOpened();
     // Reads the text in the code page it states, or the user's.
     void ChooseTextEncoding();
+    // Gives the document the line breaks and backups the user chose.
+    void ApplySaveOptions();
     void ShowLoadFailure(const std::string& fileName, const LoadStatus& status);
     // Marks the own lines of the chosen entries: the selected ones, or the
     // current one. Force marks again what is marked already.
@@ -175,6 +179,12 @@ private:
     QLabel* lblBinary = nullptr;
     QLabel* lblUnit = nullptr;
     QComboBox* cbCodePage = nullptr;
+    // How saves end lines and keep earlier versions: a menu in the status bar.
+    QToolButton* btSaveOptions = nullptr;
+    QAction* actLineBreaksEditorConfig = nullptr;
+    QAction* actLineBreaksKeep = nullptr;
+    QAction* actLineBreaksCrLf = nullptr;
+    QAction* actNumberedBackups = nullptr;
     QSplitter* splPanes = nullptr;
     QSplitter* splText = nullptr;
     QMenu* warningsMenu = nullptr;

@@ -18,6 +18,7 @@
 #include <QMenu>
 #include <QProgressDialog>
 #include <QTimer>
+#include <QToolButton>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QtTest>
@@ -79,6 +80,7 @@ private slots:
     void aFileThatHoldsNoFormIsNamed();
     void selectChildrenScrollsToTheFirstChild();
     void aLongClearShowsItsProgressAndCancelLeavesTheForm();
+    void lineBreaksKeptAndNumberedBackupsAreChosenAndRemembered();
 
 private:
     QString StatusFile() const { return form->findChild<ElidedLabel*>(QStringLiteral("lblFile"))->text(); }
@@ -452,6 +454,37 @@ void WorkdayTest::aLongClearShowsItsProgressAndCancelLeavesTheForm()
     QVERIFY(!form->windowTitle().contains(QLatin1Char('*')));
     QCOMPARE(form->findChild<QStatusBar*>(QStringLiteral("StatusBar1"))->currentMessage(),
              QStringLiteral("Clear It cancelled; the form is as it was"));
+}
+
+void WorkdayTest::lineBreaksKeptAndNumberedBackupsAreChosenAndRemembered()
+{
+    std::string text = Panels;
+    for (std::size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at))
+        text.erase(at, 1);  // LF only, as many repositories keep forms
+    const std::string name = Write("lf.dfm", text);
+    auto* options = form->findChild<QToolButton*>(QStringLiteral("btSaveOptions"));
+    Open(name);
+    QCOMPARE(options->text(), QStringLiteral("CR LF, one backup"));
+    form->findChild<QAction*>(QStringLiteral("actLineBreaksKeep"))->trigger();
+    form->findChild<QAction*>(QStringLiteral("actNumberedBackups"))->trigger();
+    QCOMPARE(options->text(), QStringLiteral("line breaks kept, numbered backups"));
+
+    std::vector<std::string> versions{text};
+    for (std::size_t header : {5, 9, 3}) {
+        tree->setCurrentIndex(EntryAtLine(header));
+        QTest::keyClick(tree, Qt::Key_Delete);
+        QTest::keyClick(tree, Qt::Key_S, Qt::ControlModifier);
+        versions.push_back(ReadAll(name));
+        QVERIFY(versions.back().find('\r') == std::string::npos);  // every line keeps its LF
+    }
+    for (unsigned long n = 1; n <= 3; ++n)
+        QCOMPARE(ReadAll(name + ".bak.qel.~" + std::to_string(n) + "~"), versions[n - 1]);
+    QCOMPARE(form->findChild<QStatusBar*>(QStringLiteral("StatusBar1"))->currentMessage(),
+             QStringLiteral("Saved lf.dfm; the previous version is lf.dfm.bak.qel.~3~"));
+
+    form = std::make_unique<TForm1>(desktop);
+    QVERIFY(form->findChild<QAction*>(QStringLiteral("actLineBreaksKeep"))->isChecked());
+    QVERIFY(form->findChild<QAction*>(QStringLiteral("actNumberedBackups"))->isChecked());
 }
 
 QTEST_MAIN(WorkdayTest)
