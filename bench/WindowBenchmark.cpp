@@ -51,6 +51,7 @@ public:
         return std::nullopt;
     }
     bool ShowInFileManager(const std::string&) override { return true; }
+    bool RunDialog(QDialog&) override { return false; }
 };
 
 double PeakResidentMb()

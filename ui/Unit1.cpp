@@ -7,6 +7,9 @@
 #include "FileDiskTools.h"
 #include "FormCodePage.h"
 #include "LineBreakChoice.h"
+#include "ReplaceClassDialog.h"
+#include "UnitClassReplacement.h"
+#include "UnitFile.h"
 #include "FormMessages.h"
 #include "FormUnitSave.h"
 #include "Marking.h"
@@ -209,6 +212,9 @@ void TForm1::CreateComponents()
     actSelectClass->setObjectName(QStringLiteral("actSelectClass"));
     actSelectChildren = outlineMenu->addAction(QStringLiteral("Select children"));
     actSelectChildren->setObjectName(QStringLiteral("actSelectChildren"));
+    outlineMenu->addSeparator();
+    actReplaceClass = outlineMenu->addAction(QStringLiteral("Replace class…"));
+    actReplaceClass->setObjectName(QStringLiteral("actReplaceClass"));
     outline = new OutlineModel(this);
     Tree1->setModel(outline);
     Tree1->header()->setStretchLastSection(false);
@@ -364,6 +370,7 @@ void TForm1::Connect()
     connect(Tree1, &QWidget::customContextMenuRequested, this, &TForm1::Tree1ContextMenu);
     connect(actSelectClass, &QAction::triggered, this, &TForm1::SelectClassClick);
     connect(actSelectChildren, &QAction::triggered, this, &TForm1::SelectChildrenClick);
+    connect(actReplaceClass, &QAction::triggered, this, &TForm1::ReplaceClassClick);
     connect(edFilter, &QLineEdit::textChanged, this, &TForm1::edFilterChange);
     connect(BitBtn1, &QPushButton::clicked, this, &TForm1::BitBtn1Click);
     connect(BitBtn2, &QPushButton::clicked, this, &TForm1::BitBtn2Click);
@@ -485,6 +492,23 @@ void TForm1::cbCodePageChange(int index)
     SaveFallbackCodePage(static_cast<int>(encoding));
     Rich1->SetEncoding(encoding);
     UpdateStatus();
+}
+
+// A class replacement, or its undo or redo: the lines and the outline were
+// made anew. The unit's steps and the warnings of the edits stay; the
+// colours and the choice go.
+void TForm1::TextReplaced(ChangeCause)
+{
+    const TextEncoding encoding = Rich1->Encoding();
+    MarkedHeaders.clear();
+    MarksShown = false;
+    Rich1->ShowLines(&document.Lines());
+    Rich1->SetEncoding(encoding);
+    outline->Show(&document.Outline());
+    // The objects cleared before are blank lines now, no entries.
+    ClearedObjects = 0;
+    if (!edFilter->text().isEmpty())
+        ApplyFilter();
 }
 
 void TForm1::LinesChanged(const std::vector<std::size_t>& lines, ChangeCause cause)
@@ -731,6 +755,7 @@ void TForm1::Tree1ContextMenu(const QPoint& position)
     // The class's bytes, compared as tessel-cli's --class compares them.
     actSelectClass->setData(QByteArray(type.data(), static_cast<qsizetype>(type.size())));
     actSelectChildren->setEnabled(outline->rowCount(MenuEntry) > 0);
+    actReplaceClass->setEnabled(!outline->IsCleared(OutlineModel::EntryOf(MenuEntry)));
     outlineMenu->popup(Tree1->viewport()->mapToGlobal(position));
 }
 
@@ -890,6 +915,159 @@ RemovalResult TForm1::RemoveWithProgress(const RemovalOptions& options, bool& ca
     return std::move(*removal);
 }
 
+std::vector<std::size_t> TForm1::MenuObjects() const
+{
+    std::vector<std::size_t> headers;
+    if (!MenuEntry.isValid())
+        return headers;
+    const bool onChosen = Tree1->selectionModel()->isSelected(MenuEntry) || MenuEntry == Tree1->currentIndex();
+    const std::vector<QModelIndex> entries = onChosen ? ChosenEntries() : std::vector<QModelIndex>{MenuEntry};
+    for (const QModelIndex& entry : entries) {
+        if (!outline->IsCleared(OutlineModel::EntryOf(entry)))
+            headers.push_back(HeaderOf(entry));
+    }
+    std::sort(headers.begin(), headers.end());
+    headers.erase(std::unique(headers.begin(), headers.end()), headers.end());
+    return headers;
+}
+
+TForm1::ReplacementWork TForm1::PlanReplacement(const std::vector<std::size_t>& headers, const ReplacementRules& rules) const
+{
+    ReplacementWork work;
+    std::vector<ReplacementTarget> targets;
+    for (std::size_t header : headers)
+        targets.push_back({header, &rules});
+    // A binary form keeps one line for each: it is saved as a stream again.
+    work.form = PlanClassReplacement(document.Lines(), targets, document.IsBinary());
+    if (!work.form.ok() || !unit.Found() || !chkUpdateUnit->isChecked())
+        return work;
+    const MemoryOutline& entries = document.Outline();
+    UnitReplacementRequest request;
+    request.formClass = entries.size() > 0 ? std::string(entries.Class(0)) : std::string();
+    for (const ReplacedObject& object : work.form.objects) {
+        if (!object.name.empty())
+            request.retypes.push_back({object.name, object.newClass});
+        if (std::none_of(request.oldClasses.begin(), request.oldClasses.end(),
+                         [&](const std::string& c) { return SameIgnoringCase(c, object.oldClass); }))
+            request.oldClasses.push_back(object.oldClass);
+    }
+    // A class is gone when no object of it stays unreplaced and uncleared.
+    for (const std::string& old : request.oldClasses) {
+        bool left = false;
+        for (std::size_t e = 0; e < entries.size() && !left; ++e) {
+            const auto entry = static_cast<Outline::Entry>(e);
+            left = SameIgnoringCase(entries.Class(entry), old) && !outline->IsCleared(entry)
+                   && !std::binary_search(headers.begin(), headers.end(), entries.HeaderLine(entry) - 1);
+        }
+        if (!left)
+            request.goneClasses.push_back(old);
+    }
+    const UnitFiles files = FindUnitBeside(document.FileName());
+    const UnitReplacement result = ReplaceClassesInUnit(unit.Text(), files.language, request);
+    const QString unitName = FileNameOnly(unit.FileName());
+    if (!result.classFound) {
+        work.notes << unitName + QStringLiteral(": declares no class ") + DecodeText(request.formClass)
+                          + QStringLiteral("; the unit stays as it is");
+        return work;
+    }
+    UnitPlan plan;
+    plan.classFound = true;
+    plan.text = result.text;
+    work.unit = std::move(plan);
+    for (std::size_t i = 0; i < result.remainingUses.size(); ++i) {
+        const ClassUse& use = result.remainingUses[i];
+        if (i > 0 && use.line == result.remainingUses[i - 1].line && use.className == result.remainingUses[i - 1].className)
+            continue;
+        work.notes << unitName + QStringLiteral(", line %1: ").arg(use.line) + DecodeText(use.className)
+                          + QStringLiteral(" is still named here");
+    }
+    for (const UnitReference& reference : result.mayBeUnneeded) {
+        if (reference.unit.empty())
+            work.notes << unitName + QStringLiteral(": the form holds no ") + DecodeText(reference.forClass)
+                              + QStringLiteral(" any more; the unit that declares it may no longer be needed");
+        else
+            work.notes << unitName + QStringLiteral(", line %1: ").arg(reference.line) + DecodeText(reference.unit)
+                              + QStringLiteral(" may no longer be needed: the form holds no ") + DecodeText(reference.forClass)
+                              + QStringLiteral(" any more");
+    }
+    return work;
+}
+
+QString TForm1::ChangesText(const ReplacementWork& work) const
+{
+    constexpr int ShownChanges = 2000;
+    QStringList lines;
+    const auto shown = [this](std::string_view bytes) { return DecodeText(bytes, Rich1->Encoding()); };
+    int count = 0;
+    for (const LineEdit& edit : work.form.edits) {
+        const QString number = QString::number(edit.line + 1).rightJustified(6);
+        if (count++ < ShownChanges) {
+            lines << number + QStringLiteral(" - ") + shown(document.Lines()[edit.line]);
+            for (const std::string& becomes : edit.becomes)
+                lines << number + QStringLiteral(" + ") + shown(becomes);
+        }
+    }
+    if (count > ShownChanges)
+        lines << QStringLiteral("… and %1 more changed lines").arg(count - ShownChanges);
+    if (work.unit) {
+        const std::size_t retyped = work.form.objects.size();
+        lines << QString() << QStringLiteral("%1 follows: the fields of the %2 objects retyped")
+                                  .arg(FileNameOnly(unit.FileName()))
+                                  .arg(retyped);
+    }
+    for (const QString& note : work.notes)
+        lines << note;
+    return lines.join(QLatin1Char('\n'));
+}
+
+void TForm1::ReplaceClassClick()
+{
+    Handle([this] {
+        const std::vector<std::size_t> headers = MenuObjects();
+        if (headers.empty())
+            return;
+        const MemoryOutline& entries = document.Outline();
+        const std::string_view firstClass = entries.Class(entries.EntryAtLine(headers.front() + 1));
+        const QString chosen = headers.size() == 1
+                                   ? DecodeText(entries.Label(entries.EntryAtLine(headers.front() + 1)))
+                                   : QStringLiteral("%1 objects, the first of class %2").arg(headers.size()).arg(DecodeText(firstClass));
+        ReplaceClassDialog dialog(chosen, Rich1->Encoding(), this);
+        connect(&dialog, &ReplaceClassDialog::rulesChanged, &dialog, [&] {
+            const std::optional<ReplacementRules> rules = dialog.Rules();
+            if (!rules)
+                return;
+            const ReplacementWork work = PlanReplacement(headers, *rules);
+            if (!work.form.ok())
+                dialog.ShowChanges(DecodeText(ReplacementFailure(work.form)), false);
+            else
+                dialog.ShowChanges(ChangesText(work), true);
+        });
+        if (!desktop->RunDialog(dialog))
+            return;
+        const std::optional<ReplacementRules> rules = dialog.Rules();
+        if (!rules)
+            return;
+        ReplacementWork work = PlanReplacement(headers, *rules);
+        if (!work.form.ok())
+            throw std::runtime_error(ReplacementFailure(work.form));
+        if (work.form.edits.empty())
+            return;
+        document.ReplaceText(TextWithEdits(document.Lines(), work.form.edits));
+        unit.Record(work.unit ? &*work.unit : nullptr);
+        KeepWarnings({}, {}, work.notes);
+        DocumentStateChanged();
+        StatusBar1->showMessage(QStringLiteral("Replaced %1 objects with %2").arg(work.form.objects.size()).arg(DecodeText(rules->newClass)));
+    });
+}
+
+std::string TForm1::ReplacementFailure(const ClassReplacement& plan) const
+{
+    const std::string where = document.FileName() + ":" + std::to_string(plan.errorLine) + ": ";
+    if (plan.failure == ClearFailure::LookAlike)
+        return where + "this line looks like a block line but is not written as one; nothing was replaced";
+    return where + "an object to replace has no closing end; nothing was replaced";
+}
+
 bool TForm1::ConfirmRootClear()
 {
     const MemoryOutline& entries = document.Outline();
@@ -1007,13 +1185,13 @@ void TForm1::ShowLine(std::size_t line)
     Rich1->horizontalScrollBar()->setValue(0);
 }
 
-void TForm1::KeepWarnings(std::vector<RemovalWarning> warnings, std::vector<UnitWarning> unitWarnings)
+void TForm1::KeepWarnings(std::vector<RemovalWarning> warnings, std::vector<UnitWarning> unitWarnings, QStringList notes)
 {
     const std::size_t step = document.StepsInEffect();
     // A new edit drops the edits undone, and their warnings with them.
     WarningsOfEdits.erase(WarningsOfEdits.lower_bound(step), WarningsOfEdits.end());
-    if (!warnings.empty() || !unitWarnings.empty())
-        WarningsOfEdits[step] = EditWarnings{std::move(warnings), std::move(unitWarnings)};
+    if (!warnings.empty() || !unitWarnings.empty() || !notes.isEmpty())
+        WarningsOfEdits[step] = EditWarnings{std::move(warnings), std::move(unitWarnings), std::move(notes)};
     ShowWarnings();
 }
 
@@ -1037,6 +1215,7 @@ QStringList TForm1::WarningLines() const
             lines << WarningLine(warning);
         for (const UnitWarning& warning : edit->second.unit)
             lines << WarningLine(warning);
+        lines << edit->second.notes;
     }
     return lines;
 }
@@ -1063,6 +1242,10 @@ void TForm1::ShowWarnings()
                 auto* item = new QListWidgetItem(WarningLine(warning), lstWarnings);
                 item->setData(Qt::UserRole + 1, DecodeText(file) + QStringLiteral(", line %1").arg(warning.line));
             }
+        }
+        for (const QString& note : edit->second.notes) {
+            if (count++ < ShownWarnings)
+                new QListWidgetItem(note, lstWarnings);
         }
     }
     if (count > ShownWarnings)

@@ -5,8 +5,11 @@
 // The form itself is a FormDocument, which the window observes.
 #pragma once
 
+#include "ClassReplacement.h"
 #include "FormDocument.h"
 #include "UnitSteps.h"
+
+#include <QStringList>
 
 #include <QModelIndex>
 #include <QWidget>
@@ -100,6 +103,7 @@ private slots:
     void SaveWarningsClick();
     void ApplyFilter();
     void SaveOptionsChange();
+    void ReplaceClassClick();
     void lstWarningsClick(QListWidgetItem* item);
     void chkKeepPlaceClick(bool checked);
     void chkSaveAsTextClick(bool checked);
@@ -109,6 +113,7 @@ private:
     void DocumentReset() override;
     void LinesChanged(const std::vector<std::size_t>& lines, ChangeCause cause) override;
     void DocumentStateChanged() override;
+    void TextReplaced(ChangeCause cause) override;
 
     void CreateComponents();
     void LayOut();
@@ -137,7 +142,7 @@ private:
     void PlaceViewAt(std::size_t header);
     // The warnings of the edit just made, kept with it so that the list
     // follows undo and redo.
-    void KeepWarnings(std::vector<RemovalWarning> warnings, std::vector<UnitWarning> unitWarnings);
+    void KeepWarnings(std::vector<RemovalWarning> warnings, std::vector<UnitWarning> unitWarnings, QStringList notes = {});
     // Shows the warnings of the edits in effect.
     void ShowWarnings();
     QString WarningLine(const RemovalWarning& warning) const;
@@ -146,6 +151,19 @@ private:
     // takes longer than ProgressAfterMs. Cancelled is set when the user
     // cancelled; the removal is then complete, to be taken back.
     RemovalResult RemoveWithProgress(const RemovalOptions& options, bool& cancelled);
+    // The headers of the objects the outline's menu speaks for: the chosen
+    // ones when it was opened on one of them, else the one it was opened on.
+    std::vector<std::size_t> MenuObjects() const;
+    // The class replacement of Headers by Rules, worked out, and what it
+    // does to the unit when the unit follows.
+    struct ReplacementWork {
+        ClassReplacement form;
+        std::optional<UnitPlan> unit;
+        QStringList notes;
+    };
+    ReplacementWork PlanReplacement(const std::vector<std::size_t>& headers, const ReplacementRules& rules) const;
+    QString ChangesText(const ReplacementWork& work) const;
+    std::string ReplacementFailure(const ClassReplacement& plan) const;
     // Asks before the form object itself is cleared; true to go on.
     bool ConfirmRootClear();
     // The caret at Line, framed as the current line, brought into view.
@@ -191,6 +209,7 @@ private:
     QMenu* outlineMenu = nullptr;
     QAction* actSelectClass = nullptr;
     QAction* actSelectChildren = nullptr;
+    QAction* actReplaceClass = nullptr;
     QFrame* Panel1 = nullptr;
     QFrame* Panel2 = nullptr;
     QFrame* Panel3 = nullptr;
@@ -224,6 +243,7 @@ private:
     struct EditWarnings {
         std::vector<RemovalWarning> form;
         std::vector<UnitWarning> unit;
+        QStringList notes;  // what a class replacement left to the user
     };
     std::map<std::size_t, EditWarnings> WarningsOfEdits;
 
