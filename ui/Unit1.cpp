@@ -265,7 +265,8 @@ void TForm1::CreateComponents()
     StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
     StatusBar1->setSizeGripEnabled(false);
     // The file name takes what room is left and gives way first; the facts
-    // beside it are shown in full.
+    // beside it are shown in full. A message (Say) has the whole bar for a
+    // while.
     lblFile = new ElidedLabel(StatusBar1);
     lblFile->setObjectName(QStringLiteral("lblFile"));
     lblCounts = new QLabel(StatusBar1);
@@ -315,7 +316,7 @@ void TForm1::CreateComponents()
     connect(saveOptions, &QMenu::triggered, this, &TForm1::SaveOptionsChange);
     StatusBar1->addWidget(lblFile, 1);
     for (QWidget* field : std::initializer_list<QWidget*>{lblCounts, cbCodePage, btSaveOptions, lblBinary, lblUnit})
-        StatusBar1->addPermanentWidget(field);
+        StatusBar1->addWidget(field);
 }
 
 void TForm1::LayOut()
@@ -499,6 +500,7 @@ void TForm1::cbCodePageChange(int index)
 // colours and the choice go.
 void TForm1::TextReplaced(ChangeCause)
 {
+    StatusBar1->clearMessage();
     const TextEncoding encoding = Rich1->Encoding();
     MarkedHeaders.clear();
     MarksShown = false;
@@ -511,8 +513,15 @@ void TForm1::TextReplaced(ChangeCause)
         ApplyFilter();
 }
 
+void TForm1::Say(const QString& message)
+{
+    constexpr int ShownMs = 15000;
+    StatusBar1->showMessage(message, ShownMs);
+}
+
 void TForm1::LinesChanged(const std::vector<std::size_t>& lines, ChangeCause cause)
 {
+    StatusBar1->clearMessage();  // what it said was of the text before
     Rich1->LinesChanged(lines);
     UpdateClearedEntries(lines);
     Recolour(lines, cause);
@@ -854,7 +863,7 @@ void TForm1::BitBtn1Click()
                 unit.Undo();
                 document.Undo();
             }
-            StatusBar1->showMessage(QStringLiteral("Clear It cancelled; the form is as it was"));
+            Say(QStringLiteral("Clear It cancelled; the form is as it was"));
             return;
         }
         if (!removal.cleared.ok())
@@ -1056,7 +1065,7 @@ void TForm1::ReplaceClassClick()
         unit.Record(work.unit ? &*work.unit : nullptr);
         KeepWarnings({}, {}, work.notes);
         DocumentStateChanged();
-        StatusBar1->showMessage(QStringLiteral("Replaced %1 objects with %2").arg(work.form.objects.size()).arg(DecodeText(rules->newClass)));
+        Say(QStringLiteral("Replaced %1 objects with %2").arg(work.form.objects.size()).arg(DecodeText(rules->newClass)));
     });
 }
 
@@ -1282,14 +1291,14 @@ void TForm1::SaveWarningsClick()
         const QByteArray text = (WarningLines().join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8();
         if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit())
             throw std::runtime_error(*fileName + " can not be written: " + file.errorString().toStdString());
-        StatusBar1->showMessage(QStringLiteral("Saved the warnings as ") + DecodeText(*fileName));
+        Say(QStringLiteral("Saved the warnings as ") + DecodeText(*fileName));
     });
 }
 
 void TForm1::lstWarningsClick(QListWidgetItem* item)
 {
     if (item->data(Qt::UserRole + 1).isValid()) {
-        StatusBar1->showMessage(QStringLiteral("In the unit: ") + item->data(Qt::UserRole + 1).toString());
+        Say(QStringLiteral("In the unit: ") + item->data(Qt::UserRole + 1).toString());
         return;
     }
     if (!item->data(Qt::UserRole).isValid())
@@ -1444,7 +1453,7 @@ void TForm1::ReportSavedInPlace(const std::string& fileName, const SaveNotes& no
                           .arg(FileNameOnly(fileName), FileNameOnly(LatestBackup(fileName, document.BackupStyleUsed())));
     if (!notes.leftovers.empty())
         message += QStringLiteral("; ") + DecodeText(InterruptedSaveNote(notes.leftovers.front()));
-    StatusBar1->showMessage(message);
+    Say(message);
     // What an interrupted save left is worth more than a line that goes.
     if (!notes.leftovers.empty()) {
         QString leftovers;

@@ -138,6 +138,8 @@ private:
     void UpdateButtons();
     void UpdateClearedEntries(const std::vector<std::size_t>& lines);
     void UpdateStatus();
+    // A message in the status bar, in place of its fields for a while.
+    void Say(const QString& message);
     void FindFrom(std::size_t position);
     void PlaceViewAt(std::size_t header);
     // The warnings of the edit just made, kept with it so that the list
