@@ -441,6 +441,7 @@ void TForm1::DocumentReset()
     ChooseTextEncoding();
     ApplySaveOptions();
     outline->Show(&document.Outline());
+    EntriesHidden.clear();
     ClearedObjects = 0;
     WarningsOfEdits.clear();
     ShowWarnings();
@@ -507,6 +508,7 @@ void TForm1::TextReplaced(ChangeCause)
     Rich1->ShowLines(&document.Lines());
     Rich1->SetEncoding(encoding);
     outline->Show(&document.Outline());
+    EntriesHidden.clear();
     // The objects cleared before are blank lines now, no entries.
     ClearedObjects = 0;
     if (!edFilter->text().isEmpty())
@@ -827,8 +829,15 @@ void TForm1::ApplyFilter()
 {
     filterTimer->stop();
     const std::vector<bool> inSight = EntriesInSight(document.Outline(), edFilter->text().trimmed());
+    // Only the rows whose state changes are told: hiding a row costs the
+    // view far more than finding that it is to be hidden, and a filter
+    // narrowed by a key hides few rows more.
+    EntriesHidden.resize(inSight.size(), false);
     Tree1->setUpdatesEnabled(false);
     for (std::size_t e = 0; e < inSight.size(); ++e) {
+        if (EntriesHidden[e] == !inSight[e])
+            continue;
+        EntriesHidden[e] = !inSight[e];
         const QModelIndex index = outline->IndexOf(static_cast<Outline::Entry>(e));
         Tree1->setRowHidden(index.row(), index.parent(), !inSight[e]);
     }

@@ -238,6 +238,8 @@ private:
     std::size_t ClearedObjects = 0;
     QString LastSearch;
     int ProgressAfterMs = 1000;
+    // The entries the filter hides from the outline's view now.
+    std::vector<bool> EntriesHidden;
     // While set, a change of the outline's current entry marks nothing.
     bool QuietChoice = false;
 
