@@ -145,6 +145,13 @@ public:
     // edits that add or take away lines, which line changes can not say.
     void ReplaceText(std::string text);
 
+    // Makes the outline anew from the lines as they are, as one that a
+    // replaced text gives: for a viewer whose outline lacks an object an
+    // undo brought back (the outline of a replaced text has no entry for an
+    // object cleared before). Observers hear TextReplaced(Cause); no step is
+    // recorded.
+    void OutlineAnew(ChangeCause cause);
+
     bool CanUndo() const { return position_ > 0; }
     // How many of the edits are in effect: each edit, undo and redo moves it
     // by one, so a viewer can keep what it knows of each edit by its number.

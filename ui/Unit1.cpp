@@ -515,6 +515,17 @@ void TForm1::TextReplaced(ChangeCause)
         ApplyFilter();
 }
 
+bool TForm1::LacksEntryOf(const std::vector<std::size_t>& lines) const
+{
+    for (std::size_t line : lines) {
+        const std::string_view text = Trim(document.Lines()[line]);
+        const bool header = text.rfind("object ", 0) == 0 || text.rfind("inherited ", 0) == 0 || text.rfind("inline ", 0) == 0;
+        if (header && document.Outline().EntryAtLine(line + 1) == Outline::NoEntry)
+            return true;
+    }
+    return false;
+}
+
 void TForm1::Say(const QString& message)
 {
     constexpr int ShownMs = 15000;
@@ -524,6 +535,11 @@ void TForm1::Say(const QString& message)
 void TForm1::LinesChanged(const std::vector<std::size_t>& lines, ChangeCause cause)
 {
     StatusBar1->clearMessage();  // what it said was of the text before
+    if (cause != ChangeCause::Edit && LacksEntryOf(lines)) {
+        // An undo brought back an object cleared before a class replacement,
+        // whose outline has no entry for it.
+        QTimer::singleShot(0, this, [this, cause] { Handle([this, cause] { document.OutlineAnew(cause); }); });
+    }
     Rich1->LinesChanged(lines);
     UpdateClearedEntries(lines);
     Recolour(lines, cause);

@@ -138,6 +138,8 @@ private:
     void UpdateButtons();
     void UpdateClearedEntries(const std::vector<std::size_t>& lines);
     void UpdateStatus();
+    // True when one of Lines is an object's header the outline has no entry for.
+    bool LacksEntryOf(const std::vector<std::size_t>& lines) const;
     // A message in the status bar, in place of its fields for a while.
     void Say(const QString& message);
     void FindFrom(std::size_t position);

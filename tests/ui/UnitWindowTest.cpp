@@ -62,6 +62,7 @@ private slots:
     void aUnitChangedOnDiskIsAskedAbout();
     void uncheckedTheUnitStaysAsItIs();
     void replaceClassShowsTheChangesAndTheUnitFollows();
+    void anObjectClearedBeforeAReplacementComesBackToTheOutline();
 
 private:
     void ClearPanel()
@@ -259,6 +260,32 @@ void UnitWindowTest::replaceClassShowsTheChangesAndTheUnitFollows()
     form->findChild<QAction*>(QStringLiteral("actReplaceClass"))->trigger();
     menu->hide();
     QCOMPARE(std::string(rich->Text()), replaced);
+}
+
+// The outline of a replaced text has no entry for an object cleared before;
+// undoing that clear brings the entry back.
+void UnitWindowTest::anObjectClearedBeforeAReplacementComesBackToTheOutline()
+{
+    Open(form_);
+    tree->setCurrentIndex(EntryAtLine(5));
+    QTest::keyClick(tree, Qt::Key_Delete);  // Edit1
+    desktop->dialogAnswer = [](QDialog& dialog) {
+        QTest::keyClicks(dialog.findChild<QLineEdit*>(QStringLiteral("edNewClass")), QStringLiteral("TRzPanel"));
+        auto* replace = dialog.findChild<QPushButton*>(QStringLiteral("btReplace"));
+        return QTest::qWaitFor([&] { return replace->isEnabled(); });
+    };
+    emit tree->customContextMenuRequested(tree->visualRect(EntryAtLine(2)).center());
+    form->findChild<QAction*>(QStringLiteral("actReplaceClass"))->trigger();
+    form->findChild<QMenu*>(QStringLiteral("outlineMenu"))->hide();
+    QCOMPARE(model->data(EntryAtLine(2)).toString(), QStringLiteral("Panel1 : TRzPanel : 2"));
+    QVERIFY(!EntryAtLine(5).isValid());
+
+    QTest::keyClick(tree, Qt::Key_Z, Qt::ControlModifier);
+    QTest::keyClick(tree, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(std::string(rich->Text()), std::string(TheForm));
+    QTRY_VERIFY(EntryAtLine(5).isValid());
+    QCOMPARE(model->data(EntryAtLine(5)).toString(), QStringLiteral("Edit1 : TEdit : 5"));
+    QCOMPARE(form->Unit().Text(), std::string(TheUnit));
 }
 
 QTEST_MAIN(UnitWindowTest)
