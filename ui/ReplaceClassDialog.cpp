@@ -1,6 +1,7 @@
 #include "ReplaceClassDialog.h"
 
 #include <QDialogButtonBox>
+#include <QFontDatabase>
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -49,6 +50,7 @@ ReplaceClassDialog::ReplaceClassDialog(const QString& chosen, TextEncoding encod
     changes_->setObjectName(QStringLiteral("edChanges"));
     changes_->setReadOnly(true);
     changes_->setLineWrapMode(QPlainTextEdit::NoWrap);
+    changes_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));  // the lines' indentation lines up
     changes_->setMinimumHeight(changes_->fontMetrics().lineSpacing() * 12);
     problemLabel_ = new QLabel(this);
     problemLabel_->setObjectName(QStringLiteral("lblRuleProblem"));

@@ -954,8 +954,13 @@ std::vector<std::size_t> TForm1::MenuObjects() const
     std::vector<std::size_t> headers;
     if (!MenuEntry.isValid())
         return headers;
-    const bool onChosen = Tree1->selectionModel()->isSelected(MenuEntry) || MenuEntry == Tree1->currentIndex();
-    const std::vector<QModelIndex> entries = onChosen ? ChosenEntries() : std::vector<QModelIndex>{MenuEntry};
+    std::vector<QModelIndex> entries{MenuEntry};
+    if (Tree1->selectionModel()->isSelected(MenuEntry)) {
+        for (const QItemSelectionRange& range : Tree1->selectionModel()->selection()) {
+            for (int row = range.top(); row <= range.bottom(); ++row)
+                entries.push_back(outline->index(row, 0, range.parent()));
+        }
+    }
     for (const QModelIndex& entry : entries) {
         if (!outline->IsCleared(OutlineModel::EntryOf(entry)))
             headers.push_back(HeaderOf(entry));

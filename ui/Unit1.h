@@ -155,7 +155,7 @@ private:
     // takes longer than ProgressAfterMs. Cancelled is set when the user
     // cancelled; the removal is then complete, to be taken back.
     RemovalResult RemoveWithProgress(const RemovalOptions& options, bool& cancelled);
-    // The headers of the objects the outline's menu speaks for: the chosen
+    // The headers of the objects the outline's menu speaks for: the selected
     // ones when it was opened on one of them, else the one it was opened on.
     std::vector<std::size_t> MenuObjects() const;
     // The class replacement of Headers by Rules, worked out, and what it

@@ -274,9 +274,15 @@ void UnitWindowTest::anObjectClearedBeforeAReplacementComesBackToTheOutline()
         auto* replace = dialog.findChild<QPushButton*>(QStringLiteral("btReplace"));
         return QTest::qWaitFor([&] { return replace->isEnabled(); });
     };
+    // Chosen by its class while the current entry is the form's: the menu
+    // speaks for the chosen one.
+    tree->setCurrentIndex(EntryAtLine(1));
+    emit tree->customContextMenuRequested(tree->visualRect(EntryAtLine(2)).center());
+    form->findChild<QAction*>(QStringLiteral("actSelectClass"))->trigger();
     emit tree->customContextMenuRequested(tree->visualRect(EntryAtLine(2)).center());
     form->findChild<QAction*>(QStringLiteral("actReplaceClass"))->trigger();
     form->findChild<QMenu*>(QStringLiteral("outlineMenu"))->hide();
+    QCOMPARE(model->data(EntryAtLine(1)).toString(), QStringLiteral("Form1 : TForm1 : 1"));
     QCOMPARE(model->data(EntryAtLine(2)).toString(), QStringLiteral("Panel1 : TRzPanel : 2"));
     QVERIFY(!EntryAtLine(5).isValid());
 
