@@ -743,8 +743,11 @@ std::vector<QModelIndex> TForm1::ChosenEntries() const
         for (int row = range.top(); row <= range.bottom(); ++row)
             chosen.push_back(outline->index(row, 0, range.parent()));
     }
-    if (chosen.size() < 2 && Tree1->currentIndex().isValid())
-        chosen = {Tree1->currentIndex()};
+    // One entry or none selected: the current one, unless one is selected
+    // elsewhere (a class of one object chosen from the menu).
+    const QModelIndex current = Tree1->currentIndex();
+    if (chosen.size() < 2 && current.isValid() && (chosen.empty() || Tree1->selectionModel()->isSelected(current)))
+        chosen = {current};
     return chosen;
 }
 

@@ -369,6 +369,18 @@ void WorkdayTest::afterOpenTheOutlineHasTheFocusAndClearingTheRootAsks()
     QTest::keyClick(tree, Qt::Key_Space);
     QCOMPARE(rich->LineBackColour(0), Navy);
 
+    // A class of one object chosen from the menu is what is marked, though
+    // the current entry stays on the form's.
+    emit tree->customContextMenuRequested(tree->visualRect(EntryAtLine(9)).center());
+    form->findChild<QAction*>(QStringLiteral("actSelectClass"))->trigger();
+    form->findChild<QMenu*>(QStringLiteral("outlineMenu"))->hide();
+    QCOMPARE(rich->LineBackColour(8), Navy);
+    QVERIFY(rich->LineBackColour(0) != Navy);
+    QTest::keyClick(tree, Qt::Key_Down);  // back to the form's entry with the keys
+    QTest::keyClick(tree, Qt::Key_Up);
+    QCOMPARE(tree->currentIndex(), EntryAtLine(1));
+    QCOMPARE(rich->LineBackColour(0), Navy);
+
     desktop->confirmAnswers.push_back(false);
     QTest::keyClick(tree, Qt::Key_Delete);
     QCOMPARE(desktop->questions,
