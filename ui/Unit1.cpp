@@ -848,17 +848,21 @@ void TForm1::ApplyFilter()
 {
     filterTimer->stop();
     const std::vector<bool> inSight = EntriesInSight(document.Outline(), edFilter->text().trimmed());
-    // Only the rows whose state changes are told: hiding a row costs the
-    // view far more than finding that it is to be hidden, and a filter
-    // narrowed by a key hides few rows more.
+    // Hiding a row costs the view far more than finding that it is to be
+    // hidden: only the outermost rows out of sight are hidden (their
+    // descendants go with them), and only the rows whose state changes are
+    // told, so a filter narrowed by a key hides few rows more.
+    const MemoryOutline& entries = document.Outline();
     EntriesHidden.resize(inSight.size(), false);
     Tree1->setUpdatesEnabled(false);
     for (std::size_t e = 0; e < inSight.size(); ++e) {
-        if (EntriesHidden[e] == !inSight[e])
+        const Outline::Entry parent = entries.Parent(static_cast<Outline::Entry>(e));
+        const bool hide = !inSight[e] && (parent == Outline::NoEntry || inSight[static_cast<std::size_t>(parent)]);
+        if (EntriesHidden[e] == hide)
             continue;
-        EntriesHidden[e] = !inSight[e];
+        EntriesHidden[e] = hide;
         const QModelIndex index = outline->IndexOf(static_cast<Outline::Entry>(e));
-        Tree1->setRowHidden(index.row(), index.parent(), !inSight[e]);
+        Tree1->setRowHidden(index.row(), index.parent(), hide);
     }
     Tree1->setUpdatesEnabled(true);
 }

@@ -14,6 +14,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QProgressDialog>
@@ -81,6 +82,7 @@ private slots:
     void selectChildrenScrollsToTheFirstChild();
     void aLongClearShowsItsProgressAndCancelLeavesTheForm();
     void lineBreaksKeptAndNumberedBackupsAreChosenAndRemembered();
+    void theFilterHidesWholeBranchesAndGivesThemBack();
 
 private:
     QString StatusFile() const { return form->findChild<ElidedLabel*>(QStringLiteral("lblFile"))->text(); }
@@ -497,6 +499,33 @@ void WorkdayTest::lineBreaksKeptAndNumberedBackupsAreChosenAndRemembered()
     form = std::make_unique<TForm1>(desktop);
     QVERIFY(form->findChild<QAction*>(QStringLiteral("actLineBreaksKeep"))->isChecked());
     QVERIFY(form->findChild<QAction*>(QStringLiteral("actNumberedBackups"))->isChecked());
+}
+
+// A branch with nothing in sight goes as one; narrowing, widening and
+// emptying the filter show exactly the entries in sight.
+void WorkdayTest::theFilterHidesWholeBranchesAndGivesThemBack()
+{
+    Open(Write("panels.dfm", Panels));
+    auto* filter = form->findChild<QLineEdit*>(QStringLiteral("edFilter"));
+    const auto shown = [this](std::vector<std::size_t> lines) {
+        tree->doItemsLayout();
+        std::vector<std::size_t> visible;
+        for (std::size_t line : {1, 3, 5, 9}) {
+            if (!tree->visualRect(EntryAtLine(line)).isEmpty())
+                visible.push_back(line);
+        }
+        return visible == lines;
+    };
+    QTest::keyClicks(filter, QStringLiteral("TLabel"));
+    QTRY_VERIFY(shown({1, 9}));
+    filter->clear();
+    QTest::keyClicks(filter, QStringLiteral("OuterOk"));
+    QTRY_VERIFY(shown({1, 3, 5}));
+    QTest::keyClick(filter, Qt::Key_Backspace);
+    QTest::keyClick(filter, Qt::Key_Backspace);
+    QTRY_VERIFY(shown({1, 3, 5}));
+    filter->clear();
+    QTRY_VERIFY(shown({1, 3, 5, 9}));
 }
 
 QTEST_MAIN(WorkdayTest)
