@@ -663,7 +663,7 @@ void TForm1::dragEnterEvent(QDragEnterEvent* event)
 void TForm1::dropEvent(QDropEvent* event)
 {
     const QList<QUrl> urls = event->mimeData()->urls();
-    if (urls.isEmpty() || !urls.constFirst().isLocalFile())
+    if (Working || urls.isEmpty() || !urls.constFirst().isLocalFile())
         return;
     event->acceptProposedAction();
     const std::string fileName = QFile::encodeName(urls.constFirst().toLocalFile()).toStdString();
@@ -930,8 +930,11 @@ RemovalResult TForm1::RemoveWithProgress(const RemovalOptions& options, bool& ca
         progress.setWindowModality(Qt::WindowModal);
         progress.setMinimumDuration(ProgressAfterMs - ProgressAfterMs / 4);
         progress.setValue(0);
+        // Until the progress window shows (and, being modal, holds every
+        // other input), the user's keys and clicks wait.
+        const QScopedValueRollback<bool> working(Working, true);
         while (work.wait_for(std::chrono::milliseconds(15)) != std::future_status::ready) {
-            QApplication::processEvents(QEventLoop::AllEvents, 15);
+            QApplication::processEvents(progress.isVisible() ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents, 15);
             cancelled = cancelled || progress.wasCanceled();
         }
     }
@@ -1502,6 +1505,10 @@ void TForm1::ReportSavedInPlace(const std::string& fileName, const SaveNotes& no
 
 void TForm1::closeEvent(QCloseEvent* event)
 {
+    if (Working) {
+        event->ignore();  // a clear is still at work on the form
+        return;
+    }
     if (!FormCloseQuery()) {
         event->ignore();
         return;

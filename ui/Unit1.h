@@ -240,6 +240,8 @@ private:
     std::size_t ClearedObjects = 0;
     QString LastSearch;
     int ProgressAfterMs = 1000;
+    // While a clear works on its own thread: the window does not close.
+    bool Working = false;
     // The entries the filter hides from the outline's view now.
     std::vector<bool> EntriesHidden;
     // While set, a change of the outline's current entry marks nothing.
