@@ -248,22 +248,24 @@ void TForm1::CreateComponents()
     btOpen = MakeButton(QStringLiteral("btOpen"), QStringLiteral("Open"), QRect(16, 8, 75, 25), Panel2);
     chkKeepPlace = new QCheckBox(QStringLiteral("Keep children in place"), Panel2);
     chkKeepPlace->setObjectName(QStringLiteral("chkKeepPlace"));
-    chkKeepPlace->setGeometry(QRect(216, 8, 200, 25));
+    chkKeepPlace->setGeometry(QRect(112, 8, 200, 25));
     chkKeepPlace->setChecked(LoadKeepPlace());
-    BitBtn1 = MakeButton(QStringLiteral("BitBtn1"), QStringLiteral("Clear It"), QRect(424, 8, 97, 25), Panel2);
-    BitBtn2 = MakeButton(QStringLiteral("BitBtn2"), QStringLiteral("Save"), QRect(536, 8, 75, 25), Panel2);
+    BitBtn1 = MakeButton(QStringLiteral("BitBtn1"), QStringLiteral("Clear It"), QRect(320, 8, 97, 25), Panel2);
+    BitBtn2 = MakeButton(QStringLiteral("BitBtn2"), QStringLiteral("Save"), QRect(432, 8, 75, 25), Panel2);
     chkSaveAsText = new QCheckBox(QStringLiteral("Save as text"), Panel2);
     chkSaveAsText->setObjectName(QStringLiteral("chkSaveAsText"));
 
     chkSaveAsText->hide();  // only binary forms have the choice
     chkUpdateUnit = new QCheckBox(QStringLiteral("Update the unit"), Panel2);
     chkUpdateUnit->setObjectName(QStringLiteral("chkUpdateUnit"));
-    chkUpdateUnit->setGeometry(QRect(624, 8, chkUpdateUnit->sizeHint().width(), 25));
+    chkUpdateUnit->setGeometry(QRect(520, 8, chkUpdateUnit->sizeHint().width(), 25));
     chkSaveAsText->setGeometry(QRect(chkUpdateUnit->geometry().right() + 12, 8, chkSaveAsText->sizeHint().width(), 25));
     chkUpdateUnit->setChecked(LoadUpdateUnit());
     StatusBar1 = new QStatusBar(this);
     StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
     StatusBar1->setSizeGripEnabled(false);
+    // The desktop's own font: the fields need less room than in the text's.
+    StatusBar1->setFont(QApplication::font());
     // The file name takes what room is left and gives way first; the facts
     // beside it are shown in full. A message (Say) has the whole bar for a
     // while.
@@ -278,8 +280,9 @@ void TForm1::CreateComponents()
     for (const CodePageInfo& codePage : CodePages())
         cbCodePage->addItem(QString::fromLatin1(codePage.label), static_cast<int>(codePage.encoding));
     cbCodePage->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-    lblBinary = new QLabel(QStringLiteral("binary form file, shown as text"), StatusBar1);
+    lblBinary = new QLabel(QStringLiteral("binary form"), StatusBar1);
     lblBinary->setObjectName(QStringLiteral("lblBinary"));
+    lblBinary->setToolTip(QStringLiteral("A binary form file, shown as text"));
     lblUnit = new QLabel(StatusBar1);
     lblUnit->setObjectName(QStringLiteral("lblUnit"));
     btSaveOptions = new QToolButton(StatusBar1);

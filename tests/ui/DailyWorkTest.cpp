@@ -346,7 +346,7 @@ void DailyWorkTest::binaryFormsAreShownAsTextAndSavedAsTheyCame()
     Open(name);
     QVERIFY(desktop->errors.isEmpty());
     QCOMPARE(Text(), std::string("object Form1: TForm1\r\n  Left = 7\r\n  object Button1: TButton\r\n    Left = 8\r\n  end\r\nend\r\n"));
-    QCOMPARE(StatusFields().value(3), QStringLiteral("binary form file, shown as text"));
+    QCOMPARE(StatusFields().value(3), QStringLiteral("binary form"));
     auto* saveAsText = form->findChild<QCheckBox*>(QStringLiteral("chkSaveAsText"));
     QVERIFY(saveAsText->isVisible() && !saveAsText->isChecked());
     auto* save = form->findChild<QPushButton*>(QStringLiteral("BitBtn2"));
