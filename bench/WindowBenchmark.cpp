@@ -43,13 +43,15 @@ public:
     {
         throw std::runtime_error("the window reported: " + text.toStdString());
     }
-    bool Confirm(QWidget*, const QString&, const QString&) override { return false; }
+    // Clearing the root asks first: the benchmark agrees.
+    bool Confirm(QWidget*, const QString&, const QString&) override { return true; }
     SaveChoice AskToSave(QWidget*, const QString&) override { return SaveChoice::Discard; }
     std::optional<QString> AskText(QWidget*, const QString&, const QString&, const QString&) override
     {
         return std::nullopt;
     }
     bool ShowInFileManager(const std::string&) override { return true; }
+    bool RunDialog(QDialog&) override { return false; }
 };
 
 double PeakResidentMb()
@@ -125,10 +127,14 @@ void RunChild(const std::string& fileName, int runs)
                                         clear->click();
                                         Settle(window);
                                     });
-    const double saveMs = MedianMs(runs, [&] {
-        save->click();
-        Settle(window);
-    });
+    // Each run saves a clear of its own: a form saved already has nothing
+    // to save, and the button does nothing.
+    const double saveMs = MedianMs(runs, [&] { open->click(); Settle(window); ClickRootEntry(*tree); Settle(window);
+                                               clear->click(); Settle(window); },
+                                   [&] {
+                                       save->click();
+                                       Settle(window);
+                                   });
     const double clearManyMs = TimeClearMany(window, *open, *clear, runs);
     std::remove(desktop->saveName.c_str());
     std::remove((fileName + ".saved.dfm.bak.qel").c_str());

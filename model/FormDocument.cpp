@@ -208,6 +208,15 @@ void FormDocument::ReplaceText(std::string text)
     TellStep(steps_[position_ - 1], true, ChangeCause::Edit);
 }
 
+void FormDocument::OutlineAnew(ChangeCause cause)
+{
+    std::string storage;
+    const std::string_view text = lines_.TextToSave(LineBreakMode::Keep, storage);
+    TakeText(std::string(text));
+    Tell([&](DocumentObserver& o) { o.TextReplaced(cause); });
+    Tell([](DocumentObserver& o) { o.DocumentStateChanged(); });
+}
+
 void FormDocument::TellStep(const Step& step, bool forward, ChangeCause cause)
 {
     if (!step.wholeText) {

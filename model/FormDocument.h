@@ -145,7 +145,17 @@ public:
     // edits that add or take away lines, which line changes can not say.
     void ReplaceText(std::string text);
 
+    // Makes the outline anew from the lines as they are, as one that a
+    // replaced text gives: for a viewer whose outline lacks an object an
+    // undo brought back (the outline of a replaced text has no entry for an
+    // object cleared before). Observers hear TextReplaced(Cause); no step is
+    // recorded.
+    void OutlineAnew(ChangeCause cause);
+
     bool CanUndo() const { return position_ > 0; }
+    // How many of the edits are in effect: each edit, undo and redo moves it
+    // by one, so a viewer can keep what it knows of each edit by its number.
+    std::size_t StepsInEffect() const { return position_; }
     bool CanRedo() const { return position_ < steps_.size(); }
     void Undo();
     void Redo();

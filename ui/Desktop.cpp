@@ -8,6 +8,7 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #endif
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -162,4 +163,9 @@ bool QtDesktop::ShowInFileManager(const std::string& fileName)
     QDBusConnection bus = QDBusConnection::sessionBus();
     return ShowOnBus(bus, path) || OpenWithXdgOpen(QFileInfo(path).absolutePath());
 #endif
+}
+
+bool QtDesktop::RunDialog(QDialog& dialog)
+{
+    return dialog.exec() == QDialog::Accepted;
 }

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+class QDialog;
 class QWidget;
 
 // The answers to "Save changes to FILE?".
@@ -41,6 +42,10 @@ public:
     // manager without waiting for it. False when there was none to hand it
     // to, so that the window can say where the file is instead.
     virtual bool ShowInFileManager(const std::string& fileName) = 0;
+
+    // Runs a dialog of the window's own until the user closes it; true when
+    // the user accepted it.
+    virtual bool RunDialog(QDialog& dialog) = 0;
 };
 
 // An error's message as the error display shows it: with a full stop added
@@ -59,4 +64,5 @@ public:
     std::optional<QString> AskText(QWidget* owner, const QString& title, const QString& label,
                                    const QString& preset) override;
     bool ShowInFileManager(const std::string& fileName) override;
+    bool RunDialog(QDialog& dialog) override;
 };

@@ -30,3 +30,15 @@ void SaveWindowGeometry(const QByteArray& geometry) { Keep(QStringLiteral("windo
 
 QString LoadLastFolder() { return Load(QStringLiteral("lastFolder"), QString()).toString(); }
 void SaveLastFolder(const QString& folder) { Keep(QStringLiteral("lastFolder"), folder); }
+
+int LoadPaneSize(const QString& pane, int fallback) { return Load(QStringLiteral("panes/") + pane, fallback).toInt(); }
+void SavePaneSize(const QString& pane, int size) { Keep(QStringLiteral("panes/") + pane, size); }
+
+int LoadFallbackCodePage() { return Load(QStringLiteral("fallbackCodePage"), 54936).toInt(); }
+void SaveFallbackCodePage(int codePage) { Keep(QStringLiteral("fallbackCodePage"), codePage); }
+
+QString LoadLineBreaks() { return Load(QStringLiteral("lineBreaks"), QString()).toString(); }
+void SaveLineBreaks(const QString& lineBreaks) { Keep(QStringLiteral("lineBreaks"), lineBreaks); }
+
+bool LoadNumberedBackups() { return Load(QStringLiteral("numberedBackups"), false).toBool(); }
+void SaveNumberedBackups(bool numbered) { Keep(QStringLiteral("numberedBackups"), numbered); }

@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPaintEvent>
 #include <QScrollBar>
 
 #include <algorithm>
@@ -15,8 +16,22 @@ namespace {
 constexpr int LeftMargin = 2;
 constexpr std::uint8_t NoMarking = 0;
 constexpr std::size_t MaxPaletteSize = 256;
+constexpr int GutterPadding = 6;
 
 } // namespace
+
+// The strip left of the text that numbers the lines in sight.
+class LineNumberGutter : public QWidget {
+public:
+    explicit LineNumberGutter(TextView* view) : QWidget(view), view_(view) { setObjectName(QStringLiteral("gutter")); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override { view_->PaintGutter(event); }
+    void mousePressEvent(QMouseEvent*) override { view_->setFocus(Qt::MouseFocusReason); }
+
+private:
+    TextView* view_;
+};
 
 TextView::TextView(QWidget* parent) : QAbstractScrollArea(parent)
 {
@@ -26,6 +41,64 @@ TextView::TextView(QWidget* parent) : QAbstractScrollArea(parent)
     viewport()->setCursor(Qt::IBeamCursor);
     viewport()->setBackgroundRole(QPalette::Base);
     palette_.push_back(Colours{0, 0});  // slot 0 stands for the view's own colours
+    gutter_ = new LineNumberGutter(this);
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, gutter_, [this] { gutter_->update(); });
+    UpdateGutter();
+}
+
+int TextView::GutterWidth() const
+{
+    int digits = 1;
+    for (std::size_t count = std::max<std::size_t>(LineCount(), 1); count >= 10; count /= 10)
+        ++digits;
+    return fontMetrics().horizontalAdvance(QLatin1Char('9')) * std::max(digits, 3) + 2 * GutterPadding;
+}
+
+void TextView::UpdateGutter()
+{
+    const int width = GutterWidth();
+    setViewportMargins(width, 0, 0, 0);
+    const QRect area = contentsRect();
+    gutter_->setGeometry(area.left(), area.top(), width, area.height());
+    gutter_->update();
+}
+
+void TextView::PaintGutter(QPaintEvent* event)
+{
+    QPainter painter(gutter_);
+    painter.fillRect(event->rect(), palette().color(QPalette::Window));
+    painter.setFont(font());
+    const int width = gutter_->width() - GutterPadding;
+    const std::size_t first = FirstVisibleLine();
+    const std::size_t end = std::min(LineCount(), first + VisibleLineCount() + 1);
+    for (std::size_t line = first; line < end; ++line) {
+        const int y = static_cast<int>(line - first) * LineHeight();
+        QFont numberFont = font();
+        numberFont.setBold(line == currentLine_);
+        painter.setFont(numberFont);
+        painter.setPen(palette().color(line == currentLine_ ? QPalette::WindowText : QPalette::PlaceholderText));
+        painter.drawText(QRect(0, y, width, LineHeight()), Qt::AlignRight | Qt::AlignVCenter, QString::number(line + 1));
+    }
+}
+
+void TextView::SetEncoding(TextEncoding encoding)
+{
+    encoding_ = encoding;
+    viewport()->update();
+}
+
+void TextView::SetCurrentLine(std::size_t line)
+{
+    currentLine_ = std::min(line, LineCount() == 0 ? 0 : LineCount() - 1);
+    viewport()->update();
+    gutter_->update();
+}
+
+void TextView::MoveCaretTo(std::size_t pos)
+{
+    SetSelStart(pos);
+    SetCurrentLine(LineOfPosition(pos));
+    ScrollCaretIntoView();
 }
 
 const LineList TextView::noLines_;
@@ -67,6 +140,8 @@ void TextView::TextChanged()
     colouredLines_.clear();
     palette_.resize(1);
     selStart_ = selLength_ = dragAnchor_ = 0;
+    currentLine_ = 0;
+    UpdateGutter();
     UpdateScrollBars();
     verticalScrollBar()->setValue(0);
     horizontalScrollBar()->setValue(0);
@@ -333,6 +408,12 @@ void TextView::PaintLine(QPainter& painter, std::size_t line, int y) const
         const int width = XOfByte(shown, Line(line).size()) - LeftMargin;
         painter.fillRect(LeftMargin - scrollX, y, width, height, LineBackColour(line));
     }
+    if (line == currentLine_ && LineCount() > 1) {
+        painter.save();
+        painter.setPen(QPen(palette().color(QPalette::Highlight), 1, Qt::DotLine));
+        painter.drawRect(0, y, viewport()->width() - 1, height - 1);
+        painter.restore();
+    }
     painter.setPen(LineTextColour(line));
     painter.drawText(LeftMargin - scrollX, baseline, shown.text);
     if (selLength_ > 0 && hasFocus())
@@ -366,6 +447,7 @@ void TextView::PaintSelection(QPainter& painter, std::size_t line, const Display
 void TextView::resizeEvent(QResizeEvent* event)
 {
     QAbstractScrollArea::resizeEvent(event);
+    UpdateGutter();
     UpdateScrollBars();
 }
 
@@ -391,9 +473,26 @@ void TextView::mouseMoveEvent(QMouseEvent* event)
     viewport()->update();
 }
 
+void TextView::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton || LineCount() == 0)
+        return;
+    const std::size_t line = LineOfPosition(PositionAt(event->position().toPoint()));
+    SetCurrentLine(line);
+    emit lineDoubleClicked(line);
+}
+
 void TextView::keyPressEvent(QKeyEvent* event)
 {
-    if (event->matches(QKeySequence::Copy)) {
+    const std::size_t caretLine = LineOfPosition(selStart_ + selLength_);
+    if (LineCount() > 0 && (event->key() == Qt::Key_Home || event->key() == Qt::Key_End)
+        && (event->modifiers() & ~(Qt::ControlModifier | Qt::KeypadModifier)) == Qt::NoModifier) {
+        const bool wholeText = event->modifiers() & Qt::ControlModifier;
+        const std::size_t line = wholeText ? (event->key() == Qt::Key_Home ? 0 : LineCount() - 1) : caretLine;
+        MoveCaretTo(event->key() == Qt::Key_Home ? LineStart(line) : lines_->End(line));
+        if (event->key() == Qt::Key_Home)
+            horizontalScrollBar()->setValue(0);
+    } else if (event->matches(QKeySequence::Copy)) {
         Copy();
     } else if (event->matches(QKeySequence::SelectAll)) {
         SetSelStart(0);
@@ -426,6 +525,8 @@ void TextView::focusOutEvent(QFocusEvent* event)
 void TextView::changeEvent(QEvent* event)
 {
     QAbstractScrollArea::changeEvent(event);
-    if (event->type() == QEvent::FontChange)
+    if (event->type() == QEvent::FontChange) {
+        UpdateGutter();
         UpdateScrollBars();
+    }
 }

@@ -4,7 +4,9 @@
 // two. A form's lines are shown as their owner keeps them and changed only
 // by that owner; a text given to SetText is the view's own, and
 // ReplaceSelection edits it. Only the lines in sight are decoded and drawn;
-// colours are kept per line, which is all the marking commands need.
+// colours are kept per line, which is all the marking commands need. A
+// gutter on the left numbers the lines; the current line (where a command
+// placed the caret) is framed.
 #pragma once
 
 #include "DisplayText.h"
@@ -41,6 +43,14 @@ public:
     std::size_t LineStart(std::size_t line) const { return lines_->Start(line); }
     std::string_view Line(std::size_t line) const;
     TextEncoding Encoding() const { return encoding_; }
+    // Shows the same bytes read in another encoding.
+    void SetEncoding(TextEncoding encoding);
+
+    // The line shown as current: framed, and its number in bold.
+    void SetCurrentLine(std::size_t line);
+    std::size_t CurrentLine() const { return currentLine_; }
+    // The width of the line-number gutter, in pixels.
+    int GutterWidth() const;
 
     // Moves both ends of the selection to Pos.
     void SetSelStart(std::size_t pos);
@@ -75,18 +85,22 @@ public:
 signals:
     // After the view's own handling of the press.
     void mousePressed();
+    // A double-click on Line.
+    void lineDoubleClicked(std::size_t line);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void changeEvent(QEvent* event) override;
 
 private:
+    friend class LineNumberGutter;
     struct Colours {
         QRgb text;
         QRgb back;
@@ -104,6 +118,11 @@ private:
     std::size_t PositionAt(const QPoint& viewportPoint) const;
     void PaintLine(QPainter& painter, std::size_t line, int y) const;
     void PaintSelection(QPainter& painter, std::size_t line, const DisplayLine& shown, int y) const;
+    void PaintGutter(QPaintEvent* event);
+    void UpdateGutter();
+    // Home, End, Ctrl+Home, Ctrl+End: the caret to Pos, which becomes the
+    // current line, brought into view.
+    void MoveCaretTo(std::size_t pos);
 
     const LineList* lines_ = &noLines_;
     std::unique_ptr<LineList> ownLines_;
@@ -117,6 +136,8 @@ private:
     std::vector<Colours> palette_;
     std::vector<std::size_t> colouredLines_;
 
+    QWidget* gutter_ = nullptr;
+    std::size_t currentLine_ = 0;
     std::size_t selStart_ = 0;
     std::size_t selLength_ = 0;
     std::size_t dragAnchor_ = 0;

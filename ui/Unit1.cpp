@@ -3,7 +3,13 @@
 #include "BlockScan.h"
 #include "Desktop.h"
 #include "DisplayText.h"
+#include "ElidedLabel.h"
 #include "FileDiskTools.h"
+#include "FormCodePage.h"
+#include "LineBreakChoice.h"
+#include "ReplaceClassDialog.h"
+#include "UnitClassReplacement.h"
+#include "UnitFile.h"
 #include "FormMessages.h"
 #include "FormUnitSave.h"
 #include "Marking.h"
@@ -19,7 +25,16 @@
 #include "UnitMessages.h"
 
 #include <QAction>
+#include <QActionGroup>
+#include <QApplication>
+#include <QToolButton>
 #include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QLabel>
+#include <QSaveFile>
+#include <QSplitter>
+#include <QTimer>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QKeySequence>
@@ -28,7 +43,6 @@
 #include <QMimeData>
 #include <QShortcut>
 #include <QStatusBar>
-#include <QStringEncoder>
 #include <QUrl>
 #include <QCloseEvent>
 #include <QFileInfo>
@@ -45,8 +59,13 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
+#include <QProgressDialog>
+#include <QScopedValueRollback>
+
 #include <algorithm>
+#include <chrono>
 #include <exception>
+#include <future>
 #include <map>
 #include <new>
 #include <stdexcept>
@@ -82,11 +101,46 @@ QFrame* MakePanel(const QString& name, QWidget* parent)
     return panel;
 }
 
+// The panes' sizes before the user drags a splitter.
+constexpr int OutlineWidth = 409;
+constexpr int WarningsHeight = 96;
+const QString OutlinePane = QStringLiteral("outlineWidth");
+const QString WarningsPane = QStringLiteral("warningsHeight");
+
+// The warnings list shows this many rows; the rest are copied or saved.
+constexpr std::size_t ShownWarnings = 1000;
+
+// A file name as given, made whole: a relative one is taken from the
+// folder the program runs in, now, so that every later save goes to the
+// very file opened.
 std::string AbsoluteName(const std::string& fileName)
 {
-    if (!fileName.empty() && fileName.front() == '/')
+    if (fileName.empty() || QDir::isAbsolutePath(QFile::decodeName(QByteArray::fromStdString(fileName))))
         return fileName;
     return QFile::encodeName(QDir::currentPath()).toStdString() + '/' + fileName;
+}
+
+QString FileNameOnly(const std::string& fileName)
+{
+    return QFileInfo(QFile::decodeName(QByteArray::fromStdString(fileName))).fileName();
+}
+
+// The backup the last save made: the one backup, or the numbered one with
+// the highest number.
+std::string LatestBackup(const std::string& fileName, BackupStyle style)
+{
+    if (style == BackupStyle::Simple)
+        return BackupName(fileName);
+    const QFileInfo file(QFile::decodeName(QByteArray::fromStdString(BackupName(fileName))));
+    const QString prefix = file.fileName() + QStringLiteral(".~");
+    unsigned long highest = 0;
+    for (const QString& name : file.dir().entryList({prefix + QStringLiteral("*~")}, QDir::Files | QDir::Hidden)) {
+        bool number = false;
+        const unsigned long n = name.mid(prefix.size(), name.size() - prefix.size() - 1).toULong(&number);
+        if (number)
+            highest = std::max(highest, n);
+    }
+    return NumberedBackupName(fileName, highest);
 }
 
 // Colouring a line selects it, and a selection scrolls into view: the view
@@ -158,6 +212,9 @@ void TForm1::CreateComponents()
     actSelectClass->setObjectName(QStringLiteral("actSelectClass"));
     actSelectChildren = outlineMenu->addAction(QStringLiteral("Select children"));
     actSelectChildren->setObjectName(QStringLiteral("actSelectChildren"));
+    outlineMenu->addSeparator();
+    actReplaceClass = outlineMenu->addAction(QStringLiteral("Replace class…"));
+    actReplaceClass->setObjectName(QStringLiteral("actReplaceClass"));
     outline = new OutlineModel(this);
     Tree1->setModel(outline);
     Tree1->header()->setStretchLastSection(false);
@@ -168,29 +225,101 @@ void TForm1::CreateComponents()
     Rich1->setFont(CourierNew());
     lstWarnings = new QListWidget(Panel3);
     lstWarnings->setObjectName(QStringLiteral("lstWarnings"));
-    lstWarnings->setFixedHeight(96);
     lstWarnings->setUniformItemSizes(true);
+    lstWarnings->setContextMenuPolicy(Qt::CustomContextMenu);
     lstWarnings->hide();  // until a Clear It has something to say
+    warningsMenu = new QMenu(this);
+    warningsMenu->setObjectName(QStringLiteral("warningsMenu"));
+    QAction* copyWarnings = warningsMenu->addAction(QStringLiteral("Copy all warnings"));
+    copyWarnings->setObjectName(QStringLiteral("actCopyWarnings"));
+    connect(copyWarnings, &QAction::triggered, this, &TForm1::CopyWarningsClick);
+    QAction* saveWarnings = warningsMenu->addAction(QStringLiteral("Save all warnings as text…"));
+    saveWarnings->setObjectName(QStringLiteral("actSaveWarnings"));
+    connect(saveWarnings, &QAction::triggered, this, &TForm1::SaveWarningsClick);
+    splText = new QSplitter(Qt::Vertical, Panel3);
+    splText->setObjectName(QStringLiteral("splText"));
+    splText->setChildrenCollapsible(false);
+    splPanes = new QSplitter(Qt::Horizontal, this);
+    splPanes->setObjectName(QStringLiteral("splPanes"));
+    splPanes->setChildrenCollapsible(false);
+    filterTimer = new QTimer(this);
+    filterTimer->setSingleShot(true);
 
     btOpen = MakeButton(QStringLiteral("btOpen"), QStringLiteral("Open"), QRect(16, 8, 75, 25), Panel2);
     chkKeepPlace = new QCheckBox(QStringLiteral("Keep children in place"), Panel2);
     chkKeepPlace->setObjectName(QStringLiteral("chkKeepPlace"));
-    chkKeepPlace->setGeometry(QRect(216, 8, 200, 25));
+    chkKeepPlace->setGeometry(QRect(112, 8, 200, 25));
     chkKeepPlace->setChecked(LoadKeepPlace());
-    BitBtn1 = MakeButton(QStringLiteral("BitBtn1"), QStringLiteral("Clear It"), QRect(424, 8, 97, 25), Panel2);
-    BitBtn2 = MakeButton(QStringLiteral("BitBtn2"), QStringLiteral("Save"), QRect(536, 8, 75, 25), Panel2);
+    BitBtn1 = MakeButton(QStringLiteral("BitBtn1"), QStringLiteral("Clear It"), QRect(320, 8, 97, 25), Panel2);
+    BitBtn2 = MakeButton(QStringLiteral("BitBtn2"), QStringLiteral("Save"), QRect(432, 8, 75, 25), Panel2);
     chkSaveAsText = new QCheckBox(QStringLiteral("Save as text"), Panel2);
     chkSaveAsText->setObjectName(QStringLiteral("chkSaveAsText"));
 
     chkSaveAsText->hide();  // only binary forms have the choice
     chkUpdateUnit = new QCheckBox(QStringLiteral("Update the unit"), Panel2);
     chkUpdateUnit->setObjectName(QStringLiteral("chkUpdateUnit"));
-    chkUpdateUnit->setGeometry(QRect(624, 8, chkUpdateUnit->sizeHint().width(), 25));
+    chkUpdateUnit->setGeometry(QRect(520, 8, chkUpdateUnit->sizeHint().width(), 25));
     chkSaveAsText->setGeometry(QRect(chkUpdateUnit->geometry().right() + 12, 8, chkSaveAsText->sizeHint().width(), 25));
     chkUpdateUnit->setChecked(LoadUpdateUnit());
     StatusBar1 = new QStatusBar(this);
     StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
     StatusBar1->setSizeGripEnabled(false);
+    // The desktop's own font: the fields need less room than in the text's.
+    StatusBar1->setFont(QApplication::font());
+    // The file name takes what room is left and gives way first; the facts
+    // beside it are shown in full. A message (Say) has the whole bar for a
+    // while.
+    lblFile = new ElidedLabel(StatusBar1);
+    lblFile->setObjectName(QStringLiteral("lblFile"));
+    lblCounts = new QLabel(StatusBar1);
+    lblCounts->setObjectName(QStringLiteral("lblCounts"));
+    cbCodePage = new QComboBox(StatusBar1);
+    cbCodePage->setObjectName(QStringLiteral("cbCodePage"));
+    cbCodePage->setToolTip(QStringLiteral("The code page the text is read in"));
+    cbCodePage->setFocusPolicy(Qt::ClickFocus);
+    for (const CodePageInfo& codePage : CodePages())
+        cbCodePage->addItem(QString::fromLatin1(codePage.label), static_cast<int>(codePage.encoding));
+    cbCodePage->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    lblBinary = new QLabel(QStringLiteral("binary form"), StatusBar1);
+    lblBinary->setObjectName(QStringLiteral("lblBinary"));
+    lblBinary->setToolTip(QStringLiteral("A binary form file, shown as text"));
+    lblUnit = new QLabel(StatusBar1);
+    lblUnit->setObjectName(QStringLiteral("lblUnit"));
+    btSaveOptions = new QToolButton(StatusBar1);
+    btSaveOptions->setObjectName(QStringLiteral("btSaveOptions"));
+    btSaveOptions->setToolTip(QStringLiteral("How saving ends lines and keeps earlier versions"));
+    btSaveOptions->setPopupMode(QToolButton::InstantPopup);
+    btSaveOptions->setAutoRaise(true);
+    auto* saveOptions = new QMenu(btSaveOptions);
+    saveOptions->setObjectName(QStringLiteral("saveOptionsMenu"));
+    auto* lineBreaks = new QActionGroup(saveOptions);
+    const auto addChoice = [&](const QString& text, const QString& name, const QString& value) {
+        QAction* action = saveOptions->addAction(text);
+        action->setObjectName(name);
+        action->setData(value);
+        action->setCheckable(true);
+        action->setChecked(LoadLineBreaks() == value);
+        lineBreaks->addAction(action);
+        return action;
+    };
+    actLineBreaksEditorConfig = addChoice(QStringLiteral("Line breaks: as .editorconfig says, else CR LF"),
+                                          QStringLiteral("actLineBreaksEditorConfig"), QString());
+    actLineBreaksKeep = addChoice(QStringLiteral("Line breaks: keep the file's"), QStringLiteral("actLineBreaksKeep"),
+                                  QStringLiteral("keep"));
+    actLineBreaksCrLf = addChoice(QStringLiteral("Line breaks: CR LF"), QStringLiteral("actLineBreaksCrLf"),
+                                  QStringLiteral("crlf"));
+    if (!lineBreaks->checkedAction())
+        actLineBreaksEditorConfig->setChecked(true);
+    saveOptions->addSeparator();
+    actNumberedBackups = saveOptions->addAction(QStringLiteral("Keep every earlier version (numbered backups)"));
+    actNumberedBackups->setObjectName(QStringLiteral("actNumberedBackups"));
+    actNumberedBackups->setCheckable(true);
+    actNumberedBackups->setChecked(LoadNumberedBackups());
+    btSaveOptions->setMenu(saveOptions);
+    connect(saveOptions, &QMenu::triggered, this, &TForm1::SaveOptionsChange);
+    StatusBar1->addWidget(lblFile, 1);
+    for (QWidget* field : std::initializer_list<QWidget*>{lblCounts, cbCodePage, btSaveOptions, lblBinary, lblUnit})
+        StatusBar1->addWidget(field);
 }
 
 void TForm1::LayOut()
@@ -202,20 +331,21 @@ void TForm1::LayOut()
     }
     Panel1->layout()->addWidget(edFilter);
     Panel1->layout()->addWidget(Tree1);
-    Panel3->layout()->addWidget(Rich1);
-    Panel3->layout()->addWidget(lstWarnings);
-    Panel1->setFixedWidth(409);
+    splText->addWidget(Rich1);
+    splText->addWidget(lstWarnings);
+    splText->setStretchFactor(0, 1);
+    splText->setStretchFactor(1, 0);
+    Panel3->layout()->addWidget(splText);
     Panel2->setFixedHeight(41);
 
-    auto* panes = new QHBoxLayout;
-    panes->setContentsMargins(0, 0, 0, 0);
-    panes->setSpacing(0);
-    panes->addWidget(Panel1);
-    panes->addWidget(Panel3, 1);
+    splPanes->addWidget(Panel1);
+    splPanes->addWidget(Panel3);
+    splPanes->setStretchFactor(0, 0);
+    splPanes->setStretchFactor(1, 1);
     auto* window = new QVBoxLayout(this);
     window->setContentsMargins(0, 0, 0, 0);
     window->setSpacing(0);
-    window->addLayout(panes, 1);
+    window->addWidget(splPanes, 1);
     window->addWidget(Panel2);
     window->addWidget(StatusBar1);
 
@@ -231,6 +361,8 @@ void TForm1::LayOut()
     resize(870, 640);
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
+    const int outlineWidth = LoadPaneSize(OutlinePane, OutlineWidth);
+    splPanes->setSizes({outlineWidth, std::max(1, width() - outlineWidth)});
 }
 
 void TForm1::Connect()
@@ -242,6 +374,7 @@ void TForm1::Connect()
     connect(Tree1, &QWidget::customContextMenuRequested, this, &TForm1::Tree1ContextMenu);
     connect(actSelectClass, &QAction::triggered, this, &TForm1::SelectClassClick);
     connect(actSelectChildren, &QAction::triggered, this, &TForm1::SelectChildrenClick);
+    connect(actReplaceClass, &QAction::triggered, this, &TForm1::ReplaceClassClick);
     connect(edFilter, &QLineEdit::textChanged, this, &TForm1::edFilterChange);
     connect(BitBtn1, &QPushButton::clicked, this, &TForm1::BitBtn1Click);
     connect(BitBtn2, &QPushButton::clicked, this, &TForm1::BitBtn2Click);
@@ -251,6 +384,13 @@ void TForm1::Connect()
     connect(chkKeepPlace, &QCheckBox::toggled, this, &TForm1::chkKeepPlaceClick);
     connect(chkUpdateUnit, &QCheckBox::toggled, this, &TForm1::chkUpdateUnitClick);
     connect(chkSaveAsText, &QCheckBox::toggled, this, &TForm1::chkSaveAsTextClick);
+    connect(Rich1, &TextView::lineDoubleClicked, this, &TForm1::Rich1DoubleClick);
+    connect(cbCodePage, &QComboBox::activated, this, &TForm1::cbCodePageChange);
+    connect(lstWarnings, &QWidget::customContextMenuRequested, this, &TForm1::lstWarningsContextMenu);
+    connect(filterTimer, &QTimer::timeout, this, &TForm1::ApplyFilter);
+    // A size the user dragged is remembered at once.
+    connect(splPanes, &QSplitter::splitterMoved, this, [this] { SavePaneSize(OutlinePane, splPanes->sizes().value(0)); });
+    connect(splText, &QSplitter::splitterMoved, this, [this] { SavePaneSize(WarningsPane, splText->sizes().value(1)); });
 }
 
 void TForm1::CreateShortcuts()
@@ -261,7 +401,10 @@ void TForm1::CreateShortcuts()
         connect(shortcut, &QShortcut::activated, this, slot);
     };
     add(QKeySequence::Open, this, Qt::WindowShortcut, &TForm1::btOpenClick);
-    add(QKeySequence::Save, this, Qt::WindowShortcut, &TForm1::BitBtn2Click);
+    add(QKeySequence(Qt::CTRL | Qt::Key_S), this, Qt::WindowShortcut, &TForm1::SaveInPlaceClick);
+    add(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S), this, Qt::WindowShortcut, &TForm1::SaveAsClick);
+    add(QKeySequence(Qt::CTRL | Qt::Key_Q), this, Qt::WindowShortcut, &QWidget::close);
+    add(QKeySequence(Qt::CTRL | Qt::Key_W), this, Qt::WindowShortcut, &QWidget::close);
     add(QKeySequence(Qt::CTRL | Qt::Key_Z), this, Qt::WindowShortcut, &TForm1::UndoClick);
     add(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), this, Qt::WindowShortcut, &TForm1::RedoClick);
     add(QKeySequence(Qt::CTRL | Qt::Key_Y), this, Qt::WindowShortcut, &TForm1::RedoClick);
@@ -298,16 +441,108 @@ void TForm1::DocumentReset()
     MarkedHeaders.clear();
     MarksShown = false;
     Rich1->ShowLines(&document.Lines());
+    ChooseTextEncoding();
+    ApplySaveOptions();
     outline->Show(&document.Outline());
+    EntriesHidden.clear();
     ClearedObjects = 0;
-    ShowWarnings({});
+    WarningsOfEdits.clear();
+    ShowWarnings();
+    StatusBar1->clearMessage();  // a saved message spoke of the form before
     if (!edFilter->text().isEmpty())
-        edFilterChange(edFilter->text());
+        ApplyFilter();
     DocumentStateChanged();
+}
+
+void TForm1::ChooseTextEncoding()
+{
+    const std::string_view text = document.Lines().Joined();
+    const TextEncoding fallback = static_cast<TextEncoding>(LoadFallbackCodePage());
+    const TextEncoding encoding = ChooseEncoding(text, IsAsciiText(text) ? std::nullopt : StatedCodePage(document.Lines()), fallback);
+    Rich1->SetEncoding(encoding);
+}
+
+void TForm1::ApplySaveOptions()
+{
+    const QString lineBreaks = actLineBreaksKeep->isChecked()   ? QStringLiteral("keep")
+                               : actLineBreaksCrLf->isChecked() ? QStringLiteral("crlf")
+                                                                : QString();
+    if (document.IsLoaded())
+        document.SetLineBreaks(LineBreaksFor(document.FileName(), LineBreakModeNamed(lineBreaks.toStdString())));
+    document.SetBackupStyle(actNumberedBackups->isChecked() ? BackupStyle::Numbered : BackupStyle::Simple);
+    const LineBreakMode mode = document.LineBreaks();
+    QString text = mode == LineBreakMode::Keep ? QStringLiteral("line breaks kept")
+                   : mode == LineBreakMode::Lf ? QStringLiteral("LF")
+                   : mode == LineBreakMode::Cr ? QStringLiteral("CR")
+                                               : QStringLiteral("CR LF");
+    text += actNumberedBackups->isChecked() ? QStringLiteral(", numbered backups") : QStringLiteral(", one backup");
+    btSaveOptions->setText(text);
+}
+
+void TForm1::SaveOptionsChange()
+{
+    SaveLineBreaks(actLineBreaksKeep->isChecked()   ? QStringLiteral("keep")
+                   : actLineBreaksCrLf->isChecked() ? QStringLiteral("crlf")
+                                                    : QString());
+    SaveNumberedBackups(actNumberedBackups->isChecked());
+    ApplySaveOptions();
+    UpdateButtons();
+}
+
+void TForm1::cbCodePageChange(int index)
+{
+    const auto encoding = static_cast<TextEncoding>(cbCodePage->itemData(index).toInt());
+    // The choice reads this form anew, and every form that states no code
+    // page from now on.
+    SaveFallbackCodePage(static_cast<int>(encoding));
+    Rich1->SetEncoding(encoding);
+    UpdateStatus();
+}
+
+// A class replacement, or its undo or redo: the lines and the outline were
+// made anew. The unit's steps and the warnings of the edits stay; the
+// colours and the choice go.
+void TForm1::TextReplaced(ChangeCause)
+{
+    StatusBar1->clearMessage();
+    const TextEncoding encoding = Rich1->Encoding();
+    MarkedHeaders.clear();
+    MarksShown = false;
+    Rich1->ShowLines(&document.Lines());
+    Rich1->SetEncoding(encoding);
+    outline->Show(&document.Outline());
+    EntriesHidden.clear();
+    // The objects cleared before are blank lines now, no entries.
+    ClearedObjects = 0;
+    if (!edFilter->text().isEmpty())
+        ApplyFilter();
+}
+
+bool TForm1::LacksEntryOf(const std::vector<std::size_t>& lines) const
+{
+    for (std::size_t line : lines) {
+        const std::string_view text = Trim(document.Lines()[line]);
+        const bool header = text.rfind("object ", 0) == 0 || text.rfind("inherited ", 0) == 0 || text.rfind("inline ", 0) == 0;
+        if (header && document.Outline().EntryAtLine(line + 1) == Outline::NoEntry)
+            return true;
+    }
+    return false;
+}
+
+void TForm1::Say(const QString& message)
+{
+    constexpr int ShownMs = 15000;
+    StatusBar1->showMessage(message, ShownMs);
 }
 
 void TForm1::LinesChanged(const std::vector<std::size_t>& lines, ChangeCause cause)
 {
+    StatusBar1->clearMessage();  // what it said was of the text before
+    if (cause != ChangeCause::Edit && LacksEntryOf(lines)) {
+        // An undo brought back an object cleared before a class replacement,
+        // whose outline has no entry for it.
+        QTimer::singleShot(0, this, [this, cause] { Handle([this, cause] { document.OutlineAnew(cause); }); });
+    }
     Rich1->LinesChanged(lines);
     UpdateClearedEntries(lines);
     Recolour(lines, cause);
@@ -315,6 +550,8 @@ void TForm1::LinesChanged(const std::vector<std::size_t>& lines, ChangeCause cau
 
 void TForm1::DocumentStateChanged()
 {
+    // An undo or redo brings back the warnings of the edits then in effect.
+    ShowWarnings();
     UpdateButtons();
     chkSaveAsText->setVisible(document.IsBinary());
     chkSaveAsText->setChecked(document.SaveFormat() == FormFormat::Text);
@@ -354,32 +591,30 @@ void TForm1::UpdateClearedEntries(const std::vector<std::size_t>& lines)
 
 void TForm1::UpdateStatus()
 {
-    if (!document.IsLoaded()) {
-        StatusBar1->clearMessage();
-        return;
-    }
-    const QString encoding = Rich1->Encoding() == TextEncoding::Utf8 ? QStringLiteral("UTF-8") : QStringLiteral("GB18030");
-    QString status = DecodeText(document.FileName()) + QStringLiteral("   %1 lines, %2 objects, %3 cleared   %4")
-                                                           .arg(document.Lines().size())
-                                                           .arg(document.Outline().size())
-                                                           .arg(ClearedObjects)
-                                                           .arg(encoding);
-    if (document.IsBinary())
-        status += QStringLiteral("   binary form file, shown as text");
-    if (unit.Found())
-        status += QStringLiteral("   unit: ")
-                  + QFileInfo(QFile::decodeName(QByteArray::fromStdString(unit.FileName()))).fileName()
-                  + (unit.IsModified() ? QStringLiteral("*") : QString());
-    StatusBar1->showMessage(status);
+    const bool loaded = document.IsLoaded();
+    lblFile->setText(loaded ? DecodeText(document.FileName()) : QString());
+    lblCounts->setText(QStringLiteral("%1 lines, %2 objects, %3 cleared")
+                           .arg(document.Lines().size())
+                           .arg(document.Outline().size())
+                           .arg(ClearedObjects));
+    lblCounts->setVisible(loaded);
+    const int shown = cbCodePage->findData(static_cast<int>(Rich1->Encoding()));
+    if (shown >= 0)
+        cbCodePage->setCurrentIndex(shown);
+    cbCodePage->setVisible(loaded);
+    btSaveOptions->setVisible(loaded);
+    lblBinary->setVisible(loaded && document.IsBinary());
+    lblUnit->setText(unit.Found() ? QStringLiteral("unit: ") + FileNameOnly(unit.FileName())
+                                        + (unit.IsModified() ? QStringLiteral("*") : QString())
+                                  : QString());
+    lblUnit->setVisible(loaded && unit.Found());
 }
 
 void TForm1::UpdateTitle()
 {
-    QString title = QStringLiteral("Tessel v0.1 - objects out, children stay; written by the Tessel team");
-    if (document.IsLoaded()) {
-        const QString name = QFileInfo(QFile::decodeName(QByteArray::fromStdString(document.FileName()))).fileName();
-        title = name + (HasUnsavedChanges() ? QStringLiteral("* — ") : QStringLiteral(" — ")) + title;
-    }
+    QString title = QStringLiteral("Tessel");
+    if (document.IsLoaded())
+        title = FileNameOnly(document.FileName()) + (HasUnsavedChanges() ? QStringLiteral("* — ") : QStringLiteral(" — ")) + title;
     setWindowTitle(title);
 }
 
@@ -396,6 +631,19 @@ void TForm1::btOpenClick()
 void TForm1::OpenFile(const std::string& fileName)
 {
     Handle([&] { LoadDfm(fileName); });
+}
+
+void TForm1::FormOpened()
+{
+    const QModelIndex root = outline->index(0, 0);
+    if (!root.isValid())
+        return;
+    {
+        const QScopedValueRollback<bool> quiet(QuietChoice, true);
+        Tree1->selectionModel()->setCurrentIndex(root, QItemSelectionModel::NoUpdate);
+    }
+    Tree1->scrollTo(root);
+    Tree1->setFocus(Qt::OtherFocusReason);
 }
 
 bool TForm1::OpenChosen(const std::string& fileName)
@@ -418,7 +666,7 @@ void TForm1::dragEnterEvent(QDragEnterEvent* event)
 void TForm1::dropEvent(QDropEvent* event)
 {
     const QList<QUrl> urls = event->mimeData()->urls();
-    if (urls.isEmpty() || !urls.constFirst().isLocalFile())
+    if (Working || urls.isEmpty() || !urls.constFirst().isLocalFile())
         return;
     event->acceptProposedAction();
     const std::string fileName = QFile::encodeName(urls.constFirst().toLocalFile()).toStdString();
@@ -429,19 +677,33 @@ void TForm1::OpenPrepared(PreparedForm&& form)
 {
     Handle([&] {
         const std::string fileName = form.fileName;
+        if (form.status.ok() && form.outline.size() == 0) {
+            desktop->ShowMessage(this, DecodeText(NoFormMessage(fileName)));
+            return;
+        }
+        form.fileName = AbsoluteName(form.fileName);
         const LoadStatus status = document.Adopt(std::move(form));
         if (!status.ok())
             ShowLoadFailure(fileName, status);
+        else
+            FormOpened();
     });
 }
 
 void TForm1::LoadDfm(const std::string& fileName)
 {
     // A failed read leaves the form shown, and where it is saved. Should the
-    // new form not fit after the previous one was let go, the window is empty.
-    const LoadStatus status = document.Load(fileName);
-    if (!status.ok())
+    // new form not fit after the previous one was let go, the window is
+    // empty; so it is after a file that holds no form.
+    const LoadStatus status = document.Load(AbsoluteName(fileName));
+    if (!status.ok()) {
         ShowLoadFailure(fileName, status);
+    } else if (document.Outline().size() == 0) {
+        document.Close();
+        desktop->ShowMessage(this, DecodeText(NoFormMessage(fileName)));
+    } else {
+        FormOpened();
+    }
 }
 
 void TForm1::ShowLoadFailure(const std::string& fileName, const LoadStatus& status)
@@ -455,6 +717,8 @@ void TForm1::ShowLoadFailure(const std::string& fileName, const LoadStatus& stat
 
 void TForm1::Tree1Change(const QModelIndex&)
 {
+    if (QuietChoice)
+        return;
     Handle([this] { MarkChosen(false); });
 }
 
@@ -482,8 +746,11 @@ std::vector<QModelIndex> TForm1::ChosenEntries() const
         for (int row = range.top(); row <= range.bottom(); ++row)
             chosen.push_back(outline->index(row, 0, range.parent()));
     }
-    if (chosen.size() < 2 && Tree1->currentIndex().isValid())
-        chosen = {Tree1->currentIndex()};
+    // One entry or none selected: the current one, unless one is selected
+    // elsewhere (a class of one object chosen from the menu).
+    const QModelIndex current = Tree1->currentIndex();
+    if (chosen.size() < 2 && current.isValid() && (chosen.empty() || Tree1->selectionModel()->isSelected(current)))
+        chosen = {current};
     return chosen;
 }
 
@@ -521,6 +788,7 @@ void TForm1::Tree1ContextMenu(const QPoint& position)
     // The class's bytes, compared as tessel-cli's --class compares them.
     actSelectClass->setData(QByteArray(type.data(), static_cast<qsizetype>(type.size())));
     actSelectChildren->setEnabled(outline->rowCount(MenuEntry) > 0);
+    actReplaceClass->setEnabled(!outline->IsCleared(OutlineModel::EntryOf(MenuEntry)));
     outlineMenu->popup(Tree1->viewport()->mapToGlobal(position));
 }
 
@@ -562,21 +830,42 @@ void TForm1::SelectChildrenClick()
 {
     if (!MenuEntry.isValid())
         return;
+    const int rows = outline->rowCount(MenuEntry);
+    if (rows == 0)
+        return;
     QItemSelection selection;
-    for (int row = 0; row < outline->rowCount(MenuEntry); ++row) {
-        const QModelIndex child = outline->index(row, 0, MenuEntry);
-        selection.select(child, child);
-    }
+    selection.select(outline->index(0, 0, MenuEntry), outline->index(rows - 1, 0, MenuEntry));
     Tree1->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+    Tree1->scrollTo(outline->index(0, 0, MenuEntry));
 }
 
-void TForm1::edFilterChange(const QString& text)
+// The outline is filtered once typing pauses: a key is never held by the
+// filtering of the key before it. A small outline is filtered at once.
+void TForm1::edFilterChange(const QString&)
 {
-    const std::vector<bool> inSight = EntriesInSight(document.Outline(), text.trimmed());
+    constexpr std::size_t SmallOutline = 20000;
+    filterTimer->start(document.Outline().size() < SmallOutline ? 0 : 200);
+}
+
+void TForm1::ApplyFilter()
+{
+    filterTimer->stop();
+    const std::vector<bool> inSight = EntriesInSight(document.Outline(), edFilter->text().trimmed());
+    // Hiding a row costs the view far more than finding that it is to be
+    // hidden: only the outermost rows out of sight are hidden (their
+    // descendants go with them), and only the rows whose state changes are
+    // told, so a filter narrowed by a key hides few rows more.
+    const MemoryOutline& entries = document.Outline();
+    EntriesHidden.resize(inSight.size(), false);
     Tree1->setUpdatesEnabled(false);
     for (std::size_t e = 0; e < inSight.size(); ++e) {
+        const Outline::Entry parent = entries.Parent(static_cast<Outline::Entry>(e));
+        const bool hide = !inSight[e] && (parent == Outline::NoEntry || inSight[static_cast<std::size_t>(parent)]);
+        if (EntriesHidden[e] == hide)
+            continue;
+        EntriesHidden[e] = hide;
         const QModelIndex index = outline->IndexOf(static_cast<Outline::Entry>(e));
-        Tree1->setRowHidden(index.row(), index.parent(), !inSight[e]);
+        Tree1->setRowHidden(index.row(), index.parent(), hide);
     }
     Tree1->setUpdatesEnabled(true);
 }
@@ -590,7 +879,7 @@ void TForm1::PlaceViewAt(std::size_t header)
 void TForm1::BitBtn1Click()
 {
     Handle([this] {
-        if (MarkedHeaders.empty())
+        if (MarkedHeaders.empty() || !ConfirmRootClear())
             return;
         RemovalOptions options;
         options.keepPlace = chkKeepPlace->isChecked();
@@ -599,12 +888,25 @@ void TForm1::BitBtn1Click()
         const UnitPlan plan = updateUnit ? unit.Plan(document, MarkedHeaders) : UnitPlan();
         // Outer objects first: each one's children end up in the nearest
         // surviving ancestor, and with their places added up.
-        const RemovalResult removal = document.Remove(MarkedHeaders, options);
+        bool cancelled = false;
+        const RemovalResult removal = RemoveWithProgress(options, cancelled);
+        if (cancelled) {
+            // All or nothing: what was done is taken back, as an undo would,
+            // with the unit's step beside it.
+            if (!removal.changes.empty()) {
+                unit.Record(updateUnit ? &plan : nullptr);
+                unit.Undo();
+                document.Undo();
+            }
+            Say(QStringLiteral("Clear It cancelled; the form is as it was"));
+            return;
+        }
         if (!removal.cleared.ok())
             throw std::runtime_error(ClearFailureMessage(removal.cleared));
-        if (!removal.changes.empty())
+        if (!removal.changes.empty()) {
             unit.Record(updateUnit ? &plan : nullptr);
-        ShowWarnings(removal.warnings, plan.warnings);
+            KeepWarnings(removal.warnings, plan.warnings);
+        }
         PlaceViewAt(MarkedHeaders.front());
         DocumentStateChanged();
         // What was marked is gone; an undo brings it back unmarked.
@@ -612,6 +914,224 @@ void TForm1::BitBtn1Click()
         MarksShown = false;
         UpdateButtons();
     });
+}
+
+RemovalResult TForm1::RemoveWithProgress(const RemovalOptions& options, bool& cancelled)
+{
+    // The removal runs on a thread of its own while this one repaints the
+    // window and offers Cancel; meanwhile the window does not observe the
+    // document, and the text, which the removal changes, is not painted.
+    document.RemoveObserver(this);
+    Rich1->setUpdatesEnabled(false);
+    const std::vector<std::size_t> headers = MarkedHeaders;
+    std::future<RemovalResult> work = std::async(std::launch::async, [this, &headers, &options] {
+        return document.Remove(headers, options);
+    });
+    if (work.wait_for(std::chrono::milliseconds(ProgressAfterMs / 4)) != std::future_status::ready) {
+        QProgressDialog progress(QStringLiteral("Clearing %1 objects…").arg(headers.size()), QStringLiteral("Cancel"), 0, 0, this);
+        progress.setObjectName(QStringLiteral("clearProgress"));
+        progress.setWindowModality(Qt::WindowModal);
+        progress.setMinimumDuration(ProgressAfterMs - ProgressAfterMs / 4);
+        progress.setValue(0);
+        // Until the progress window shows (and, being modal, holds every
+        // other input), the user's keys and clicks wait.
+        const QScopedValueRollback<bool> working(Working, true);
+        while (work.wait_for(std::chrono::milliseconds(15)) != std::future_status::ready) {
+            QApplication::processEvents(progress.isVisible() ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents, 15);
+            cancelled = cancelled || progress.wasCanceled();
+        }
+    }
+    std::optional<RemovalResult> removal;
+    std::exception_ptr failure;
+    try {
+        removal = work.get();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    Rich1->setUpdatesEnabled(true);
+    document.AddObserver(this);
+    if (failure)
+        std::rethrow_exception(failure);
+    // What the document told its observers meanwhile.
+    if (!removal->changes.empty()) {
+        std::vector<std::size_t> changed = removal->cleared.lines;
+        changed.insert(changed.end(), removal->changedLines.begin(), removal->changedLines.end());
+        LinesChanged(changed, ChangeCause::Edit);
+    }
+    DocumentStateChanged();
+    return std::move(*removal);
+}
+
+std::vector<std::size_t> TForm1::MenuObjects() const
+{
+    std::vector<std::size_t> headers;
+    if (!MenuEntry.isValid())
+        return headers;
+    std::vector<QModelIndex> entries{MenuEntry};
+    if (Tree1->selectionModel()->isSelected(MenuEntry)) {
+        for (const QItemSelectionRange& range : Tree1->selectionModel()->selection()) {
+            for (int row = range.top(); row <= range.bottom(); ++row)
+                entries.push_back(outline->index(row, 0, range.parent()));
+        }
+    }
+    for (const QModelIndex& entry : entries) {
+        if (!outline->IsCleared(OutlineModel::EntryOf(entry)))
+            headers.push_back(HeaderOf(entry));
+    }
+    std::sort(headers.begin(), headers.end());
+    headers.erase(std::unique(headers.begin(), headers.end()), headers.end());
+    return headers;
+}
+
+TForm1::ReplacementWork TForm1::PlanReplacement(const std::vector<std::size_t>& headers, const ReplacementRules& rules) const
+{
+    ReplacementWork work;
+    std::vector<ReplacementTarget> targets;
+    for (std::size_t header : headers)
+        targets.push_back({header, &rules});
+    // A binary form keeps one line for each: it is saved as a stream again.
+    work.form = PlanClassReplacement(document.Lines(), targets, document.IsBinary());
+    if (!work.form.ok() || !unit.Found() || !chkUpdateUnit->isChecked())
+        return work;
+    const MemoryOutline& entries = document.Outline();
+    UnitReplacementRequest request;
+    request.formClass = entries.size() > 0 ? std::string(entries.Class(0)) : std::string();
+    for (const ReplacedObject& object : work.form.objects) {
+        if (!object.name.empty())
+            request.retypes.push_back({object.name, object.newClass});
+        if (std::none_of(request.oldClasses.begin(), request.oldClasses.end(),
+                         [&](const std::string& c) { return SameIgnoringCase(c, object.oldClass); }))
+            request.oldClasses.push_back(object.oldClass);
+    }
+    // A class is gone when no object of it stays unreplaced and uncleared.
+    for (const std::string& old : request.oldClasses) {
+        bool left = false;
+        for (std::size_t e = 0; e < entries.size() && !left; ++e) {
+            const auto entry = static_cast<Outline::Entry>(e);
+            left = SameIgnoringCase(entries.Class(entry), old) && !outline->IsCleared(entry)
+                   && !std::binary_search(headers.begin(), headers.end(), entries.HeaderLine(entry) - 1);
+        }
+        if (!left)
+            request.goneClasses.push_back(old);
+    }
+    const UnitFiles files = FindUnitBeside(document.FileName());
+    const UnitReplacement result = ReplaceClassesInUnit(unit.Text(), files.language, request);
+    const QString unitName = FileNameOnly(unit.FileName());
+    if (!result.classFound) {
+        work.notes << unitName + QStringLiteral(": declares no class ") + DecodeText(request.formClass)
+                          + QStringLiteral("; the unit stays as it is");
+        return work;
+    }
+    UnitPlan plan;
+    plan.classFound = true;
+    plan.text = result.text;
+    work.unit = std::move(plan);
+    for (std::size_t i = 0; i < result.remainingUses.size(); ++i) {
+        const ClassUse& use = result.remainingUses[i];
+        if (i > 0 && use.line == result.remainingUses[i - 1].line && use.className == result.remainingUses[i - 1].className)
+            continue;
+        work.notes << unitName + QStringLiteral(", line %1: ").arg(use.line) + DecodeText(use.className)
+                          + QStringLiteral(" is still named here");
+    }
+    for (const UnitReference& reference : result.mayBeUnneeded) {
+        if (reference.unit.empty())
+            work.notes << unitName + QStringLiteral(": the form holds no ") + DecodeText(reference.forClass)
+                              + QStringLiteral(" any more; the unit that declares it may no longer be needed");
+        else
+            work.notes << unitName + QStringLiteral(", line %1: ").arg(reference.line) + DecodeText(reference.unit)
+                              + QStringLiteral(" may no longer be needed: the form holds no ") + DecodeText(reference.forClass)
+                              + QStringLiteral(" any more");
+    }
+    return work;
+}
+
+QString TForm1::ChangesText(const ReplacementWork& work) const
+{
+    constexpr int ShownChanges = 2000;
+    QStringList lines;
+    const auto shown = [this](std::string_view bytes) { return DecodeText(bytes, Rich1->Encoding()); };
+    int count = 0;
+    for (const LineEdit& edit : work.form.edits) {
+        const QString number = QString::number(edit.line + 1).rightJustified(6);
+        if (count++ < ShownChanges) {
+            lines << number + QStringLiteral(" - ") + shown(document.Lines()[edit.line]);
+            for (const std::string& becomes : edit.becomes)
+                lines << number + QStringLiteral(" + ") + shown(becomes);
+        }
+    }
+    if (count > ShownChanges)
+        lines << QStringLiteral("… and %1 more changed lines").arg(count - ShownChanges);
+    if (work.unit) {
+        const std::size_t retyped = work.form.objects.size();
+        lines << QString() << QStringLiteral("%1 follows: the fields of the %2 objects retyped")
+                                  .arg(FileNameOnly(unit.FileName()))
+                                  .arg(retyped);
+    }
+    for (const QString& note : work.notes)
+        lines << note;
+    return lines.join(QLatin1Char('\n'));
+}
+
+void TForm1::ReplaceClassClick()
+{
+    Handle([this] {
+        const std::vector<std::size_t> headers = MenuObjects();
+        if (headers.empty())
+            return;
+        const MemoryOutline& entries = document.Outline();
+        const std::string_view firstClass = entries.Class(entries.EntryAtLine(headers.front() + 1));
+        const QString chosen = headers.size() == 1
+                                   ? DecodeText(entries.Label(entries.EntryAtLine(headers.front() + 1)))
+                                   : QStringLiteral("%1 objects, the first of class %2").arg(headers.size()).arg(DecodeText(firstClass));
+        ReplaceClassDialog dialog(chosen, Rich1->Encoding(), this);
+        connect(&dialog, &ReplaceClassDialog::rulesChanged, &dialog, [&] {
+            const std::optional<ReplacementRules> rules = dialog.Rules();
+            if (!rules)
+                return;
+            const ReplacementWork work = PlanReplacement(headers, *rules);
+            if (!work.form.ok())
+                dialog.ShowChanges(DecodeText(ReplacementFailure(work.form)), false);
+            else
+                dialog.ShowChanges(ChangesText(work), true);
+        });
+        if (!desktop->RunDialog(dialog))
+            return;
+        const std::optional<ReplacementRules> rules = dialog.Rules();
+        if (!rules)
+            return;
+        ReplacementWork work = PlanReplacement(headers, *rules);
+        if (!work.form.ok())
+            throw std::runtime_error(ReplacementFailure(work.form));
+        if (work.form.edits.empty())
+            return;
+        document.ReplaceText(TextWithEdits(document.Lines(), work.form.edits));
+        unit.Record(work.unit ? &*work.unit : nullptr);
+        KeepWarnings({}, {}, work.notes);
+        DocumentStateChanged();
+        Say(QStringLiteral("Replaced %1 objects with %2").arg(work.form.objects.size()).arg(DecodeText(rules->newClass)));
+    });
+}
+
+std::string TForm1::ReplacementFailure(const ClassReplacement& plan) const
+{
+    const std::string where = document.FileName() + ":" + std::to_string(plan.errorLine) + ": ";
+    if (plan.failure == ClearFailure::LookAlike)
+        return where + "this line looks like a block line but is not written as one; nothing was replaced";
+    return where + "an object to replace has no closing end; nothing was replaced";
+}
+
+bool TForm1::ConfirmRootClear()
+{
+    const MemoryOutline& entries = document.Outline();
+    for (std::size_t header : MarkedHeaders) {
+        const Outline::Entry entry = entries.EntryAtLine(header + 1);
+        if (entry == Outline::NoEntry || entries.Parent(entry) != Outline::NoEntry)
+            continue;
+        const std::string name = entries.Name(entry).empty() ? std::string(entries.Class(entry)) : std::string(entries.Name(entry));
+        return desktop->Confirm(this, DecodeText("Clear the form object " + name + "? Its children become top-level objects."),
+                                QStringLiteral("Clear"));
+    }
+    return true;
 }
 
 // The unit's step goes with the document's.
@@ -675,9 +1195,7 @@ void TForm1::FindNextClick()
 void TForm1::FindFrom(std::size_t position)
 {
     // The text is searched as bytes, in the encoding it is shown in.
-    const QByteArray needle = Rich1->Encoding() == TextEncoding::Utf8
-                                  ? LastSearch.toUtf8()
-                                  : QByteArray(QStringEncoder("GB18030").encode(LastSearch));
+    const QByteArray needle = EncodeText(LastSearch, Rich1->Encoding());
     const std::optional<std::size_t> found
         = FindInLines(document.Lines(), std::string_view(needle.constData(), static_cast<std::size_t>(needle.size())),
                       position);
@@ -687,6 +1205,7 @@ void TForm1::FindFrom(std::size_t position)
     }
     const std::size_t line = document.Lines().LineAt(*found);
     ScrollToLine(*Rich1, document.Lines().size(), line);
+    Rich1->SetCurrentLine(line);
     Rich1->SetSelStart(*found);
     Rich1->SetSelLength(static_cast<std::size_t>(needle.size()));
     Rich1->setFocus();
@@ -706,45 +1225,123 @@ void TForm1::GoToLineClick()
         desktop->ShowError(this, QStringLiteral("'%1' is not a line of this form.").arg(text->trimmed()));
         return;
     }
-    const std::size_t index = static_cast<std::size_t>(line - 1);
-    ScrollToLine(*Rich1, document.Lines().size(), index);
-    Rich1->SetSelStart(Rich1->LineStart(index));
-    Rich1->horizontalScrollBar()->setValue(0);
+    ShowLine(static_cast<std::size_t>(line - 1));
     Rich1->setFocus();
 }
 
-void TForm1::ShowWarnings(const std::vector<RemovalWarning>& warnings, const std::vector<UnitWarning>& unitWarnings)
+void TForm1::ShowLine(std::size_t line)
+{
+    ScrollToLine(*Rich1, document.Lines().size(), line);
+    Rich1->SetCurrentLine(line);
+    Rich1->SetSelStart(Rich1->LineStart(line));
+    Rich1->horizontalScrollBar()->setValue(0);
+}
+
+void TForm1::KeepWarnings(std::vector<RemovalWarning> warnings, std::vector<UnitWarning> unitWarnings, QStringList notes)
+{
+    const std::size_t step = document.StepsInEffect();
+    // A new edit drops the edits undone, and their warnings with them.
+    WarningsOfEdits.erase(WarningsOfEdits.lower_bound(step), WarningsOfEdits.end());
+    if (!warnings.empty() || !unitWarnings.empty() || !notes.isEmpty())
+        WarningsOfEdits[step] = EditWarnings{std::move(warnings), std::move(unitWarnings), std::move(notes)};
+    ShowWarnings();
+}
+
+QString TForm1::WarningLine(const RemovalWarning& warning) const
+{
+    return DecodeText("line " + std::to_string(warning.line + 1) + ": " + RemovalWarningText(warning));
+}
+
+QString TForm1::WarningLine(const UnitWarning& warning) const
+{
+    const std::string file = warning.file == UnitWarningFile::Unit ? unit.FileName() : unit.SourceFileName();
+    return FileNameOnly(file) + QStringLiteral(", line %1: ").arg(warning.line) + DecodeText(UnitWarningText(warning));
+}
+
+QStringList TForm1::WarningLines() const
+{
+    QStringList lines;
+    const auto inEffect = WarningsOfEdits.upper_bound(document.StepsInEffect());
+    for (auto edit = WarningsOfEdits.begin(); edit != inEffect; ++edit) {
+        for (const RemovalWarning& warning : edit->second.form)
+            lines << WarningLine(warning);
+        for (const UnitWarning& warning : edit->second.unit)
+            lines << WarningLine(warning);
+        lines << edit->second.notes;
+    }
+    return lines;
+}
+
+void TForm1::ShowWarnings()
 {
     // A list of tens of thousands of rows helps nobody and costs a second:
     // the first ones are shown, with a row that says how many more there
-    // are (tessel-cli prints them all).
-    constexpr std::size_t ShownWarnings = 1000;
+    // are, and the menu copies or saves them all.
     lstWarnings->clear();
-    for (std::size_t i = 0; i < warnings.size() && i < ShownWarnings; ++i) {
-        const RemovalWarning& warning = warnings[i];
-        auto* item = new QListWidgetItem(DecodeText("line " + std::to_string(warning.line + 1) + ": "
-                                                    + RemovalWarningText(warning)),
-                                         lstWarnings);
-        item->setData(Qt::UserRole, QVariant::fromValue<qulonglong>(warning.line));
+    std::size_t count = 0;
+    const auto inEffect = WarningsOfEdits.upper_bound(document.StepsInEffect());
+    for (auto edit = WarningsOfEdits.begin(); edit != inEffect; ++edit) {
+        for (const RemovalWarning& warning : edit->second.form) {
+            if (count++ < ShownWarnings) {
+                auto* item = new QListWidgetItem(WarningLine(warning), lstWarnings);
+                item->setData(Qt::UserRole, QVariant::fromValue<qulonglong>(warning.line));
+            }
+        }
+        // The unit's: named by file and line; a click opens nothing.
+        for (const UnitWarning& warning : edit->second.unit) {
+            if (count++ < ShownWarnings) {
+                const std::string file = warning.file == UnitWarningFile::Unit ? unit.FileName() : unit.SourceFileName();
+                auto* item = new QListWidgetItem(WarningLine(warning), lstWarnings);
+                item->setData(Qt::UserRole + 1, DecodeText(file) + QStringLiteral(", line %1").arg(warning.line));
+            }
+        }
+        for (const QString& note : edit->second.notes) {
+            if (count++ < ShownWarnings)
+                new QListWidgetItem(note, lstWarnings);
+        }
     }
-    if (warnings.size() > ShownWarnings)
-        new QListWidgetItem(QStringLiteral("… and %1 more warnings").arg(warnings.size() - ShownWarnings), lstWarnings);
-    // The unit's: named by file and line; a click opens nothing.
-    for (std::size_t i = 0; i < unitWarnings.size() && i < ShownWarnings; ++i) {
-        const UnitWarning& warning = unitWarnings[i];
-        const std::string file = warning.file == UnitWarningFile::Unit ? unit.FileName() : unit.SourceFileName();
-        const QString place = QFileInfo(QFile::decodeName(QByteArray::fromStdString(file))).fileName()
-                              + QStringLiteral(", line %1").arg(warning.line);
-        auto* item = new QListWidgetItem(place + QStringLiteral(": ") + DecodeText(UnitWarningText(warning)), lstWarnings);
-        item->setData(Qt::UserRole + 1, DecodeText(file) + QStringLiteral(", line %1").arg(warning.line));
+    if (count > ShownWarnings)
+        new QListWidgetItem(QStringLiteral("… and %1 more warnings (right-click to copy or save them all)").arg(count - ShownWarnings),
+                            lstWarnings);
+    const bool shown = count > 0;
+    if (shown && !lstWarnings->isVisible()) {
+        lstWarnings->show();
+        const int height = LoadPaneSize(WarningsPane, WarningsHeight);
+        splText->setSizes({std::max(1, splText->height() - height), height});
+    } else if (!shown) {
+        lstWarnings->hide();
     }
-    lstWarnings->setVisible(!warnings.empty() || !unitWarnings.empty());
+}
+
+void TForm1::lstWarningsContextMenu(const QPoint& position)
+{
+    if (lstWarnings->count() > 0)
+        warningsMenu->popup(lstWarnings->viewport()->mapToGlobal(position));
+}
+
+void TForm1::CopyWarningsClick()
+{
+    QApplication::clipboard()->setText(WarningLines().join(QLatin1Char('\n')) + QLatin1Char('\n'));
+}
+
+void TForm1::SaveWarningsClick()
+{
+    Handle([this] {
+        const std::optional<std::string> fileName = desktop->SaveFileName(this, document.FileName() + ".warnings.txt");
+        if (!fileName)
+            return;
+        QSaveFile file(QFile::decodeName(QByteArray::fromStdString(*fileName)));
+        const QByteArray text = (WarningLines().join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8();
+        if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit())
+            throw std::runtime_error(*fileName + " can not be written: " + file.errorString().toStdString());
+        Say(QStringLiteral("Saved the warnings as ") + DecodeText(*fileName));
+    });
 }
 
 void TForm1::lstWarningsClick(QListWidgetItem* item)
 {
     if (item->data(Qt::UserRole + 1).isValid()) {
-        StatusBar1->showMessage(QStringLiteral("In the unit: ") + item->data(Qt::UserRole + 1).toString());
+        Say(QStringLiteral("In the unit: ") + item->data(Qt::UserRole + 1).toString());
         return;
     }
     if (!item->data(Qt::UserRole).isValid())
@@ -752,8 +1349,7 @@ void TForm1::lstWarningsClick(QListWidgetItem* item)
     const auto line = static_cast<std::size_t>(item->data(Qt::UserRole).toULongLong());
     if (line >= document.Lines().size())
         return;
-    ScrollToLine(*Rich1, document.Lines().size(), line);
-    Rich1->SetSelStart(Rich1->LineStart(line));
+    ShowLine(line);
     Rich1->SetSelLength(document.Lines()[line].size());
     Rich1->horizontalScrollBar()->setValue(0);
 }
@@ -775,9 +1371,36 @@ void TForm1::chkSaveAsTextClick(bool checked)
 
 void TForm1::BitBtn2Click()
 {
-    // Ctrl+S too saves only what the button would.
     if (BitBtn2->isEnabled())
         SaveForm();
+}
+
+// Ctrl+S saves only what the button would, but in place.
+void TForm1::SaveInPlaceClick()
+{
+    if (BitBtn2->isEnabled())
+        SaveInPlace();
+}
+
+void TForm1::SaveAsClick()
+{
+    SaveForm();
+}
+
+bool TForm1::SaveInPlace()
+{
+    if (!document.IsLoaded())
+        return false;
+    bool saved = false;
+    Handle([this, &saved] {
+        const std::string fileName = document.FileName();
+        SaveNotes notes;
+        if (!SaveOver(fileName, notes))
+            return;
+        saved = true;
+        ReportSavedInPlace(fileName, notes);
+    });
+    return saved;
 }
 
 bool TForm1::SaveForm()
@@ -786,7 +1409,7 @@ bool TForm1::SaveForm()
         return false;
     bool saved = false;
     Handle([this, &saved] {
-        const std::optional<std::string> fileName = desktop->SaveFileName(this, document.FileName());
+        const std::optional<std::string> fileName = desktop->SaveFileName(this, AbsoluteName(document.FileName()));
         SaveNotes notes;
         if (!fileName || !SaveOver(*fileName, notes))
             return;
@@ -867,8 +1490,28 @@ void TForm1::ReportSaved(const std::string& fileName, const SaveNotes& notes)
     desktop->ShowMessage(this, message);
 }
 
+void TForm1::ReportSavedInPlace(const std::string& fileName, const SaveNotes& notes)
+{
+    QString message = QStringLiteral("Saved %1; the previous version is %2")
+                          .arg(FileNameOnly(fileName), FileNameOnly(LatestBackup(fileName, document.BackupStyleUsed())));
+    if (!notes.leftovers.empty())
+        message += QStringLiteral("; ") + DecodeText(InterruptedSaveNote(notes.leftovers.front()));
+    Say(message);
+    // What an interrupted save left is worth more than a line that goes.
+    if (!notes.leftovers.empty()) {
+        QString leftovers;
+        for (const std::string& leftover : notes.leftovers)
+            leftovers += DecodeText(fileName + ": " + InterruptedSaveNote(leftover)) + QLatin1Char('\n');
+        desktop->ShowMessage(this, leftovers.trimmed());
+    }
+}
+
 void TForm1::closeEvent(QCloseEvent* event)
 {
+    if (Working) {
+        event->ignore();  // a clear is still at work on the form
+        return;
+    }
     if (!FormCloseQuery()) {
         event->ignore();
         return;
@@ -882,11 +1525,37 @@ bool TForm1::FormCloseQuery()
     if (!HasUnsavedChanges())
         return true;
     switch (desktop->AskToSave(this, DecodeText("Save changes to " + document.FileName() + "?"))) {
-    case SaveChoice::Save: return SaveForm();
+    case SaveChoice::Save: return SaveInPlace();
     case SaveChoice::Discard: return true;
     case SaveChoice::Cancel: return false;
     }
     return false;
+}
+
+// The object whose own line this is, chosen in the outline as a click
+// there would choose it.
+void TForm1::Rich1DoubleClick(std::size_t line)
+{
+    Handle([this, line] {
+        const MemoryOutline& entries = document.Outline();
+        // The object holding the line holds the nearest header above it (or
+        // is that header's): it is that entry or one of its ancestors.
+        Outline::Entry entry = Outline::NoEntry;
+        for (std::size_t header = line + 1; header-- > 0 && entry == Outline::NoEntry;)
+            entry = entries.EntryAtLine(header + 1);
+        for (; entry != Outline::NoEntry; entry = entries.Parent(entry)) {
+            const std::size_t header = entries.HeaderLine(entry) - 1;
+            const OwnLines own = document.OwnLinesOf(header);
+            if (header != line && !std::binary_search(own.lines.begin(), own.lines.end(), line))
+                continue;
+            const QModelIndex index = outline->IndexOf(entry);
+            Tree1->scrollTo(index);
+            Tree1->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
+            MarkChosen(true);
+            Rich1->SetCurrentLine(line);
+            return;
+        }
+    });
 }
 
 void TForm1::Rich1MouseDown()

@@ -1,16 +1,22 @@
 // The main window: the outline on the left, the form file's text on the
-// right, the warnings of the last Clear It under it, and the Open, Clear It
-// and Save buttons below. The form itself is a FormDocument, which the
-// window observes.
+// right, the warnings of the clears in effect under it (the three panes
+// divided by splitters the window remembers), the Open, Clear It and Save
+// buttons below, and the status bar with the code page the text is read in.
+// The form itself is a FormDocument, which the window observes.
 #pragma once
 
+#include "ClassReplacement.h"
 #include "FormDocument.h"
 #include "UnitSteps.h"
+
+#include <QStringList>
 
 #include <QModelIndex>
 #include <QWidget>
 
+#include <algorithm>
 #include <cstddef>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -19,8 +25,14 @@
 class Desktop;
 class OutlineModel;
 class OutlineView;
+class ElidedLabel;
 class QAction;
 class QCheckBox;
+class QComboBox;
+class QLabel;
+class QSplitter;
+class QTimer;
+class QToolButton;
 class QDragEnterEvent;
 class QDropEvent;
 class QPoint;
@@ -51,7 +63,12 @@ public:
     // The unit beside the form, in step with the document's edits.
     const UnitSteps& Unit() const { return unit; }
     const ::LineList& Lines() const { return document.Lines(); }
+    // How long a clear runs before it shows its progress and Cancel.
+    void SetProgressDelay(int ms) { ProgressAfterMs = std::max(ms, 0); }
     std::size_t CountedLines() const { return document.Lines().size(); }
+    // Every warning of the clears in effect, one a line, as the list shows
+    // them (the list itself shows the first thousand).
+    QStringList WarningLines() const;
 
 protected:
     // Unsaved clears are not dropped without asking.
@@ -71,12 +88,22 @@ private slots:
     void edFilterChange(const QString& text);
     void BitBtn1Click();
     void BitBtn2Click();
+    void SaveInPlaceClick();
+    void SaveAsClick();
     void UndoClick();
     void RedoClick();
     void FindClick();
     void FindNextClick();
     void GoToLineClick();
     void Rich1MouseDown();
+    void Rich1DoubleClick(std::size_t line);
+    void cbCodePageChange(int index);
+    void lstWarningsContextMenu(const QPoint& position);
+    void CopyWarningsClick();
+    void SaveWarningsClick();
+    void ApplyFilter();
+    void SaveOptionsChange();
+    void ReplaceClassClick();
     void lstWarningsClick(QListWidgetItem* item);
     void chkKeepPlaceClick(bool checked);
     void chkSaveAsTextClick(bool checked);
@@ -86,6 +113,7 @@ private:
     void DocumentReset() override;
     void LinesChanged(const std::vector<std::size_t>& lines, ChangeCause cause) override;
     void DocumentStateChanged() override;
+    void TextReplaced(ChangeCause cause) override;
 
     void CreateComponents();
     void LayOut();
@@ -94,6 +122,12 @@ private:
     // Asks about unsaved changes first; false when the user cancelled.
     bool OpenChosen(const std::string& fileName);
     void LoadDfm(const std::string& fileName);
+    // What follows a form's arrival: the focus on its root entry, unmarked.
+    void FormOpened();
+    // Reads the text in the code page it states, or the user's.
+    void ChooseTextEncoding();
+    // Gives the document the line breaks and backups the user chose.
+    void ApplySaveOptions();
     void ShowLoadFailure(const std::string& fileName, const LoadStatus& status);
     // Marks the own lines of the chosen entries: the selected ones, or the
     // current one. Force marks again what is marked already.
@@ -104,19 +138,55 @@ private:
     void UpdateButtons();
     void UpdateClearedEntries(const std::vector<std::size_t>& lines);
     void UpdateStatus();
+    // True when one of Lines is an object's header the outline has no entry for.
+    bool LacksEntryOf(const std::vector<std::size_t>& lines) const;
+    // A message in the status bar, in place of its fields for a while.
+    void Say(const QString& message);
     void FindFrom(std::size_t position);
     void PlaceViewAt(std::size_t header);
-    void ShowWarnings(const std::vector<RemovalWarning>& warnings, const std::vector<UnitWarning>& unitWarnings = {});
+    // The warnings of the edit just made, kept with it so that the list
+    // follows undo and redo.
+    void KeepWarnings(std::vector<RemovalWarning> warnings, std::vector<UnitWarning> unitWarnings, QStringList notes = {});
+    // Shows the warnings of the edits in effect.
+    void ShowWarnings();
+    QString WarningLine(const RemovalWarning& warning) const;
+    QString WarningLine(const UnitWarning& warning) const;
+    // Removes the marked objects, with a progress window and Cancel when it
+    // takes longer than ProgressAfterMs. Cancelled is set when the user
+    // cancelled; the removal is then complete, to be taken back.
+    RemovalResult RemoveWithProgress(const RemovalOptions& options, bool& cancelled);
+    // The headers of the objects the outline's menu speaks for: the selected
+    // ones when it was opened on one of them, else the one it was opened on.
+    std::vector<std::size_t> MenuObjects() const;
+    // The class replacement of Headers by Rules, worked out, and what it
+    // does to the unit when the unit follows.
+    struct ReplacementWork {
+        ClassReplacement form;
+        std::optional<UnitPlan> unit;
+        QStringList notes;
+    };
+    ReplacementWork PlanReplacement(const std::vector<std::size_t>& headers, const ReplacementRules& rules) const;
+    QString ChangesText(const ReplacementWork& work) const;
+    std::string ReplacementFailure(const ClassReplacement& plan) const;
+    // Asks before the form object itself is cleared; true to go on.
+    bool ConfirmRootClear();
+    // The caret at Line, framed as the current line, brought into view.
+    void ShowLine(std::size_t line);
     // Whether the form or its unit holds changes not saved.
     bool HasUnsavedChanges() const { return document.IsModified() || unit.IsModified(); }
     // Saves the form over its own file with the unit; false when the user
     // kept a file another program changed.
     bool SaveWithUnit();
-    // True when the form was saved; false when the user cancelled or it failed.
+    // Through the save dialog, preset to the form's full name; then the
+    // saved message and the file manager. True when the form was saved;
+    // false when the user cancelled or it failed.
     bool SaveForm();
+    // Over the form's own file, without a dialog; the status bar says so.
+    bool SaveInPlace();
     bool SaveOver(const std::string& fileName, SaveNotes& notes);
     bool ConfirmOverwrite(const std::string& fileName);
     void ReportSaved(const std::string& fileName, const SaveNotes& notes);
+    void ReportSavedInPlace(const std::string& fileName, const SaveNotes& notes);
     bool FormCloseQuery();
     void UpdateTitle();
     // Runs a command; an error that leaves it is shown, and the window goes on.
@@ -124,10 +194,26 @@ private:
     void ShowException(const char* message);
 
     QLineEdit* edFilter = nullptr;
+    QTimer* filterTimer = nullptr;
     QStatusBar* StatusBar1 = nullptr;
+    ElidedLabel* lblFile = nullptr;
+    QLabel* lblCounts = nullptr;
+    QLabel* lblBinary = nullptr;
+    QLabel* lblUnit = nullptr;
+    QComboBox* cbCodePage = nullptr;
+    // How saves end lines and keep earlier versions: a menu in the status bar.
+    QToolButton* btSaveOptions = nullptr;
+    QAction* actLineBreaksEditorConfig = nullptr;
+    QAction* actLineBreaksKeep = nullptr;
+    QAction* actLineBreaksCrLf = nullptr;
+    QAction* actNumberedBackups = nullptr;
+    QSplitter* splPanes = nullptr;
+    QSplitter* splText = nullptr;
+    QMenu* warningsMenu = nullptr;
     QMenu* outlineMenu = nullptr;
     QAction* actSelectClass = nullptr;
     QAction* actSelectChildren = nullptr;
+    QAction* actReplaceClass = nullptr;
     QFrame* Panel1 = nullptr;
     QFrame* Panel2 = nullptr;
     QFrame* Panel3 = nullptr;
@@ -153,6 +239,21 @@ private:
     QModelIndex MenuEntry;
     std::size_t ClearedObjects = 0;
     QString LastSearch;
+    int ProgressAfterMs = 1000;
+    // While a clear works on its own thread: the window does not close.
+    bool Working = false;
+    // The entries the filter hides from the outline's view now.
+    std::vector<bool> EntriesHidden;
+    // While set, a change of the outline's current entry marks nothing.
+    bool QuietChoice = false;
+
+    // The warnings of each edit, by the number of edits in effect after it.
+    struct EditWarnings {
+        std::vector<RemovalWarning> form;
+        std::vector<UnitWarning> unit;
+        QStringList notes;  // what a class replacement left to the user
+    };
+    std::map<std::size_t, EditWarnings> WarningsOfEdits;
 
     std::shared_ptr<Desktop> desktop;
 };

@@ -2,10 +2,13 @@
 // finding in the outline and the text, many objects at once, the keyboard.
 #include "BinaryFixtures.h"
 #include "DisplayText.h"
+#include "ElidedLabel.h"
 #include "WindowUnderTest.h"
 
 #include <QAction>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
 #include <QListWidget>
 #include <QLineEdit>
 #include <QMenu>
@@ -71,6 +74,8 @@ private slots:
 private:
     void Key(QWidget* target, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
     bool IsRed(std::size_t line) const;
+    // The status bar's fields shown, in order: file, counts, code page, ...
+    QStringList StatusFields() const;
     std::string Text() const { return std::string(rich->Text()); }
 };
 
@@ -95,6 +100,23 @@ void DailyWorkTest::Key(QWidget* target, int key, Qt::KeyboardModifiers modifier
     QTest::keyClick(target, static_cast<Qt::Key>(key), modifiers);
 }
 
+QStringList DailyWorkTest::StatusFields() const
+{
+    QStringList fields;
+    if (const auto* file = form->findChild<ElidedLabel*>(QStringLiteral("lblFile")); file && file->isVisible())
+        fields << file->text();
+    for (const char* name : {"lblCounts", "cbCodePage", "lblBinary", "lblUnit"}) {
+        const auto* field = form->findChild<QWidget*>(QString::fromLatin1(name));
+        if (!field || !field->isVisible())
+            continue;
+        if (const auto* label = qobject_cast<const QLabel*>(field))
+            fields << label->text();
+        else if (const auto* box = qobject_cast<const QComboBox*>(field))
+            fields << box->currentText();
+    }
+    return fields;
+}
+
 bool DailyWorkTest::IsRed(std::size_t line) const
 {
     return rich->LineBackColour(line - 1) == Red && rich->LineTextColour(line - 1) == White;
@@ -104,34 +126,32 @@ void DailyWorkTest::undoAndRedoFollowClearsAndSaves()
 {
     const std::string name = Write("panels.dfm", Panels);
     Open(name);
-    QVERIFY(form->windowTitle().startsWith(QStringLiteral("panels.dfm — Tessel v0.1 - ")));
+    QCOMPARE(form->windowTitle(), QStringLiteral("panels.dfm — Tessel"));
     tree->setCurrentIndex(EntryAtLine(9));
     form->findChild<QPushButton*>(QStringLiteral("BitBtn1"))->click();
     tree->setCurrentIndex(EntryAtLine(7));
     form->findChild<QPushButton*>(QStringLiteral("BitBtn1"))->click();
     const std::string bothCleared = Text();
-    QVERIFY(form->windowTitle().startsWith(QStringLiteral("panels.dfm* — ")));
+    QCOMPARE(form->windowTitle(), QStringLiteral("panels.dfm* — Tessel"));
 
     Key(tree, Qt::Key_Z, Qt::ControlModifier);  // the inner panel comes back, and is no longer red
     QVERIFY(!IsRed(7) && !IsRed(12));
     QVERIFY(model->IsCleared(Outline::Entry(4)) && !model->IsCleared(Outline::Entry(3)));
     Key(tree, Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(Text(), std::string(Panels));
-    QVERIFY(form->windowTitle().startsWith(QStringLiteral("panels.dfm — ")));
+    QCOMPARE(form->windowTitle(), QStringLiteral("panels.dfm — Tessel"));
     Key(tree, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
     Key(tree, Qt::Key_Y, Qt::ControlModifier);
     QCOMPARE(Text(), bothCleared);
     QVERIFY(IsRed(7) && IsRed(9));
 
     // After a save, undo goes on, and the next save writes what is shown.
-    desktop->saveAnswers.push_back(name);
     Key(tree, Qt::Key_S, Qt::ControlModifier);
     QCOMPARE(ReadAll(name), bothCleared);
-    QVERIFY(form->windowTitle().startsWith(QStringLiteral("panels.dfm — ")));
+    QCOMPARE(form->windowTitle(), QStringLiteral("panels.dfm — Tessel"));
     Key(tree, Qt::Key_Z, Qt::ControlModifier);
     Key(tree, Qt::Key_Z, Qt::ControlModifier);
-    QVERIFY(form->windowTitle().startsWith(QStringLiteral("panels.dfm* — ")));
-    desktop->saveAnswers.push_back(name);
+    QCOMPARE(form->windowTitle(), QStringLiteral("panels.dfm* — Tessel"));
     Key(tree, Qt::Key_S, Qt::ControlModifier);
     QCOMPARE(ReadAll(name), std::string(Panels));
 }
@@ -192,15 +212,16 @@ void DailyWorkTest::filterNarrowsTheOutlineAndKeepsTheNesting()
         const QModelIndex index = EntryAtLine(line);
         return tree->isRowHidden(index.row(), index.parent());
     };
-    // InnerOk, and the panels and form it stands in, stay; the others go.
+    // InnerOk, and the panels and form it stands in, stay; the others go
+    // (once the typing gave the window a moment).
+    QTRY_VERIFY(hidden(4));
     QVERIFY(!hidden(1) && !hidden(2) && !hidden(7) && !hidden(9));
-    QVERIFY(hidden(4));
     filter->clear();
     QTest::keyClicks(filter, QStringLiteral("TBUTTON"));  // classes match too
-    QVERIFY(!hidden(4) && !hidden(9) && !hidden(7));
+    QTRY_VERIFY(!hidden(4) && !hidden(9) && !hidden(7));
     QTest::keyClick(filter, Qt::Key_Escape);
     QCOMPARE(filter->text(), QString());
-    QVERIFY(!hidden(4) && !hidden(9));
+    QTRY_VERIFY(!hidden(4) && !hidden(9) && !hidden(1));
 }
 
 void DailyWorkTest::objectsOfAClassAreClearedAsOneStep()
@@ -274,7 +295,6 @@ void DailyWorkTest::keyboardOpensSavesMarksAndClears()
     QCOMPARE(rich->LineBackColour(1), QColor(0, 0, 128));
     Key(tree, Qt::Key_Delete);
     QVERIFY(IsRed(2) && IsRed(13));
-    desktop->saveAnswers.push_back(name);
     Key(rich, Qt::Key_S, Qt::ControlModifier);
     QCOMPARE(ReadAll(name), Text());
 }
@@ -283,11 +303,10 @@ void DailyWorkTest::statusBarCountsLinesObjectsAndClears()
 {
     const std::string name = Write("panels.dfm", Panels);
     Open(name);
-    auto* status = form->findChild<QStatusBar*>(QStringLiteral("StatusBar1"));
-    QCOMPARE(status->currentMessage(), DecodeText(name) + QStringLiteral("   14 lines, 5 objects, 0 cleared   UTF-8"));
+    QCOMPARE(StatusFields(), QStringList({DecodeText(name), QStringLiteral("14 lines, 5 objects, 0 cleared"), QStringLiteral("UTF-8")}));
     tree->setCurrentIndex(EntryAtLine(4));
     form->findChild<QPushButton*>(QStringLiteral("BitBtn1"))->click();
-    QVERIFY(status->currentMessage().contains(QStringLiteral("5 objects, 1 cleared")));
+    QCOMPARE(StatusFields().value(1), QStringLiteral("14 lines, 5 objects, 1 cleared"));
 }
 
 void DailyWorkTest::keepingChildrenInPlaceShowsMovedLinesAndWarnings()
@@ -327,8 +346,7 @@ void DailyWorkTest::binaryFormsAreShownAsTextAndSavedAsTheyCame()
     Open(name);
     QVERIFY(desktop->errors.isEmpty());
     QCOMPARE(Text(), std::string("object Form1: TForm1\r\n  Left = 7\r\n  object Button1: TButton\r\n    Left = 8\r\n  end\r\nend\r\n"));
-    auto* status = form->findChild<QStatusBar*>(QStringLiteral("StatusBar1"));
-    QVERIFY(status->currentMessage().endsWith(QStringLiteral("binary form file, shown as text")));
+    QCOMPARE(StatusFields().value(3), QStringLiteral("binary form"));
     auto* saveAsText = form->findChild<QCheckBox*>(QStringLiteral("chkSaveAsText"));
     QVERIFY(saveAsText->isVisible() && !saveAsText->isChecked());
     auto* save = form->findChild<QPushButton*>(QStringLiteral("BitBtn2"));
@@ -336,14 +354,12 @@ void DailyWorkTest::binaryFormsAreShownAsTextAndSavedAsTheyCame()
 
     tree->setCurrentIndex(EntryAtLine(3));
     form->findChild<QPushButton*>(QStringLiteral("BitBtn1"))->click();
-    desktop->saveAnswers.push_back(name);
     Key(tree, Qt::Key_S, Qt::ControlModifier);
     QCOMPARE(ReadAll(name), Resource(Stream(Prop("Left", "\x02\x07"s))));  // binary, the button gone
     QVERIFY(!save->isEnabled());
 
     saveAsText->setChecked(true);  // a change of format is something to save
     QVERIFY(save->isEnabled());
-    desktop->saveAnswers.push_back(name);
     Key(tree, Qt::Key_S, Qt::ControlModifier);
     QCOMPARE(ReadAll(name), Text());
     QVERIFY(!save->isEnabled());
@@ -352,7 +368,7 @@ void DailyWorkTest::binaryFormsAreShownAsTextAndSavedAsTheyCame()
     // A text form offers no such choice.
     Open(Write("text.dfm", Panels));
     QVERIFY(!saveAsText->isVisible());
-    QVERIFY(!status->currentMessage().contains(QStringLiteral("binary")));
+    QCOMPARE(StatusFields().size(), 3);  // no word of binary
 }
 
 // The form is held in memory once read: another program cutting the file
@@ -367,7 +383,6 @@ void DailyWorkTest::aFileTruncatedWhileOpenIsMarkedClearedAndSavedFromMemory()
     form->findChild<QPushButton*>(QStringLiteral("BitBtn1"))->click();
     QVERIFY(IsRed(7) && IsRed(12));
     desktop->confirmAnswers.push_back(true);
-    desktop->saveAnswers.push_back(name);
     Key(tree, Qt::Key_S, Qt::ControlModifier);
     QCOMPARE(desktop->questions.size(), 1);
     QVERIFY(desktop->questions.front().contains(QStringLiteral("has changed on disk since it was opened")));

@@ -27,6 +27,9 @@ public:
     std::deque<std::optional<QString>> textAnswers;
     // Whether a file manager answers.
     bool fileManagerAnswers = true;
+    // Plays the user in the window's own dialogs: fills the dialog in and
+    // answers whether it was accepted. None cancels them.
+    std::function<bool(QDialog&)> dialogAnswer;
 
     std::vector<std::string> openPresets;
     std::vector<std::string> savePresets;
@@ -75,6 +78,8 @@ public:
         shownInFileManager.push_back(fileName);
         return fileManagerAnswers;
     }
+
+    bool RunDialog(QDialog& dialog) override { return dialogAnswer && dialogAnswer(dialog); }
 
 private:
     void Asked(const QString& question)

@@ -4,7 +4,13 @@
 // program changed).
 #include "WindowUnderTest.h"
 
+#include <QAction>
 #include <QCheckBox>
+#include <QDialog>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 #include <QStatusBar>
@@ -55,6 +61,8 @@ private slots:
     void saveWritesFormAndUnit();
     void aUnitChangedOnDiskIsAskedAbout();
     void uncheckedTheUnitStaysAsItIs();
+    void replaceClassShowsTheChangesAndTheUnitFollows();
+    void anObjectClearedBeforeAReplacementComesBackToTheOutline();
 
 private:
     void ClearPanel()
@@ -81,11 +89,12 @@ void UnitWindowTest::clearTakesTheFieldUndoAndRedoTakeItAlong()
 {
     Open(form_);
     auto* status = form->findChild<QStatusBar*>(QStringLiteral("StatusBar1"));
-    QVERIFY(status->currentMessage().endsWith(QStringLiteral("   unit: Unit1.pas")));
+    auto* unitField = form->findChild<QLabel*>(QStringLiteral("lblUnit"));
+    QCOMPARE(unitField->text(), QStringLiteral("unit: Unit1.pas"));
     ClearPanel();
     QCOMPARE(form->Unit().Text(), WithoutPanel);
     QVERIFY(form->windowTitle().startsWith(QStringLiteral("Unit1.dfm*")));
-    QVERIFY(status->currentMessage().endsWith(QStringLiteral("   unit: Unit1.pas*")));
+    QCOMPARE(unitField->text(), QStringLiteral("unit: Unit1.pas*"));
 
     // The unit's warning names its file and line; a click opens nothing.
     auto* warnings = form->findChild<QListWidget*>(QStringLiteral("lstWarnings"));
@@ -157,6 +166,132 @@ void UnitWindowTest::uncheckedTheUnitStaysAsItIs()
     form->findChild<QPushButton*>(QStringLiteral("BitBtn2"))->click();
     QCOMPARE(ReadAll(unit_), std::string(TheUnit));
     QVERIFY(ReadAll(form_) != std::string(TheForm));
+}
+
+// "Replace class…" on the chosen objects: the rules typed into the dialog,
+// the changed lines shown before Replace, one step that undo takes back with
+// the unit's.
+void UnitWindowTest::replaceClassShowsTheChangesAndTheUnitFollows()
+{
+    const char* const buttons =
+        "object Form1: TForm1\r\n"
+        "  object Btn1: TBitBtn\r\n"  // 2
+        "    Left = 8\r\n"
+        "    Kind = bkOK\r\n"
+        "    Glyph.Data = {\r\n"
+        "      0A0B}\r\n"
+        "  end\r\n"
+        "  object Btn2: TBitBtn\r\n"  // 8
+        "    Left = 16\r\n"
+        "  end\r\n"
+        "  object Edit1: TEdit\r\n"   // 11
+        "  end\r\n"
+        "end\r\n";
+    const char* const unitText =
+        "unit Unit1;\r\n"
+        "interface\r\n"
+        "uses Buttons;\r\n"
+        "type\r\n"
+        "  TForm1 = class(TForm)\r\n"
+        "    Btn1, Btn2: TBitBtn;\r\n"
+        "    Edit1: TEdit;\r\n"
+        "  end;\r\n"
+        "implementation\r\n"
+        "end.\r\n";
+    WriteAll(form_, buttons);
+    WriteAll(unit_, unitText);
+    Open(form_);
+    emit tree->customContextMenuRequested(tree->visualRect(EntryAtLine(2)).center());
+    form->findChild<QAction*>(QStringLiteral("actSelectClass"))->trigger();
+    auto* menu = form->findChild<QMenu*>(QStringLiteral("outlineMenu"));
+    menu->hide();
+
+    QString changes;
+    desktop->dialogAnswer = [&](QDialog& dialog) {
+        QTest::keyClicks(dialog.findChild<QLineEdit*>(QStringLiteral("edNewClass")), QStringLiteral("TButton"));
+        QTest::keyClicks(dialog.findChild<QPlainTextEdit*>(QStringLiteral("edDrops")), QStringLiteral("kind"));
+        QTest::keyClick(dialog.findChild<QPlainTextEdit*>(QStringLiteral("edDrops")), Qt::Key_Return);
+        QTest::keyClicks(dialog.findChild<QPlainTextEdit*>(QStringLiteral("edDrops")), QStringLiteral("Glyph"));
+        QTest::keyClicks(dialog.findChild<QPlainTextEdit*>(QStringLiteral("edSets")), QStringLiteral("Height = 25"));
+        auto* replace = dialog.findChild<QPushButton*>(QStringLiteral("btReplace"));
+        if (!QTest::qWaitFor([&] { return replace->isEnabled(); }))
+            return false;
+        changes = dialog.findChild<QPlainTextEdit*>(QStringLiteral("edChanges"))->toPlainText();
+        return true;
+    };
+    emit tree->customContextMenuRequested(tree->visualRect(EntryAtLine(8)).center());
+    form->findChild<QAction*>(QStringLiteral("actReplaceClass"))->trigger();
+    menu->hide();
+
+    QVERIFY2(changes.contains(QStringLiteral("     2 -   object Btn1: TBitBtn\n     2 +   object Btn1: TButton")), qPrintable(changes));
+    QVERIFY2(changes.contains(QStringLiteral("     5 -     Glyph.Data = {\n     6 -       0A0B}")), qPrintable(changes));
+    QVERIFY(changes.contains(QStringLiteral("Unit1.pas follows")));
+    const std::string replaced(rich->Text());
+    QCOMPARE(replaced, std::string("object Form1: TForm1\r\n"
+                                   "  object Btn1: TButton\r\n"
+                                   "    Left = 8\r\n"
+                                   "    Height = 25\r\n"
+                                   "  end\r\n"
+                                   "  object Btn2: TButton\r\n"
+                                   "    Left = 16\r\n"
+                                   "    Height = 25\r\n"
+                                   "  end\r\n"
+                                   "  object Edit1: TEdit\r\n"
+                                   "  end\r\n"
+                                   "end\r\n"));
+    QVERIFY(form->Unit().Text().find("    Btn1, Btn2: TButton;\r\n") != std::string::npos);
+    QCOMPARE(model->data(model->index(0, 0, model->index(0, 0))).toString(), QStringLiteral("Btn1 : TButton : 2"));
+    QCOMPARE(form->WarningLines(), QStringList{"Unit1.pas: the form holds no TBitBtn any more; the unit that declares it "
+                                               "may no longer be needed"});
+
+    QTest::keyClick(tree, Qt::Key_Z, Qt::ControlModifier);  // one step, the unit's with it
+    QCOMPARE(std::string(rich->Text()), std::string(buttons));
+    QCOMPARE(form->Unit().Text(), std::string(unitText));
+    QVERIFY(form->WarningLines().isEmpty());
+    QTest::keyClick(tree, Qt::Key_Y, Qt::ControlModifier);
+    QCOMPARE(std::string(rich->Text()), replaced);
+    QTest::keyClick(tree, Qt::Key_S, Qt::ControlModifier);
+    QCOMPARE(ReadAll(form_), replaced);
+    QVERIFY(ReadAll(unit_).find("Btn1, Btn2: TButton;") != std::string::npos);
+
+    // Cancelled, the dialog changes nothing.
+    desktop->dialogAnswer = nullptr;
+    emit tree->customContextMenuRequested(tree->visualRect(EntryAtLine(10)).center());
+    form->findChild<QAction*>(QStringLiteral("actReplaceClass"))->trigger();
+    menu->hide();
+    QCOMPARE(std::string(rich->Text()), replaced);
+}
+
+// The outline of a replaced text has no entry for an object cleared before;
+// undoing that clear brings the entry back.
+void UnitWindowTest::anObjectClearedBeforeAReplacementComesBackToTheOutline()
+{
+    Open(form_);
+    tree->setCurrentIndex(EntryAtLine(5));
+    QTest::keyClick(tree, Qt::Key_Delete);  // Edit1
+    desktop->dialogAnswer = [](QDialog& dialog) {
+        QTest::keyClicks(dialog.findChild<QLineEdit*>(QStringLiteral("edNewClass")), QStringLiteral("TRzPanel"));
+        auto* replace = dialog.findChild<QPushButton*>(QStringLiteral("btReplace"));
+        return QTest::qWaitFor([&] { return replace->isEnabled(); });
+    };
+    // Chosen by its class while the current entry is the form's: the menu
+    // speaks for the chosen one.
+    tree->setCurrentIndex(EntryAtLine(1));
+    emit tree->customContextMenuRequested(tree->visualRect(EntryAtLine(2)).center());
+    form->findChild<QAction*>(QStringLiteral("actSelectClass"))->trigger();
+    emit tree->customContextMenuRequested(tree->visualRect(EntryAtLine(2)).center());
+    form->findChild<QAction*>(QStringLiteral("actReplaceClass"))->trigger();
+    form->findChild<QMenu*>(QStringLiteral("outlineMenu"))->hide();
+    QCOMPARE(model->data(EntryAtLine(1)).toString(), QStringLiteral("Form1 : TForm1 : 1"));
+    QCOMPARE(model->data(EntryAtLine(2)).toString(), QStringLiteral("Panel1 : TRzPanel : 2"));
+    QVERIFY(!EntryAtLine(5).isValid());
+
+    QTest::keyClick(tree, Qt::Key_Z, Qt::ControlModifier);
+    QTest::keyClick(tree, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(std::string(rich->Text()), std::string(TheForm));
+    QTRY_VERIFY(EntryAtLine(5).isValid());
+    QCOMPARE(model->data(EntryAtLine(5)).toString(), QStringLiteral("Edit1 : TEdit : 5"));
+    QCOMPARE(form->Unit().Text(), std::string(TheUnit));
 }
 
 QTEST_MAIN(UnitWindowTest)

@@ -362,6 +362,7 @@ void WindowTest::secondFileReplacesTheFirst()
     QCOMPARE(ListLines(), ViewLines());
     QCOMPARE(form->CountedLines(), std::size_t{2});
     QVERIFY(LinesColouredAtAll().empty());
+    desktop->confirmAnswers.push_back(true);  // the form object itself: asked first
     ClearLine(1);
     Save(Path("out.dfm"));
     QCOMPARE(desktop->savePresets, std::vector<std::string>{second});
@@ -433,6 +434,8 @@ void WindowTest::markingFollowsTheCurrentEntryAndClearItClearsIt()
 
     // Clear It clears the navy object, and only it.
     const std::vector<std::string> before = ViewLines();
+    if (header == 1)
+        desktop->confirmAnswers.push_back(true);  // the form object itself: asked first
     ClickClearIt();
     const std::vector<std::string> after = ViewLines();
     std::vector<std::size_t> changed;
@@ -565,6 +568,7 @@ void WindowTest::markingAndClearingKeepTheViewOnTheHeader()
     QCOMPARE(rich->FirstVisibleLine(), std::size_t(top));
 
     sideways->setValue(40);
+    desktop->confirmAnswers.push_back(true);  // asked for the root
     ClickClearIt();
     QVERIFY(!LinesColoured(Red).empty());
     QCOMPARE(sideways->value(), 0);
@@ -627,6 +631,7 @@ void WindowTest::deepFormOpensAndClearsItsInnermostAndOutermost()
     ClearLine(innermost);
     QCOMPARE(Numbers(LinesColoured(Red)), QStringLiteral("%1,%2,%3").arg(innermost).arg(innermost + 1).arg(innermost + 2));
     QVERIFY(model->IsCleared(OutlineModel::EntryOf(EntryAtLine(innermost))));
+    desktop->confirmAnswers.push_back(true);
     ClearLine(1);  // marking it took the red off the innermost's lines
     QCOMPARE(Numbers(LinesColoured(Red)), QStringLiteral("1,2,%1").arg(3 * Depth));
     QVERIFY(Trim(form->Lines()[innermost - 1]).empty());
@@ -648,6 +653,7 @@ void WindowTest::clearItRefusesABlockWithoutEnd()
 {
     const std::string truncated = "object Form1: TForm1\r\n  Left = 0\r\n  object Button1: TButton\r\n  end\r\n";
     Open(Write("truncated.dfm", truncated));
+    desktop->confirmAnswers.push_back(true);
     ClearLine(1);
 
     QCOMPARE(desktop->errors, QStringList{"Clear It: the object has no closing end; nothing was cleared."});
@@ -933,38 +939,50 @@ void WindowTest::realDesktopHandsTheFolderToXdgOpenWithoutWaiting()
 void WindowTest::closingWithUnsavedClearsAsks_data()
 {
     QTest::addColumn<SaveChoice>("choice");
-    QTest::addColumn<QString>("saveTo");  // the save dialog's answer: "same", "folder" or none
+    // The file on disk meanwhile: as it was, "changed" by another program
+    // (and the overwrite declined), or made a "folder" (the save fails).
+    QTest::addColumn<QString>("onDisk");
     QTest::addColumn<bool>("closes");
     QTest::addColumn<bool>("saved");
     QTest::newRow("cancel") << SaveChoice::Cancel << "" << false << false;
     QTest::newRow("discard") << SaveChoice::Discard << "" << true << false;
-    QTest::newRow("save") << SaveChoice::Save << "same" << true << true;
-    QTest::newRow("save, dialog cancelled") << SaveChoice::Save << "" << false << false;
+    QTest::newRow("save") << SaveChoice::Save << "" << true << true;
+    QTest::newRow("save, overwrite declined") << SaveChoice::Save << "changed" << false << false;
     QTest::newRow("save fails") << SaveChoice::Save << "folder" << false << false;
 }
 
 void WindowTest::closingWithUnsavedClearsAsks()
 {
     QFETCH(SaveChoice, choice);
-    QFETCH(QString, saveTo);
+    QFETCH(QString, onDisk);
     QFETCH(bool, closes);
     QFETCH(bool, saved);
     const std::string fileName = Write("example.dfm", Example);
     Open(fileName);
     ClearLine(5);
     desktop->saveChoices.push_back(choice);
-    if (saveTo == QLatin1String("same"))
-        desktop->saveAnswers.push_back(fileName);
-    if (saveTo == QLatin1String("folder")) {
-        desktop->saveAnswers.push_back(Path("folder.dfm"));
-        QVERIFY(QDir().mkpath(QString::fromStdString(Path("folder.dfm"))));
+    std::string found = Example;
+    if (onDisk == QLatin1String("changed")) {
+        found += "\r\n";
+        WriteAll(fileName, found);
+        desktop->confirmAnswers.push_back(false);
+    }
+    if (onDisk == QLatin1String("folder")) {
+        QVERIFY(QFile::remove(QString::fromStdString(fileName)));
+        QVERIFY(QDir().mkpath(QString::fromStdString(fileName)));
+        desktop->confirmAnswers.push_back(true);
     }
 
     QCOMPARE(form->close(), closes);
-    QCOMPARE(desktop->questions, QStringList{"Save changes to " + DecodeText(fileName) + "?"});
+    // The Save answer saves in place: no dialog.
+    QCOMPARE(desktop->questions.value(0), "Save changes to " + DecodeText(fileName) + "?");
+    QVERIFY(desktop->savePresets.empty());
     QCOMPARE(form->isVisible(), !closes);
-    QCOMPARE(ReadAll(fileName), saved ? std::string(rich->Text()) : std::string(Example));
-    QCOMPARE(desktop->errors.size(), saveTo == QLatin1String("folder") ? 1 : 0);
+    if (onDisk != QLatin1String("folder")) {
+        QCOMPARE(ReadAll(fileName), saved ? std::string(rich->Text()) : found);
+        QCOMPARE(QFileInfo::exists(QString::fromStdString(fileName + ".bak.qel")), saved);
+    }
+    QCOMPARE(desktop->errors.size(), onDisk == QLatin1String("folder") ? 1 : 0);
 }
 
 void WindowTest::closingAsksNothingWithoutUnsavedClears_data()
