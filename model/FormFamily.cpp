@@ -565,25 +565,25 @@ FamilyPlan PlanFamilyRemoval(const FormDocument& form, const std::vector<std::si
     return plan;
 }
 
-std::vector<std::size_t> FamilyReach::From(std::size_t index)
+std::vector<std::size_t> FamilyReach::From(const std::string& className)
 {
     std::set<std::size_t> reached;
-    std::vector<std::string> classes{project_.Forms()[index].rootClass};
+    std::vector<std::string> classes{className};
     std::set<std::string> followed;
     while (!classes.empty()) {
-        const std::string className = std::move(classes.back());
+        const std::string next = std::move(classes.back());
         classes.pop_back();
-        if (className.empty() || !followed.insert(Lower(className)).second)
+        if (next.empty() || !followed.insert(Lower(next)).second)
             continue;
-        std::vector<std::size_t> forms = project_.ChildrenOfClass(className);
-        if (IsFrameClass(project_, className)) {
+        std::vector<std::size_t> forms = project_.ChildrenOfClass(next);
+        if (IsFrameClass(project_, next)) {
             for (const InlineUse& use : InlineUses()) {
-                if (use.className == Lower(className))
+                if (use.className == Lower(next))
                     forms.push_back(use.form);
             }
         }
         for (std::size_t form : forms) {
-            if (form != index && reached.insert(form).second)
+            if (reached.insert(form).second)
                 classes.push_back(project_.Forms()[form].rootClass);
         }
     }

@@ -126,9 +126,9 @@ struct InlineUse {
 class FamilyReach {
 public:
     explicit FamilyReach(const FormProject& project) : project_(project) {}
-    // The forms that descend from the project's form Index, or embed it (or
-    // a descendant) as a frame, in any number of steps; sorted, without it.
-    std::vector<std::size_t> From(std::size_t index);
+    // The forms that descend from ClassName, or embed it (or a descendant)
+    // as a frame, in any number of steps; sorted.
+    std::vector<std::size_t> From(const std::string& className);
     // Every inline block of the project.
     const std::vector<InlineUse>& InlineUses();
     bool InlineUsesRead() const { return inlineUses_.has_value(); }
