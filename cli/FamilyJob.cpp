@@ -45,8 +45,9 @@ public:
         }
         if (!ChangeChosen() || !TellMembers())
             return Failed(std::string());
-        if (request_.mode == ProjectMode::Clear && !Save())
-            return std::move(report_);
+        std::string why;
+        if (request_.mode == ProjectMode::Clear && !Save(why))
+            return Failed(why);
         return Done();
     }
 
@@ -81,7 +82,7 @@ private:
             if (request_.mode != ProjectMode::Clear) {
                 const TextFormStatus format = form.CheckSaveFormat();
                 if (!format.ok()) {
-                    membersErr_ += "tessel-cli: " + BinarySaveFailureMessage(shown, format) + "\n";
+                    memberFailure_ = "tessel-cli: " + BinarySaveFailureMessage(shown, format) + "\n";
                     return false;
                 }
             }
@@ -107,7 +108,7 @@ private:
 
     // The forms outside the paths first, then those of the paths; when one
     // save fails, every save made is taken back.
-    bool Save()
+    bool Save(std::string& why)
     {
         std::vector<SaveTakeBack> takeBacks;
         const auto saveChosen = [&]() {
@@ -125,7 +126,7 @@ private:
             for (const FamilyMember& member : plan_.members)
                 membersErr_ += SaveNoteLines(member.form->FileName(), notes);
         } catch (const FamilySaveError& e) {
-            Failed("tessel-cli: " + std::string(e.what()) + "\n");
+            why = "tessel-cli: " + std::string(e.what()) + "\n";
             return false;
         }
         return true;
@@ -168,7 +169,7 @@ private:
             if (failed || !clears_[k]->Chosen().empty() || clears_[k]->Changes())
                 report_.files[k].outcome = FileReport::Outcome::Failed;
         }
-        report_.err += membersErr_;
+        report_.err += memberFailure_;
         report_.err += why;
         if (keptAfterFailure_)
             report_.err += "tessel-cli: warning: a form of the paths was saved and could not be put back; its previous "
@@ -185,6 +186,7 @@ private:
     GroupPlan plan_;
     std::string membersOut_;
     std::string membersErr_;
+    std::string memberFailure_;  // why a form outside the paths can not be changed
     bool keptAfterFailure_ = false;
     GroupReport report_;
 };

@@ -432,6 +432,215 @@ TEST(FormFamily, AFailedSaveOfTheFamilyPutsEveryFormBack)
     EXPECT_EQ(ReadAll(family.child), ChildOverriding);
 }
 
+const std::string LeafOfTwo = Form({
+    "inherited LeafForm: TLeafForm",  // 1
+    "  inherited Panel1: TPanel",     // 2
+    "    Color = clRed",
+    "  end",
+    "  inherited Extra: TPanel",      // 5
+    "    Color = clRed",
+    "  end",
+    "end",
+});
+
+// A clear over paths: "in" is the path given, "out" beside it is not.
+struct PathsCase {
+    const char* what;
+    std::map<std::string, std::string> files;  // name -> bytes
+    std::vector<std::string> args;             // after "clear"; DIR stands for the folder
+    std::map<std::string, std::string> after;  // name -> bytes afterwards (the others stay)
+    std::string out;                           // DIR stands for the folder
+    std::string err;
+};
+
+const std::map<std::string, std::string> BaseAndChildIn = {
+    {"in/Base.dfm", BaseForm},
+    {"in/Base.pas", BaseUnit},
+    {"in/Child.dfm", ChildOverriding},
+    {"in/Child.pas", Unit("TChildForm", "TBaseForm")},
+    {"out/Grand.dfm", GrandChild},
+    {"out/Grand.pas", Unit("TGrandForm", "TChildForm")},
+};
+
+const PathsCase PathsCases[] = {
+    {"a base reaches descendants in and outside the paths; the one the selector matches changes once",
+     BaseAndChildIn,
+     {"DIR/in", "--name", "Panel1", "--project", "DIR"},
+     {{"in/Base.dfm", Blanked(BaseForm, {4, 5, 6, 11})},
+      {"in/Child.dfm", Blanked(ChildOverriding, {3, 4, 5})},
+      {"out/Grand.dfm", Blanked(GrandChild, {2, 3, 4})}},
+     "DIR/in/Base.dfm:4: Panel1 : TPanel\nDIR/in/Child.dfm:3: Panel1 : TPanel\nDIR/out/Grand.dfm:2: Panel1 : TPanel\n",
+     "DIR/in/Child.dfm:3: note: Panel1 removed here too (inherited from DIR/in/Base.dfm)\n"
+     "DIR/out/Grand.dfm:2: note: Panel1 removed here too (inherited from DIR/in/Base.dfm)\n"
+     "cleared 2 objects in 2 of 2 files and 1 form outside them that inherits a removed object; 0 units updated\n"},
+    {"a preview shows the whole family and changes nothing",
+     BaseAndChildIn,
+     {"DIR/in", "--name", "Panel1", "--project", "DIR", "--dry-run"},
+     {},
+     "DIR/in/Base.dfm:4: Panel1 : TPanel\nDIR/in/Child.dfm:3: Panel1 : TPanel\nDIR/out/Grand.dfm:2: Panel1 : TPanel\n",
+     "DIR/in/Child.dfm:3: note: Panel1 removed here too (inherited from DIR/in/Base.dfm)\n"
+     "DIR/out/Grand.dfm:2: note: Panel1 removed here too (inherited from DIR/in/Base.dfm)\n"
+     "would clear 2 objects in 2 of 2 files and 1 form outside them that inherits a removed object; 0 units would "
+     "be updated\n"},
+    {"without --project the family is looked for upward from the form",
+     BaseAndChildIn,
+     {"DIR/in/Base.dfm", "--name", "Panel1", "--dry-run"},
+     {},
+     "DIR/in/Base.dfm:4: Panel1 : TPanel\nDIR/in/Child.dfm:3: Panel1 : TPanel\n",
+     "DIR/in/Child.dfm:3: note: Panel1 removed here too (inherited from DIR/in/Base.dfm)\n"
+     "would clear 1 object in 1 of 1 file and 1 form outside them that inherits a removed object; 0 units would be "
+     "updated\n"},
+    {"clearing only the descendant's block removes its changes and says so",
+     BaseAndChildIn,
+     {"DIR/in/Child.dfm", "--name", "Panel1", "--project", "DIR"},
+     {{"in/Child.dfm", Blanked(ChildOverriding, {3, 4, 5})}},
+     "DIR/in/Child.dfm:3: Panel1 : TPanel\n",
+     "DIR/in/Child.dfm:3: warning: Panel1 is inherited from TBaseForm (DIR/in/Base.dfm); only this form's changes to "
+     "it were removed\n"
+     "cleared 1 object in 1 of 1 file; 0 units updated\n"},
+    {"two bases reach one descendant outside the paths, which changes once",
+     {{"in/Base.dfm", BaseForm}, {"in/Base.pas", BaseUnit}, {"in/Mid.dfm", MidForm},
+      {"in/Mid.pas", Unit("TMidForm", "TBaseForm")}, {"out/Leaf.dfm", LeafOfTwo},
+      {"out/Leaf.pas", Unit("TLeafForm", "TMidForm")}},
+     {"DIR/in", "--class", "TPanel", "--project", "DIR"},
+     {{"in/Base.dfm", Blanked(BaseForm, {4, 5, 6, 11, 12, 13, 14, 15})},
+      {"in/Mid.dfm", Blanked(MidForm, {2, 3})},
+      {"out/Leaf.dfm", Blanked(LeafOfTwo, {2, 3, 4, 5, 6, 7})}},
+     "DIR/in/Base.dfm:4: Panel1 : TPanel\nDIR/in/Base.dfm:12: Panel2 : TPanel\nDIR/in/Base.dfm:14: Panel3 : TPanel\n"
+     "DIR/in/Mid.dfm:2: Extra : TPanel\nDIR/out/Leaf.dfm:2: Panel1 : TPanel\nDIR/out/Leaf.dfm:5: Extra : TPanel\n",
+     "DIR/out/Leaf.dfm:2: note: Panel1 removed here too (inherited from DIR/in/Base.dfm)\n"
+     "DIR/out/Leaf.dfm:5: note: Extra removed here too (inherited from DIR/in/Mid.dfm)\n"
+     "cleared 4 objects in 2 of 2 files and 1 form outside them that inherits a removed object; 0 units updated\n"},
+    {"keep-place moves what a descendant added inside as for one form",
+     {{"in/Base.dfm", BaseForm}, {"in/Base.pas", BaseUnit}, {"out/Child.dfm", ChildAddingInside},
+      {"out/Child.pas", Unit("TChildForm", "TBaseForm")}},
+     {"DIR/in", "--name", "Panel1", "--project", "DIR", "--keep-place"},
+     {{"in/Base.dfm", Blanked(Form({
+                                  "object BaseForm: TBaseForm",
+                                  "  Left = 0",
+                                  "  Top = 0",
+                                  "  object Panel1: TPanel",
+                                  "    Left = 8",
+                                  "    Top = 16",
+                                  "    object Button1: TButton",
+                                  "      Left = 12",
+                                  "      Top = 20",
+                                  "    end",
+                                  "  end",
+                                  "  object Panel2: TPanel",
+                                  "  end",
+                                  "  object Panel3: TPanel",
+                                  "  end",
+                                  "end",
+                              }),
+                              {4, 5, 6, 11})},
+      {"out/Child.dfm", Blanked(Form({
+                                   "inherited ChildForm: TChildForm",
+                                   "  inherited Panel1: TPanel",
+                                   "    Left = 20",
+                                   "    object Edit1: TEdit",
+                                   "      Left = 21",
+                                   "      Top = 18",
+                                   "    end",
+                                   "    inherited Button1: TButton",
+                                   "      Top = 21",
+                                   "    end",
+                                   "  end",
+                                   "end",
+                               }),
+                               {2, 3, 11})}},
+     "DIR/in/Base.dfm:4: Panel1 : TPanel\nDIR/out/Child.dfm:2: Panel1 : TPanel\n",
+     "DIR/out/Child.dfm:2: note: Panel1 removed here too (inherited from DIR/in/Base.dfm)\n"
+     "DIR/out/Child.dfm:8: warning: Button1 has its Left from the ancestor form, where it moved by Panel1's place "
+     "there; this form places Panel1 elsewhere, so Button1 needs a Left line of its own to keep its place\n"
+     "cleared 1 object in 1 of 1 file and 1 form outside them that inherits a removed object; 0 units updated\n"},
+    {"a marker after the removed object moves up in a descendant of the paths",
+     {{"in/Base.dfm", BaseForm}, {"in/Base.pas", BaseUnit}, {"in/Child.dfm", ChildReordering},
+      {"in/Child.pas", Unit("TChildForm", "TBaseForm")}},
+     {"DIR/in", "--name", "Panel2", "--project", "DIR"},
+     {{"in/Base.dfm", Blanked(BaseForm, {12, 13})},
+      {"in/Child.dfm", Blanked(Form({
+                                  "inherited ChildForm: TChildForm",
+                                  "  inherited Panel1: TPanel [1]",
+                                  "  end",
+                                  "  inherited Panel3: TPanel [0]",
+                                  "  end",
+                                  "  inherited Panel2: TPanel",
+                                  "    Color = clRed",
+                                  "  end",
+                                  "end",
+                              }),
+                              {6, 7, 8})}},
+     "DIR/in/Base.dfm:12: Panel2 : TPanel\nDIR/in/Child.dfm:6: Panel2 : TPanel\n",
+     "DIR/in/Child.dfm:6: note: Panel2 removed here too (inherited from DIR/in/Base.dfm)\n"
+     "cleared 2 objects in 2 of 2 files; 0 units updated\n"},
+    {"a frame's object goes once from each inline block the selector matches too",
+     {{"in/Frame.dfm", FrameForm}, {"in/Frame.pas", Unit("TBaseFrame", "TFrame")}, {"in/User.dfm", FrameUser},
+      {"in/User.pas", Unit("TUserForm", "TForm")}},
+     {"DIR/in", "--name", "Panel1", "--project", "DIR"},
+     {{"in/Frame.dfm", Blanked(FrameForm, {2, 3})}, {"in/User.dfm", Blanked(FrameUser, {3, 4, 5, 9, 10, 11})}},
+     "DIR/in/Frame.dfm:2: Panel1 : TPanel\nDIR/in/User.dfm:3: Panel1 : TPanel\nDIR/in/User.dfm:9: Panel1 : TPanel\n",
+     "DIR/in/User.dfm:3: note: Panel1 removed here too (inherited from DIR/in/Frame.dfm)\n"
+     "DIR/in/User.dfm:9: note: Panel1 removed here too (inherited from DIR/in/Frame.dfm)\n"
+     "cleared 3 objects in 2 of 2 files; 0 units updated\n"},
+};
+
+TEST(FormFamily, AClearOverPathsReachesEveryFormOfTheFamilyOnce)
+{
+    for (const PathsCase& c : PathsCases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        std::string folder = dir.Path("");
+        folder.pop_back();
+        for (const auto& [name, bytes] : c.files) {
+            std::filesystem::create_directories(FsPath(dir.Path(name)).parent_path());
+            dir.Write(name, bytes);
+        }
+        std::vector<std::string> args{"clear"};
+        for (const std::string& arg : c.args)
+            args.push_back(WithDir(arg, folder));
+        const CliRun run = RunTool(args);
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(Slashes(run.out), Slashes(WithDir(c.out, folder)));
+        EXPECT_EQ(Slashes(run.err), Slashes(WithDir(c.err, folder)));
+        for (const auto& [name, bytes] : c.files) {
+            const auto changed = c.after.find(name);
+            EXPECT_EQ(ReadAll(dir.Path(name)), changed == c.after.end() ? bytes : changed->second) << name;
+            EXPECT_EQ(FileExists(dir.Path(name + ".bak.qel")), changed != c.after.end()) << name;
+        }
+    }
+}
+
+TEST(FormFamily, AFamilyOverPathsIsSavedAllOrNothing)
+{
+    TempDir dir;
+    std::filesystem::create_directories(FsPath(dir.Path("in")));
+    std::filesystem::create_directories(FsPath(dir.Path("out")));
+    const std::string base = dir.Write("in/Base.dfm", BaseForm);
+    dir.Write("in/Base.pas", BaseUnit);
+    const std::string child = dir.Write("in/Child.dfm", ChildOverriding);
+    dir.Write("in/Child.pas", Unit("TChildForm", "TBaseForm"));
+    const std::string grand = dir.Write("out/Grand.dfm", GrandChild);
+    dir.Write("out/Grand.pas", Unit("TGrandForm", "TChildForm"));
+    // A folder where its backup would go keeps the descendant outside the
+    // paths from being saved.
+    std::filesystem::create_directories(FsPath(grand + ".bak.qel"));
+    std::string folder = dir.Path("");
+    folder.pop_back();
+    const CliRun run = RunTool({"clear", dir.Path("in"), "--name", "Panel1", "--project", folder});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_TRUE(Contains(Slashes(run.err), "/out/Grand.dfm.bak.qel\"")) << run.err;
+    EXPECT_TRUE(Contains(run.err, "; the file was not changed. No other form of the family was changed either.\n"))
+        << run.err;
+    EXPECT_TRUE(Contains(Slashes(run.err), Slashes("failed: " + base + "\nfailed: " + child + "\n"))) << run.err;
+    EXPECT_FALSE(Contains(run.err, "note:")) << run.err;
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(ReadAll(base), BaseForm);
+    EXPECT_EQ(ReadAll(child), ChildOverriding);
+    EXPECT_EQ(ReadAll(grand), GrandChild);
+    EXPECT_FALSE(FileExists(base + ".bak.qel"));
+}
+
 // The real tree: no project file above it, so --project names it.
 TEST(FormFamily, RealInheritedFormsAndFramesFollowTheirAncestor)
 {
