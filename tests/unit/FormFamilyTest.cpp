@@ -691,4 +691,104 @@ TEST(FormFamily, RealInheritedFormsAndFramesFollowTheirAncestor)
     }
 }
 
+// The object at Path (names from the root's child down) in an outline, any
+// letters' case alike.
+bool HoldsPath(const MemoryOutline& outline, const std::vector<std::string>& path)
+{
+    Outline::Entry at = outline.Children(Outline::NoEntry)[0];
+    for (const std::string& name : path) {
+        Outline::Entry found = Outline::NoEntry;
+        for (std::uint32_t child : outline.Children(at)) {
+            if (SameIgnoringCase(outline.Name(static_cast<Outline::Entry>(child)), name))
+                found = static_cast<Outline::Entry>(child);
+        }
+        if (found == Outline::NoEntry)
+            return false;
+        at = found;
+    }
+    return true;
+}
+
+// Every "inherited" block of the project's forms whose object no ancestor
+// form (or frame) of the project holds, as "FILE:LINE": such a form does not
+// load, unless an ancestor outside the project holds it.
+std::set<std::string> BlocksWithoutAncestor(const std::string& folder)
+{
+    const FormProject project = FormProject::Read(folder);
+    const auto holds = [&](std::string className, const std::vector<std::string>& path) {
+        for (int step = 0; step < 64; ++step) {
+            const std::vector<std::size_t> forms = project.FormsOfClass(className);
+            if (forms.empty())
+                return false;
+            const PreparedForm ancestor = PrepareForm(project.Forms()[forms[0]].path);
+            if (!ancestor.status.ok() || HoldsPath(ancestor.outline, path))
+                return true;
+            className = project.Forms()[forms[0]].parentClass;
+        }
+        return false;
+    };
+    std::set<std::string> missing;
+    for (const ProjectForm& form : project.Forms()) {
+        const PreparedForm read = PrepareForm(form.path);
+        if (!read.status.ok()) {
+            missing.insert(form.path + ": can not be read");
+            continue;
+        }
+        const MemoryOutline& outline = read.outline;
+        for (std::size_t e = 0; e < outline.size(); ++e) {
+            const auto entry = static_cast<Outline::Entry>(e);
+            if (outline.Kind(entry) != ObjectKind::Inherited || outline.Parent(entry) == Outline::NoEntry)
+                continue;
+            std::vector<std::string> path{std::string(outline.Name(entry))};
+            Outline::Entry above = outline.Parent(entry);
+            while (outline.Parent(above) != Outline::NoEntry && outline.Kind(above) != ObjectKind::Inline) {
+                path.insert(path.begin(), std::string(outline.Name(above)));
+                above = outline.Parent(above);
+            }
+            const std::string owner =
+                outline.Kind(above) == ObjectKind::Inline ? std::string(outline.Class(above)) : form.parentClass;
+            if (!owner.empty() && !holds(owner, path))
+                missing.insert(form.path + ":" + std::to_string(outline.HeaderLine(entry)));
+        }
+    }
+    return missing;
+}
+
+// A clear over one folder of the real tree reaches descendants in four
+// others; every form still finds the ancestor of each inherited block.
+TEST(FormFamily, ARealClearOverPathsLeavesEveryFormLoadable)
+{
+    const std::string corpus = CorpusDir() + "/families/cnwizards/Source";
+    if (!std::filesystem::is_directory(FsPath(corpus)))
+        GTEST_SKIP() << "the corpus of inherited forms is not at " << corpus;
+    TempDir dir;
+    const std::string tree = dir.Path("Source");
+    std::filesystem::copy(FsPath(corpus), FsPath(tree), std::filesystem::copy_options::recursive);
+    const std::set<std::string> before = BlocksWithoutAncestor(tree);
+    std::map<std::string, std::string> bytes;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(FsPath(tree))) {
+        if (entry.is_regular_file())
+            bytes[entry.path().u8string()] = ReadAll(entry.path().u8string());
+    }
+    const CliRun run = RunTool({"clear", tree + "/ProjectExtWizard", "--class", "TPanel", "--project", tree});
+    EXPECT_EQ(run.status, 0) << run.err;
+    std::size_t changedOutside = 0;
+    for (const auto& [path, was] : bytes) {
+        if (ReadAll(path) == was)
+            continue;
+        EXPECT_TRUE(FileExists(path + ".bak.qel")) << path;
+        if (path.find("ProjectExtWizard") == std::string::npos)
+            ++changedOutside;
+        if (path.size() > 4 && path.substr(path.size() - 4) == ".dfm") {
+            FormDocument changed;
+            EXPECT_TRUE(changed.Load(path).ok()) << path;
+        }
+    }
+    EXPECT_EQ(changedOutside, 4u) << run.err;
+    EXPECT_TRUE(Contains(run.err, "and 4 forms outside them that inherit a removed object")) << run.err;
+    const std::set<std::string> after = BlocksWithoutAncestor(tree);
+    for (const std::string& block : after)
+        EXPECT_TRUE(before.count(block)) << "no ancestor holds the object of " << block;
+}
+
 } // namespace
