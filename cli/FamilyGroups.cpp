@@ -32,6 +32,9 @@ struct FormLook {
 FormLook Look(const std::string& fileName, const ObjectSelector& selector)
 {
     FormLook look;
+    // Known even for a form that can not be read: a family that reaches it
+    // fails in one job with it.
+    look.stamp = StampOf(fileName);
     MemoryOutline outline;
     std::size_t lineCount = 0;
     try {
@@ -50,7 +53,6 @@ FormLook Look(const std::string& fileName, const ObjectSelector& selector)
             look.reaches = true;
     }
     look.rootClass = std::string(outline.Class(0));
-    look.stamp = StampOf(fileName);
     return look;
 }
 

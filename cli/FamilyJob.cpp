@@ -161,16 +161,22 @@ private:
     // Why follows what the forms have said.
     GroupReport Failed(const std::string& why)
     {
+        std::size_t others = 0;
         for (std::size_t k = 0; k < clears_.size(); ++k) {
             FileReport& file = clears_[k]->Report();
             const bool failed = file.outcome == FileReport::Outcome::Failed;
             if (failed)
                 report_.err += file.err;
+            else
+                others += clears_[k]->Chosen().empty() ? 0 : 1;
             if (failed || !clears_[k]->Chosen().empty() || clears_[k]->Changes())
                 report_.files[k].outcome = FileReport::Outcome::Failed;
         }
         report_.err += memberFailure_;
         report_.err += why;
+        // A form that failed on its own has said why; the family stays with it.
+        if (why.empty() && memberFailure_.empty() && others > 0)
+            report_.err += "tessel-cli: the forms of its family were left as they were too.\n";
         if (keptAfterFailure_)
             report_.err += "tessel-cli: warning: a form of the paths was saved and could not be put back; its previous "
                            "version is its backup.\n";
