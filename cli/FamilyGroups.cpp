@@ -5,7 +5,7 @@
 #include "InOrderWorkers.h"
 #include "Outline.h"
 
-#include <algorithm>
+#include <cstdint>
 #include <map>
 #include <new>
 #include <numeric>
