@@ -29,30 +29,56 @@ struct FormLook {
     std::optional<FileStamp> stamp;
 };
 
+// An outline that keeps nothing but what the look needs: the forms are
+// outlined again, whole, by their jobs.
+class LookingOutline : public Outline {
+public:
+    LookingOutline(const ObjectSelector& selector, FormLook& look) : selector_(selector), look_(look) {}
+
+    void Clear() override
+    {
+        count_ = 0;
+        look_.reaches = look_.inherited = false;
+        look_.rootClass.clear();
+    }
+    Entry AddChild(Entry parent, const HeaderFacts& header, std::size_t) override
+    {
+        if (parent == NoEntry && count_ == 0)
+            look_.rootClass = std::string(header.type);
+        else if (selector_.Matches(header.name, header.type))
+            (header.kind == ObjectKind::Inherited ? look_.inherited : look_.reaches) = true;
+        return static_cast<Entry>(count_++);
+    }
+    void FullExpand() override {}
+
+private:
+    const ObjectSelector& selector_;
+    FormLook& look_;
+    std::size_t count_ = 0;
+};
+
+// Most forms are far smaller than the reader's usual piece, which would be
+// cleared for each of them.
+constexpr std::size_t LookPieceSize = 1 << 16;
+
 FormLook Look(const std::string& fileName, const ObjectSelector& selector)
 {
     FormLook look;
     // Known even for a form that can not be read: a family that reaches it
     // fails in one job with it.
     look.stamp = StampOf(fileName);
-    MemoryOutline outline;
+    LookingOutline outline(selector, look);
     std::size_t lineCount = 0;
+    bool read = false;
     try {
-        if (!OutlineFormFile(fileName, outline, lineCount).ok() || outline.size() == 0)
-            return look;  // the job says why
+        read = OutlineFormFile(fileName, outline, lineCount, LookPieceSize).ok();
     } catch (const std::bad_alloc&) {
-        return look;
     }
-    for (std::size_t e = 0; e < outline.size(); ++e) {
-        const auto entry = static_cast<Outline::Entry>(e);
-        if (outline.Parent(entry) == Outline::NoEntry || !selector.Matches(outline.Name(entry), outline.Class(entry)))
-            continue;
-        if (outline.Kind(entry) == ObjectKind::Inherited)
-            look.inherited = true;
-        else
-            look.reaches = true;
+    if (!read) {
+        // The job says why.
+        look.reaches = look.inherited = false;
+        look.rootClass.clear();
     }
-    look.rootClass = std::string(outline.Class(0));
     return look;
 }
 

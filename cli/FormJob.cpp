@@ -5,6 +5,7 @@
 #include "FileDiskTools.h"
 #include "FormDocument.h"
 #include "FormLines.h"
+#include "FormProject.h"
 #include "FormMessages.h"
 #include "FormUnit.h"
 #include "QuotedPath.h"
@@ -233,8 +234,14 @@ FileReport RunAlone(const std::string& fileName, const ProjectRequest& request)
         return std::move(clear.Report());
     }
     const std::vector<std::size_t>& chosen = clear.Chosen();
-    if (chosen.empty() || (!request.formOnly && !clear.PlanUnit()) || !clear.Remove(chosen, request.removal)
-        || !clear.Tell(nullptr))
+    if (chosen.empty() || (!request.formOnly && !clear.PlanUnit()))
+        return std::move(clear.Report());
+    // No other form has what it removes; the markers of their siblings in
+    // this form are put right all the same.
+    static const FormProject noOtherForms;
+    const GroupPlan plan = PlanGroupRemoval({{&clear.Form(), chosen}}, request.removal, noOtherForms);
+    const ChosenPlan& own = plan.chosen[0];
+    if (!clear.Remove(own.headers, own.options) || !clear.Tell(&own))
         return std::move(clear.Report());
     if (request.mode == ProjectMode::Clear)
         clear.Save();

@@ -574,6 +574,16 @@ const PathsCase PathsCases[] = {
      "DIR/in/Base.dfm:12: Panel2 : TPanel\nDIR/in/Child.dfm:6: Panel2 : TPanel\n",
      "DIR/in/Child.dfm:6: note: Panel2 removed here too (inherited from DIR/in/Base.dfm)\n"
      "cleared 2 objects in 2 of 2 files; 0 units updated\n"},
+    {"a marker after an object removed from a form no other form inherits moves up too",
+     {{"in/Lone.dfm", Form({"inherited LoneForm: TLoneForm", "  object Added: TPanel [0]", "  end",
+                            "  inherited Panel1: TPanel [1]", "  end", "end"})}},
+     {"DIR/in", "--name", "Added"},
+     {{"in/Lone.dfm", Blanked(Form({"inherited LoneForm: TLoneForm", "  object Added: TPanel [0]", "  end",
+                                    "  inherited Panel1: TPanel [0]", "  end", "end"}),
+                              {2, 3})}},
+     "DIR/in/Lone.dfm:2: Added : TPanel\n",
+     "DIR/in/Lone.dfm: note: no unit beside it; only the form was changed\n"
+     "cleared 1 object in 1 of 1 file; 0 units updated\n"},
     {"a frame's object goes once from each inline block the selector matches too",
      {{"in/Frame.dfm", FrameForm}, {"in/Frame.pas", Unit("TBaseFrame", "TFrame")}, {"in/User.dfm", FrameUser},
       {"in/User.pas", Unit("TUserForm", "TForm")}},
