@@ -637,6 +637,9 @@ TEST(FormFamily, AFamilyOverPathsIsSavedAllOrNothing)
     std::filesystem::create_directories(FsPath(grand + ".bak.qel"));
     std::string folder = dir.Path("");
     folder.pop_back();
+    const CliRun missing = RunTool({"clear", dir.Path("in"), "--name", "Panel1", "--project", dir.Path("none")});
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_EQ(missing.err, "tessel-cli: --project " + dir.Path("none") + ": no such folder; nothing was changed.\n");
     const CliRun run = RunTool({"clear", dir.Path("in"), "--name", "Panel1", "--project", folder});
     EXPECT_EQ(run.status, 1);
     EXPECT_TRUE(Contains(Slashes(run.err), "/out/Grand.dfm.bak.qel\"")) << run.err;
