@@ -1,9 +1,11 @@
 #include "FormJob.h"
 
 #include "CliMessages.h"
+#include "FamilyMessages.h"
 #include "FileDiskTools.h"
 #include "FormDocument.h"
 #include "FormLines.h"
+#include "FormProject.h"
 #include "FormMessages.h"
 #include "FormUnit.h"
 #include "QuotedPath.h"
@@ -19,196 +21,239 @@
 
 namespace {
 
-struct Match {
-    std::size_t header;     // index of the header line
-    std::string_view name;  // held by the form's outline
-    std::string_view type;
-};
-
-std::vector<Match> FindMatches(const FormDocument& form, const ObjectSelector& selector)
+// The headers of the objects that match, in file order, as the outline
+// numbers its entries.
+std::vector<std::size_t> FindMatches(const FormDocument& form, const ObjectSelector& selector)
 {
-    std::vector<Match> matches;
+    std::vector<std::size_t> headers;
     const MemoryOutline& outline = form.Outline();
     for (std::size_t e = 0; e < outline.size(); ++e) {
         const auto entry = static_cast<Outline::Entry>(e);
         if (selector.Matches(outline.Name(entry), outline.Class(entry)))
-            matches.push_back({outline.HeaderLine(entry) - 1, outline.Name(entry), outline.Class(entry)});
+            headers.push_back(outline.HeaderLine(entry) - 1);
     }
-    return matches;  // in file order, as the outline numbers its entries
+    return headers;
 }
 
-class Job {
-public:
-    Job(const std::string& fileName, const ProjectRequest& request)
-        : fileName_(fileName), shownName_(QuotedPath(fileName)), request_(request)
-    {
-    }
+} // namespace
 
-    FileReport Run()
-    {
-        // Held from before the read until the save is done, so that no other
-        // save of the file slips in between.
-        std::optional<SaveLock> lock;
-        if (request_.mode == ProjectMode::Clear) {
-            try {
-                lock.emplace(fileName_);
-            } catch (const FileError& e) {
-                Fail(SaveFailedLine(fileName_, e));
-                return std::move(report_);
-            }
-        }
-        if (!Load())
-            return std::move(report_);
-        const std::vector<Match> matches = FindMatches(form_, request_.selector);
-        if (request_.mode == ProjectMode::Find)
-            ListMatches(matches);
-        else if (!matches.empty())
-            ClearMatches(matches);
-        return std::move(report_);
-    }
+FormClear::FormClear(const std::string& fileName, const ProjectRequest& request)
+    : fileName_(fileName), shownName_(QuotedPath(fileName)), request_(request)
+{
+}
 
-private:
-    void Fail(std::string message)
-    {
-        report_ = FileReport();
-        report_.outcome = FileReport::Outcome::Failed;
-        report_.err = std::move(message);
-    }
+void FormClear::Fail(std::string message)
+{
+    report_ = FileReport();
+    report_.outcome = FileReport::Outcome::Failed;
+    report_.err = std::move(message);
+}
 
-    bool Load()
-    {
-        const LoadStatus status = form_.Load(fileName_);
-        if (status.ok() && form_.Outline().size() != 0)
-            return true;
-        // A blank file is there and holds no object: nothing to say.
-        const bool blank = status.failure == LoadFailure::MissingOrBlank && StampOf(fileName_);
-        if (status.ok())
-            Fail(NoFormLine(fileName_));
-        else if (!blank)
-            Fail(LoadFailureLine(fileName_, status));
-        return false;
-    }
-
-    void ListMatches(const std::vector<Match>& matches)
-    {
-        for (const Match& match : matches)
-            AppendObjectListing(report_.out, fileName_, match.header + 1, match.name, match.type);
-        report_.objects = matches.size();
-    }
-
-    void ClearMatches(const std::vector<Match>& matches)
-    {
-        ApplySaveChoices(form_, request_.save);
-        std::vector<std::size_t> headers;
-        for (const Match& match : matches)
-            headers.push_back(match.header);
-        if (!request_.formOnly && !PlanUnit(headers))
-            return;
-        const RemovalResult removal = form_.Remove(headers, request_.removal);
-        if (!removal.cleared.ok()) {
-            Fail(shownName_ + ":" + std::to_string(removal.refusedHeader + 1) + ": error: "
-                 + ClearFailureMessage(removal.cleared) + "\n");
-            return;
-        }
-        if (request_.binaryAsText)
-            form_.SetSaveFormat(FormFormat::Text);
-        // A binary form saved as binary has no line breaks of its own.
-        const bool asText = form_.SaveFormat() == FormFormat::Text;
-        const LineBreakMode breaks = asText ? form_.LineBreaks() : LineBreakMode::CrLf;
-        const bool breaksChange = asText && !form_.IsBinary() && form_.Lines().BreaksChange(breaks);
-        // A preview must fail where the save would (which checks for itself).
-        if (request_.mode != ProjectMode::Clear) {
-            const TextFormStatus format = form_.CheckSaveFormat();
-            if (!format.ok()) {
-                Fail("tessel-cli: " + BinarySaveFailureMessage(shownName_, format) + "\n");
-                return;
-            }
-        }
-        // The report is made before the save, so that nothing after a save
-        // can fail and call the file unchanged.
-        report_.outcome = FileReport::Outcome::Changed;
-        if (request_.mode == ProjectMode::Diff)
-            report_.out = UnifiedDiff(shownName_, form_.Lines(), LinesBefore(removal.changes), breaks);
-        else
-            ListMatches(matches);
-        report_.objects = matches.size();
-        for (const RemovalWarning& warning : removal.warnings) {
-            report_.err.append(shownName_).append(":").append(std::to_string(warning.line + 1));
-            report_.err.append(": warning: ").append(RemovalWarningText(warning)).append("\n");
-        }
-        if (breaksChange)
-            report_.err.append(shownName_)
-                .append(request_.mode == ProjectMode::Clear ? ": warning: saving changed its line breaks to "
-                                                            : ": warning: saving would also change its line breaks to ")
-                .append(LineBreakWords(breaks))
-                .append("\n");
-        if (!request_.formOnly)
-            ReportUnit();
-        if (request_.mode == ProjectMode::Clear)
-            Save();
-    }
-
-    // Reads the unit beside the form and plans its change; false when the
-    // unit is there and can not be read.
-    bool PlanUnit(const std::vector<std::size_t>& headers)
-    {
-        std::string problem;
-        if (!unit_.Open(fileName_, request_.mode == ProjectMode::Clear, problem)) {
-            Fail(std::move(problem));
-            return false;
-        }
-        if (unit_.Found())
-            unit_.Plan(ReadFormObjectFacts(form_.Lines(), form_.Outline(), headers));
-        return true;
-    }
-
-    void ReportUnit()
-    {
-        if (request_.mode == ProjectMode::DryRun)
-            report_.out += unit_.RemovedFields();
-        else if (request_.mode == ProjectMode::Diff && unit_.Found())
-            report_.out += unit_.Diff();
-        report_.unitChanged = unit_.Found() && unit_.Changes();
-        report_.err += unit_.Warnings();
-        const std::string formClass = form_.Outline().size() > 0 ? std::string(form_.Outline().Class(0)) : std::string();
-        report_.err += unit_.Note(fileName_, formClass, request_.mode == ProjectMode::Clear);
-    }
-
-    void Save()
-    {
-        if (report_.unitChanged) {
-            std::string lines;
-            if (unit_.SaveWith(form_, lines))
-                report_.err += lines;
-            else
-                Fail(std::move(lines));
-            return;
-        }
+bool FormClear::Open()
+{
+    // Held from before the read until the save is done, so that no other
+    // save of the file slips in between.
+    if (request_.mode == ProjectMode::Clear) {
         try {
-            SaveNotes notes;
-            form_.Save(fileName_, &notes);
-            report_.err += SaveNoteLines(fileName_, notes);
-        } catch (const BinarySaveError& e) {
-            Fail(std::string("tessel-cli: ") + e.what() + "\n");
+            lock_.emplace(fileName_);
         } catch (const FileError& e) {
             Fail(SaveFailedLine(fileName_, e));
+            return false;
         }
     }
+    const LoadStatus status = form_.Load(fileName_);
+    if (status.ok() && form_.Outline().size() != 0) {
+        chosen_ = FindMatches(form_, request_.selector);
+        return true;
+    }
+    // A blank file is there and holds no object: nothing to say.
+    const bool blank = status.failure == LoadFailure::MissingOrBlank && StampOf(fileName_);
+    if (status.ok())
+        Fail(NoFormLine(fileName_));
+    else if (!blank)
+        Fail(LoadFailureLine(fileName_, status));
+    return false;
+}
 
-    const std::string& fileName_;
-    const std::string shownName_;  // as messages print it
-    const ProjectRequest& request_;
-    FormDocument form_;
-    FormUnit unit_;
-    FileReport report_;
-};
+void FormClear::ListChosen()
+{
+    List(chosen_);
+    report_.objects = chosen_.size();
+}
+
+void FormClear::List(const std::vector<std::size_t>& headers)
+{
+    // The outline is the one read before the removal.
+    const MemoryOutline& outline = form_.Outline();
+    for (std::size_t header : headers) {
+        const Outline::Entry entry = outline.EntryAtLine(header + 1);
+        AppendObjectListing(report_.out, fileName_, header + 1, outline.Name(entry), outline.Class(entry));
+    }
+}
+
+bool FormClear::PlanUnit()
+{
+    std::string problem;
+    if (!unit_.Open(fileName_, request_.mode == ProjectMode::Clear, problem)) {
+        Fail(std::move(problem));
+        return false;
+    }
+    if (unit_.Found())
+        unit_.Plan(ReadFormObjectFacts(form_.Lines(), form_.Outline(), chosen_));
+    unitPlanned_ = true;
+    return true;
+}
+
+bool FormClear::Remove(const std::vector<std::size_t>& headers, const RemovalOptions& options)
+{
+    ApplySaveChoices(form_, request_.save);
+    removed_ = headers;
+    removal_ = form_.Remove(headers, options);
+    if (removal_.cleared.ok())
+        return true;
+    Fail(shownName_ + ":" + std::to_string(removal_.refusedHeader + 1) + ": error: "
+         + ClearFailureMessage(removal_.cleared) + "\n");
+    return false;
+}
+
+void FormClear::Warn(std::size_t line, const std::string& text)
+{
+    report_.err.append(shownName_).append(":").append(std::to_string(line + 1));
+    report_.err.append(": warning: ").append(text).append("\n");
+}
+
+bool FormClear::Tell(const ChosenPlan* family)
+{
+    if (request_.binaryAsText)
+        form_.SetSaveFormat(FormFormat::Text);
+    // A binary form saved as binary has no line breaks of its own.
+    const bool asText = form_.SaveFormat() == FormFormat::Text;
+    const LineBreakMode breaks = asText ? form_.LineBreaks() : LineBreakMode::CrLf;
+    const bool breaksChange = asText && !form_.IsBinary() && form_.Lines().BreaksChange(breaks);
+    // A preview must fail where the save would (which checks for itself).
+    if (request_.mode != ProjectMode::Clear) {
+        const TextFormStatus format = form_.CheckSaveFormat();
+        if (!format.ok()) {
+            Fail("tessel-cli: " + BinarySaveFailureMessage(shownName_, format) + "\n");
+            return false;
+        }
+    }
+    // The report is made before the save, so that nothing after a save
+    // can fail and call the file unchanged.
+    report_.outcome = FileReport::Outcome::Changed;
+    if (request_.mode == ProjectMode::Diff)
+        report_.out = UnifiedDiff(shownName_, form_.Lines(), LinesBefore(removal_.changes), breaks);
+    else
+        List(removed_);
+    report_.objects = chosen_.size();
+    if (family) {
+        for (const FamilyBlock& block : family->blocks)
+            report_.err.append(shownName_).append(":").append(std::to_string(block.header + 1))
+                .append(": note: ").append(FamilyNoteText(block, block.from)).append("\n");
+        for (const InheritedClear& clear : family->inheritedClears)
+            Warn(clear.header, InheritedClearText(clear));
+    }
+    for (const RemovalWarning& warning : removal_.warnings)
+        Warn(warning.line, RemovalWarningText(warning));
+    if (family) {
+        for (const RemovalWarning& warning : family->warnings)
+            Warn(warning.line, RemovalWarningText(warning));
+    }
+    if (breaksChange)
+        report_.err.append(shownName_)
+            .append(request_.mode == ProjectMode::Clear ? ": warning: saving changed its line breaks to "
+                                                        : ": warning: saving would also change its line breaks to ")
+            .append(LineBreakWords(breaks))
+            .append("\n");
+    if (unitPlanned_)
+        TellUnit();
+    return true;
+}
+
+void FormClear::TellUnit()
+{
+    if (request_.mode == ProjectMode::DryRun)
+        report_.out += unit_.RemovedFields();
+    else if (request_.mode == ProjectMode::Diff && unit_.Found())
+        report_.out += unit_.Diff();
+    report_.unitChanged = unit_.Found() && unit_.Changes();
+    report_.err += unit_.Warnings();
+    const std::string formClass = form_.Outline().size() > 0 ? std::string(form_.Outline().Class(0)) : std::string();
+    report_.err += unit_.Note(fileName_, formClass, request_.mode == ProjectMode::Clear);
+}
+
+bool FormClear::Save()
+{
+    if (report_.unitChanged) {
+        std::string lines;
+        if (unit_.SaveWith(form_, lines)) {
+            report_.err += lines;
+            return true;
+        }
+        Fail(std::move(lines));
+        return false;
+    }
+    try {
+        SaveNotes notes;
+        form_.Save(fileName_, &notes);
+        report_.err += SaveNoteLines(fileName_, notes);
+        return true;
+    } catch (const BinarySaveError& e) {
+        Fail(std::string("tessel-cli: ") + e.what() + "\n");
+    } catch (const FileError& e) {
+        Fail(SaveFailedLine(fileName_, e));
+    }
+    return false;
+}
+
+bool FormClear::SaveTakingBack(std::vector<SaveTakeBack>& takeBacks)
+{
+    // Made before the save, while the locks are held.
+    SaveTakeBack form(fileName_, form_.BackupStyleUsed());
+    std::optional<SaveTakeBack> unit;
+    if (report_.unitChanged)
+        unit.emplace(unit_.FileName(), form_.BackupStyleUsed());
+    if (!Save())
+        return false;
+    takeBacks.push_back(std::move(form));
+    if (unit)
+        takeBacks.push_back(std::move(*unit));
+    return true;
+}
+
+namespace {
+
+// Finds, or clears, one form on its own.
+FileReport RunAlone(const std::string& fileName, const ProjectRequest& request)
+{
+    FormClear clear(fileName, request);
+    if (!clear.Open())
+        return std::move(clear.Report());
+    if (request.mode == ProjectMode::Find) {
+        clear.ListChosen();
+        return std::move(clear.Report());
+    }
+    const std::vector<std::size_t>& chosen = clear.Chosen();
+    if (chosen.empty() || (!request.formOnly && !clear.PlanUnit()))
+        return std::move(clear.Report());
+    // No other form has what it removes; the markers of their siblings in
+    // this form are put right all the same.
+    static const FormProject noOtherForms;
+    const GroupPlan plan = PlanGroupRemoval({{&clear.Form(), chosen}}, request.removal, noOtherForms);
+    const ChosenPlan& own = plan.chosen[0];
+    if (!clear.Remove(own.headers, own.options) || !clear.Tell(&own))
+        return std::move(clear.Report());
+    if (request.mode == ProjectMode::Clear)
+        clear.Save();
+    return std::move(clear.Report());
+}
 
 } // namespace
 
 FileReport RunFormJob(const std::string& fileName, const ProjectRequest& request)
 {
     try {
-        return Job(fileName, request).Run();
+        return RunAlone(fileName, request);
     } catch (const std::bad_alloc&) {
         FileReport report;
         report.outcome = FileReport::Outcome::Failed;

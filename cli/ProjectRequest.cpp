@@ -46,6 +46,8 @@ private:
         if (arg == "--name")
             return TakeValue(i, request_.selector.namePattern);
         const bool clearing = args_[0] == "clear";
+        if (clearing && arg == "--project")
+            return TakeValue(i, request_.project);
         std::string problem;
         if (clearing && TakeSaveChoice(args_, i, request_.save, problem))
             return problem.empty() || Fail(problem);

@@ -23,6 +23,9 @@ struct ProjectRequest {
     RemovalOptions removal;
     bool binaryAsText = false;  // a binary form that changes is saved as text
     bool formOnly = false;      // the units beside the forms are left alone
+    // Where the forms that inherit or embed the cleared ones are looked
+    // for; none: from each form, as FindProjectFolder does.
+    std::optional<std::string> project;
     SaveChoices save;
 };
 

@@ -144,80 +144,145 @@ private:
     std::vector<RemovalWarning> unknown_;
 };
 
-// How an object removed from the changed form is followed into a form of
-// the family: where it stands there, and what the forms before have said
-// of its place.
+// How an object removed from a chosen form is followed into a form of the
+// family: where it stands there, and what the forms before have said of its
+// place.
 struct Trail {
     std::string name;
     std::vector<std::string> path;
     Place place;
     std::optional<std::int32_t> order;
-    bool namesIt = true;  // a descendant: the form's own objects may name the object
+    bool namesIt = true;          // a descendant: the form's own objects may name the object
+    std::size_t origin = 0;       // the project's form it was removed from (NoForm: none)
+    const std::string* fromFile;  // that form's file
 };
 
-// A frame's objects stand in every form that embeds it.
-struct InlineUse {
-    std::size_t form;
-    std::vector<std::string> path;  // down to the inline block
-    std::string className;          // lower case
-};
-
-struct MemberWork {
-    FamilyMember member;
+// What the removal does to one form of the family, chosen or not.
+struct FormWork {
+    const FormDocument* form = nullptr;
+    std::unique_ptr<FormDocument> owned;  // a form the plan read itself
+    std::size_t chosen = NoChosen;        // index into the chosen forms
+    std::vector<FamilyBlock> blocks;
     std::vector<InheritedPlace> places;
     std::vector<std::string> gone;
     ChildOrders orders;
+    std::set<std::size_t> ordered;  // headers whose siblings' markers were checked
+
+    static constexpr std::size_t NoChosen = static_cast<std::size_t>(-1);
+
+    void CheckOrders(const MemoryOutline& outline, Entry e, std::optional<std::int32_t> order)
+    {
+        if (ordered.insert(HeaderIndex(outline, e)).second)
+            orders.Check(outline, e, order);
+    }
 };
+
+// A class is a frame's when its line of ancestors leaves the project at
+// TFrame (or another class named so, TCustomFrame).
+bool IsFrameClass(const FormProject& project, std::string className)
+{
+    for (int step = 0; step < 64; ++step) {
+        const std::vector<std::size_t> forms = project.FormsOfClass(className);
+        if (forms.empty())
+            return className.size() >= 5 && SameIgnoringCase(className.substr(className.size() - 5), "Frame");
+        const std::string& parent = project.Forms()[forms[0]].parentClass;
+        if (parent.empty())
+            return false;
+        className = parent;
+    }
+    return false;
+}
+
+// Every inline block of the project: only forms whose text holds the word
+// are outlined.
+std::vector<InlineUse> ReadInlineUses(const FormProject& project)
+{
+    std::vector<InlineUse> uses;
+    for (std::size_t i = 0; i < project.Forms().size(); ++i) {
+        std::string text;
+        if (!ReadFileToStr(project.Forms()[i].path, text) || text.find("inline") == std::string::npos)
+            continue;
+        const PreparedForm form = PrepareForm(project.Forms()[i].path);
+        if (!form.status.ok())
+            continue;
+        for (std::size_t e = 0; e < form.outline.size(); ++e) {
+            const auto entry = static_cast<Entry>(e);
+            if (form.outline.Kind(entry) != ObjectKind::Inline)
+                continue;
+            if (const auto path = PathOf(form.outline, entry))
+                uses.push_back({i, *path, Lower(form.outline.Class(entry))});
+        }
+    }
+    return uses;
+}
 
 class FamilyPlanner {
 public:
-    FamilyPlanner(const FormDocument& form, const std::vector<std::size_t>& headers, const RemovalOptions& options,
-                  const FormProject& project)
-        : form_(form), headers_(headers), options_(options), project_(project),
-          self_(project.FormOfFile(form.FileName()))
+    FamilyPlanner(const std::vector<ChosenForm>& chosen, const RemovalOptions& options, const FormProject& project,
+                  const std::vector<InlineUse>* inlineUses)
+        : chosen_(chosen), options_(options), project_(project), givenUses_(inlineUses)
     {
-        plan_.projectRead = true;
-        plan_.projectFolder = project.Folder();
-        plan_.projectForms = project.Forms().size();
-        plan_.projectProblems = project.Problems();
-        plan_.ownOptions = options;
+        plan_.chosen.resize(chosen.size());
+        for (std::size_t c = 0; c < chosen.size(); ++c) {
+            const std::size_t index = project.FormOfFile(chosen[c].form->FileName());
+            chosenIndex_.push_back(index);
+            if (index == FormProject::NoForm)
+                continue;
+            FormWork& work = work_[index];
+            work.form = chosen[c].form;
+            work.chosen = c;
+        }
     }
 
-    FamilyPlan Run()
+    GroupPlan Run()
     {
-        const MemoryOutline& outline = form_.Outline();
-        const Entry root = RootOf(outline);
-        if (root == Outline::NoEntry)
-            return std::move(plan_);
-        ChildOrders ownOrders;
-        for (std::size_t header : headers_) {
-            const Entry e = outline.EntryAtLine(header + 1);
-            if (e == Outline::NoEntry)
-                continue;
-            if (outline.Kind(e) == ObjectKind::Inherited) {
-                plan_.inheritedClears.push_back(InheritedFrom(e));
-                continue;
-            }
-            const std::optional<std::vector<std::string>> path = PathOf(outline, e);
-            if (!path)
-                continue;
-            Trail trail{std::string(outline.Name(e)), *path, OwnPlace(form_.Lines(), header), OrderInForm(outline, e),
-                        true};
-            // What an object declared here does not set is its default.
-            if (outline.Kind(e) == ObjectKind::Object)
-                trail.place = {trail.place.left.value_or(0), trail.place.top.value_or(0)};
-            ownOrders.Check(outline, e, trail.order);
-            Follow(std::string(outline.Class(root)), trail);
-            if (!plan_.status.ok())
-                return std::move(plan_);
-        }
-        plan_.ownOptions.childOrders = ownOrders.Changes();
-        plan_.ownWarnings = ownOrders.Unknown();
-        RemoveFromMembers();
+        for (std::size_t c = 0; c < chosen_.size() && plan_.status.ok(); ++c)
+            FollowChosen(c);
+        if (plan_.status.ok())
+            PlanChosen();
+        if (plan_.status.ok())
+            RemoveFromMembers();
         return std::move(plan_);
     }
 
 private:
+    // Every chosen object the form declares (not one it only repeats) is
+    // followed into the forms that have it too.
+    void FollowChosen(std::size_t c)
+    {
+        const FormDocument& form = *chosen_[c].form;
+        const MemoryOutline& outline = form.Outline();
+        const Entry root = RootOf(outline);
+        if (root == Outline::NoEntry)
+            return;
+        FormWork* own = OwnWork(c);
+        for (std::size_t header : chosen_[c].headers) {
+            const Entry e = outline.EntryAtLine(header + 1);
+            if (e == Outline::NoEntry || outline.Kind(e) == ObjectKind::Inherited)
+                continue;
+            const std::optional<std::vector<std::string>> path = PathOf(outline, e);
+            if (!path)
+                continue;
+            Trail trail{std::string(outline.Name(e)), *path, OwnPlace(form.Lines(), header), OrderInForm(outline, e),
+                        true, chosenIndex_[c], &form.FileName()};
+            // What an object declared here does not set is its default.
+            if (outline.Kind(e) == ObjectKind::Object)
+                trail.place = {trail.place.left.value_or(0), trail.place.top.value_or(0)};
+            (own ? own->orders : ownOrders_[c]).Check(outline, e, trail.order);
+            if (own)
+                own->ordered.insert(header);
+            Follow(std::string(outline.Class(root)), trail);
+            if (!plan_.status.ok())
+                return;
+        }
+    }
+
+    FormWork* OwnWork(std::size_t c)
+    {
+        const auto found = work_.find(chosenIndex_[c]);
+        return found == work_.end() ? nullptr : &found->second;
+    }
+
     // Every form that descends from ClassName, and every form that embeds
     // it as a frame, has the object of the trail.
     void Follow(const std::string& className, const Trail& trail)
@@ -226,7 +291,7 @@ private:
             return;
         const std::vector<std::size_t> children = project_.ChildrenOfClass(className);
         std::vector<InlineUse> uses;
-        if (IsFrameClass(className)) {
+        if (IsFrameClass(project_, className)) {
             for (const InlineUse& use : InlineUses()) {
                 if (use.className == Lower(className))
                     uses.push_back(use);
@@ -254,36 +319,35 @@ private:
 
     void Visit(std::size_t formIndex, const Trail& trail)
     {
-        if (!plan_.status.ok() || formIndex == self_)
+        if (!plan_.status.ok() || formIndex == trail.origin)
             return;
         std::string key = std::to_string(formIndex);
         for (const std::string& name : trail.path)
             key += "/" + Lower(name);
         if (!visited_.insert(key).second)
             return;
-        MemberWork* work = Loaded(formIndex);
+        FormWork* work = Loaded(formIndex);
         if (!work)
             return;
-        const FormDocument& form = *work->member.form;
-        const MemoryOutline& outline = form.Outline();
+        const MemoryOutline& outline = work->form->Outline();
         const Entry e = FindByPath(outline, trail.path);
         Trail next = trail;
         if (e != Outline::NoEntry && outline.Kind(e) != ObjectKind::Object) {
             const std::size_t header = HeaderIndex(outline, e);
-            work->member.blocks.push_back({header, trail.name});
+            work->blocks.push_back({header, trail.name, *trail.fromFile});
             work->places.push_back({header, trail.place.left, trail.place.top});
-            const Place own = OwnPlace(form.Lines(), header);
+            const Place own = OwnPlace(work->form->Lines(), header);
             next.place = {own.left ? own.left : trail.place.left, own.top ? own.top : trail.place.top};
             if (const auto marker = outline.ChildOrder(e))
                 next.order = marker;
-            work->orders.Check(outline, e, next.order);
+            work->CheckOrders(outline, e, next.order);
         } else if (trail.namesIt) {
             work->gone.push_back(trail.name);
         }
         Follow(project_.Forms()[formIndex].rootClass, next);
     }
 
-    MemberWork* Loaded(std::size_t formIndex)
+    FormWork* Loaded(std::size_t formIndex)
     {
         if (const auto known = work_.find(formIndex); known != work_.end())
             return &known->second;
@@ -296,58 +360,61 @@ private:
             plan_.status.load = status;
             return nullptr;
         }
-        MemberWork& work = work_[formIndex];
-        work.member.form = std::move(form);
+        FormWork& work = work_[formIndex];
+        work.form = form.get();
+        work.owned = std::move(form);
         return &work;
     }
 
-    // A class is a frame's when its line of ancestors leaves the project at
-    // TFrame (or another class named so, TCustomFrame).
-    bool IsFrameClass(std::string className) const
-    {
-        for (int step = 0; step < 64; ++step) {
-            const std::vector<std::size_t> forms = project_.FormsOfClass(className);
-            if (forms.empty())
-                return className.size() >= 5 && SameIgnoringCase(className.substr(className.size() - 5), "Frame");
-            const std::string& parent = project_.Forms()[forms[0]].parentClass;
-            if (parent.empty())
-                return false;
-            className = parent;
-        }
-        return false;
-    }
-
-    // Every inline block of the project, read once, when a frame is met:
-    // only forms whose text holds the word are outlined.
     const std::vector<InlineUse>& InlineUses()
     {
-        if (inlineUses_)
-            return *inlineUses_;
-        inlineUses_.emplace();
-        for (std::size_t i = 0; i < project_.Forms().size(); ++i) {
-            std::string text;
-            if (!ReadFileToStr(project_.Forms()[i].path, text) || text.find("inline") == std::string::npos)
-                continue;
-            const PreparedForm form = PrepareForm(project_.Forms()[i].path);
-            if (!form.status.ok())
-                continue;
-            for (std::size_t e = 0; e < form.outline.size(); ++e) {
-                const auto entry = static_cast<Entry>(e);
-                if (form.outline.Kind(entry) != ObjectKind::Inline)
-                    continue;
-                if (const auto path = PathOf(form.outline, entry))
-                    inlineUses_->push_back({i, *path, Lower(form.outline.Class(entry))});
+        if (givenUses_)
+            return *givenUses_;
+        if (!inlineUses_)
+            inlineUses_ = ReadInlineUses(project_);
+        return *inlineUses_;
+    }
+
+    // Each chosen form loses its chosen objects and the blocks the family
+    // reached, each once; a chosen block that only repeats an object no
+    // chosen form removes takes this form's changes alone, as is said.
+    void PlanChosen()
+    {
+        for (std::size_t c = 0; c < chosen_.size(); ++c) {
+            ChosenPlan& plan = plan_.chosen[c];
+            plan.options = options_;
+            std::set<std::size_t> headers(chosen_[c].headers.begin(), chosen_[c].headers.end());
+            ChildOrders* orders = &ownOrders_[c];
+            if (FormWork* work = OwnWork(c)) {
+                std::sort(work->blocks.begin(), work->blocks.end(),
+                          [](const FamilyBlock& a, const FamilyBlock& b) { return a.header < b.header; });
+                plan.blocks = work->blocks;
+                for (const FamilyBlock& block : work->blocks)
+                    headers.insert(block.header);
+                plan.options.inheritedPlaces = work->places;
+                plan.options.goneWithAncestor = work->gone;
+                orders = &work->orders;
+            }
+            plan.options.childOrders = orders->Changes();
+            plan.warnings = orders->Unknown();
+            plan.headers.assign(headers.begin(), headers.end());
+            const MemoryOutline& outline = chosen_[c].form->Outline();
+            for (std::size_t header : chosen_[c].headers) {
+                const Entry e = outline.EntryAtLine(header + 1);
+                const bool reached = std::any_of(plan.blocks.begin(), plan.blocks.end(),
+                                                 [&](const FamilyBlock& block) { return block.header == header; });
+                if (e != Outline::NoEntry && outline.Kind(e) == ObjectKind::Inherited && !reached)
+                    plan.inheritedClears.push_back(InheritedFrom(c, e));
             }
         }
-        return *inlineUses_;
     }
 
     // The class (and its form) an inherited object comes from: the frame
     // around it, or the form's ancestor, followed up to the one that
     // declares the object when the project has them.
-    InheritedClear InheritedFrom(Entry e)
+    InheritedClear InheritedFrom(std::size_t c, Entry e)
     {
-        const MemoryOutline& outline = form_.Outline();
+        const MemoryOutline& outline = chosen_[c].form->Outline();
         InheritedClear clear;
         clear.header = HeaderIndex(outline, e);
         clear.name = std::string(outline.Name(e));
@@ -362,7 +429,7 @@ private:
         if (above != Outline::NoEntry && outline.Kind(above) == ObjectKind::Inline)
             className = std::string(outline.Class(above));
         else
-            className = OwnParentClass();
+            className = OwnParentClass(c);
         clear.fromClass = className;
         for (int step = 0; step < 64 && !className.empty(); ++step) {
             const std::vector<std::size_t> forms = project_.FormsOfClass(className);
@@ -383,22 +450,26 @@ private:
         return clear;
     }
 
-    std::string OwnParentClass() const
+    std::string OwnParentClass(std::size_t c) const
     {
-        if (self_ != FormProject::NoForm)
-            return project_.Forms()[self_].parentClass;
-        const MemoryOutline& outline = form_.Outline();
-        return ParentClassInUnit(FindUnitBeside(form_.FileName()).unit, std::string(outline.Class(RootOf(outline))));
+        if (chosenIndex_[c] != FormProject::NoForm)
+            return project_.Forms()[chosenIndex_[c]].parentClass;
+        const FormDocument& form = *chosen_[c].form;
+        const MemoryOutline& outline = form.Outline();
+        return ParentClassInUnit(FindUnitBeside(form.FileName()).unit, std::string(outline.Class(RootOf(outline))));
     }
 
-    // Each member's repeated blocks go (with the ancestor's place of each),
-    // and its references to the objects it does not repeat are told.
+    // Each other form's repeated blocks go (with the ancestor's place of
+    // each), and its references to the objects it does not repeat are told.
     void RemoveFromMembers()
     {
         for (auto& [formIndex, work] : work_) {
-            FamilyMember& member = work.member;
-            std::sort(member.blocks.begin(), member.blocks.end(),
+            if (work.chosen != FormWork::NoChosen)
+                continue;
+            FamilyMember member;
+            std::sort(work.blocks.begin(), work.blocks.end(),
                       [](const FamilyBlock& a, const FamilyBlock& b) { return a.header < b.header; });
+            member.blocks = work.blocks;
             std::vector<std::size_t> headers;
             for (const FamilyBlock& block : member.blocks)
                 headers.push_back(block.header);
@@ -406,6 +477,7 @@ private:
             options.inheritedPlaces = work.places;
             options.childOrders = work.orders.Changes();
             options.goneWithAncestor = work.gone;
+            member.form = std::move(work.owned);
             member.removal = member.form->Remove(headers, options);
             if (!member.removal.cleared.ok()) {
                 plan_.status.failure = FamilyFailure::Refused;
@@ -422,17 +494,17 @@ private:
         }
     }
 
-    const FormDocument& form_;
-    const std::vector<std::size_t>& headers_;
+    const std::vector<ChosenForm>& chosen_;
     const RemovalOptions& options_;
     const FormProject& project_;
-    const std::size_t self_;
-    FamilyPlan plan_;
-    std::map<std::size_t, MemberWork> work_;  // by form, which is the project's path order
-    std::set<std::string> visited_;           // form and path of each trail followed
+    const std::vector<InlineUse>* givenUses_;
+    std::vector<std::size_t> chosenIndex_;     // each chosen form's place in the project
+    std::map<std::size_t, ChildOrders> ownOrders_;  // of chosen forms the project does not hold
+    GroupPlan plan_;
+    std::map<std::size_t, FormWork> work_;     // by form, which is the project's path order
+    std::set<std::string> visited_;            // form and path of each trail followed
     std::optional<std::vector<InlineUse>> inlineUses_;
 };
-
 // Whether a removal of these objects can reach another form: an object the
 // form declares, or one it inherits (whose origin is told).
 bool NeedsProject(const MemoryOutline& outline, const std::vector<std::size_t>& headers)
@@ -466,10 +538,63 @@ std::string TakeBack(const std::vector<SaveTakeBack>& takeBacks, const std::vect
 
 } // namespace
 
+GroupPlan PlanGroupRemoval(const std::vector<ChosenForm>& chosen, const RemovalOptions& options,
+                           const FormProject& project, const std::vector<InlineUse>* inlineUses)
+{
+    return FamilyPlanner(chosen, options, project, inlineUses).Run();
+}
+
 FamilyPlan PlanFamilyRemoval(const FormDocument& form, const std::vector<std::size_t>& headers,
                              const RemovalOptions& options, const FormProject& project)
 {
-    return FamilyPlanner(form, headers, options, project).Run();
+    GroupPlan group = PlanGroupRemoval({{&form, headers}}, options, project);
+    FamilyPlan plan;
+    plan.status = group.status;
+    plan.projectRead = true;
+    plan.projectFolder = project.Folder();
+    plan.projectForms = project.Forms().size();
+    plan.projectProblems = project.Problems();
+    plan.ownOptions = options;
+    if (!group.status.ok())
+        return plan;
+    ChosenPlan& own = group.chosen[0];
+    plan.members = std::move(group.members);
+    plan.inheritedClears = std::move(own.inheritedClears);
+    plan.ownOptions = std::move(own.options);
+    plan.ownWarnings = std::move(own.warnings);
+    return plan;
+}
+
+std::vector<std::size_t> FamilyReach::From(const std::string& className)
+{
+    std::set<std::size_t> reached;
+    std::vector<std::string> classes{className};
+    std::set<std::string> followed;
+    while (!classes.empty()) {
+        const std::string next = std::move(classes.back());
+        classes.pop_back();
+        if (next.empty() || !followed.insert(Lower(next)).second)
+            continue;
+        std::vector<std::size_t> forms = project_.ChildrenOfClass(next);
+        if (IsFrameClass(project_, next)) {
+            for (const InlineUse& use : InlineUses()) {
+                if (use.className == Lower(next))
+                    forms.push_back(use.form);
+            }
+        }
+        for (std::size_t form : forms) {
+            if (reached.insert(form).second)
+                classes.push_back(project_.Forms()[form].rootClass);
+        }
+    }
+    return {reached.begin(), reached.end()};
+}
+
+const std::vector<InlineUse>& FamilyReach::InlineUses()
+{
+    if (!inlineUses_)
+        inlineUses_ = ReadInlineUses(project_);
+    return *inlineUses_;
 }
 
 FamilyPlan PlanFamilyRemoval(const FormDocument& form, const std::vector<std::size_t>& headers,

@@ -17,6 +17,7 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,7 @@ struct FamilyStatus {
 struct FamilyBlock {
     std::size_t header = 0;  // index into the form's lines, before the removal
     std::string name;        // the object's name
+    std::string from;        // the file of the form it was removed from
 };
 
 // Another form of the family, loaded, with the removal made (unsaved).
@@ -85,6 +87,62 @@ FamilyPlan PlanFamilyRemoval(const FormDocument& form, const std::vector<std::si
 // The same in a project read before (the window keeps one while it works).
 FamilyPlan PlanFamilyRemoval(const FormDocument& form, const std::vector<std::size_t>& headers,
                              const RemovalOptions& options, const FormProject& project);
+
+// A removal over many forms at once (a clear over a project's paths): each
+// form whose objects were chosen, loaded and not yet edited, with the
+// indices of the chosen objects' headers. A chosen form may repeat an object
+// another one removes: its block goes once, as a block of the family.
+struct ChosenForm {
+    const FormDocument* form = nullptr;
+    std::vector<std::size_t> headers;
+};
+
+// What the removal does to one chosen form.
+struct ChosenPlan {
+    std::vector<std::size_t> headers;             // every block to remove, in line order, each once
+    RemovalOptions options;                       // the options given, with what the family adds
+    std::vector<FamilyBlock> blocks;              // those that repeat another form's removed object
+    std::vector<InheritedClear> inheritedClears;  // chosen blocks that only repeat an object
+    std::vector<RemovalWarning> warnings;         // child-order markers whose truth can not be told
+};
+
+struct GroupPlan {
+    FamilyStatus status;
+    std::vector<ChosenPlan> chosen;      // as the chosen forms were given
+    std::vector<FamilyMember> members;   // the other forms changed, in the project's path order
+};
+
+// Where the project's forms embed a frame: an inline block, by the path of
+// names down to it, of a frame class.
+struct InlineUse {
+    std::size_t form = 0;
+    std::vector<std::string> path;
+    std::string className;  // lower case
+};
+
+// Which forms of a project a removal from one of them may change: they are
+// worked on together. The project's inline blocks are read when a frame is
+// first met, and can then be handed to the plans.
+class FamilyReach {
+public:
+    explicit FamilyReach(const FormProject& project) : project_(project) {}
+    // The forms that descend from ClassName, or embed it (or a descendant)
+    // as a frame, in any number of steps; sorted.
+    std::vector<std::size_t> From(const std::string& className);
+    // Every inline block of the project.
+    const std::vector<InlineUse>& InlineUses();
+    bool InlineUsesRead() const { return inlineUses_.has_value(); }
+
+private:
+    const FormProject& project_;
+    std::optional<std::vector<InlineUse>> inlineUses_;
+};
+
+// Plans removing the chosen objects of every chosen form, and the blocks of
+// the project's other forms that repeat them. InlineUses, when given, are
+// the project's (else they are read when a frame is met).
+GroupPlan PlanGroupRemoval(const std::vector<ChosenForm>& chosen, const RemovalOptions& options,
+                           const FormProject& project, const std::vector<InlineUse>* inlineUses = nullptr);
 
 // A save of the family failed in FileName, and every file is as it was
 // (unless Line says otherwise). What() is the line every front end shows.

@@ -432,6 +432,228 @@ TEST(FormFamily, AFailedSaveOfTheFamilyPutsEveryFormBack)
     EXPECT_EQ(ReadAll(family.child), ChildOverriding);
 }
 
+const std::string LeafOfTwo = Form({
+    "inherited LeafForm: TLeafForm",  // 1
+    "  inherited Panel1: TPanel",     // 2
+    "    Color = clRed",
+    "  end",
+    "  inherited Extra: TPanel",      // 5
+    "    Color = clRed",
+    "  end",
+    "end",
+});
+
+// A clear over paths: "in" is the path given, "out" beside it is not.
+struct PathsCase {
+    const char* what;
+    std::map<std::string, std::string> files;  // name -> bytes
+    std::vector<std::string> args;             // after "clear"; DIR stands for the folder
+    std::map<std::string, std::string> after;  // name -> bytes afterwards (the others stay)
+    std::string out;                           // DIR stands for the folder
+    std::string err;
+};
+
+const std::map<std::string, std::string> BaseAndChildIn = {
+    {"in/Base.dfm", BaseForm},
+    {"in/Base.pas", BaseUnit},
+    {"in/Child.dfm", ChildOverriding},
+    {"in/Child.pas", Unit("TChildForm", "TBaseForm")},
+    {"out/Grand.dfm", GrandChild},
+    {"out/Grand.pas", Unit("TGrandForm", "TChildForm")},
+};
+
+const PathsCase PathsCases[] = {
+    {"a base reaches descendants in and outside the paths; the one the selector matches changes once",
+     BaseAndChildIn,
+     {"DIR/in", "--name", "Panel1", "--project", "DIR"},
+     {{"in/Base.dfm", Blanked(BaseForm, {4, 5, 6, 11})},
+      {"in/Child.dfm", Blanked(ChildOverriding, {3, 4, 5})},
+      {"out/Grand.dfm", Blanked(GrandChild, {2, 3, 4})}},
+     "DIR/in/Base.dfm:4: Panel1 : TPanel\nDIR/in/Child.dfm:3: Panel1 : TPanel\nDIR/out/Grand.dfm:2: Panel1 : TPanel\n",
+     "DIR/in/Child.dfm:3: note: Panel1 removed here too (inherited from DIR/in/Base.dfm)\n"
+     "DIR/out/Grand.dfm:2: note: Panel1 removed here too (inherited from DIR/in/Base.dfm)\n"
+     "cleared 2 objects in 2 of 2 files and 1 form outside them that inherits a removed object; 0 units updated\n"},
+    {"a preview shows the whole family and changes nothing",
+     BaseAndChildIn,
+     {"DIR/in", "--name", "Panel1", "--project", "DIR", "--dry-run"},
+     {},
+     "DIR/in/Base.dfm:4: Panel1 : TPanel\nDIR/in/Child.dfm:3: Panel1 : TPanel\nDIR/out/Grand.dfm:2: Panel1 : TPanel\n",
+     "DIR/in/Child.dfm:3: note: Panel1 removed here too (inherited from DIR/in/Base.dfm)\n"
+     "DIR/out/Grand.dfm:2: note: Panel1 removed here too (inherited from DIR/in/Base.dfm)\n"
+     "would clear 2 objects in 2 of 2 files and 1 form outside them that inherits a removed object; 0 units would "
+     "be updated\n"},
+    {"without --project the family is looked for upward from the form",
+     BaseAndChildIn,
+     {"DIR/in/Base.dfm", "--name", "Panel1", "--dry-run"},
+     {},
+     "DIR/in/Base.dfm:4: Panel1 : TPanel\nDIR/in/Child.dfm:3: Panel1 : TPanel\n",
+     "DIR/in/Child.dfm:3: note: Panel1 removed here too (inherited from DIR/in/Base.dfm)\n"
+     "would clear 1 object in 1 of 1 file and 1 form outside them that inherits a removed object; 0 units would be "
+     "updated\n"},
+    {"clearing only the descendant's block removes its changes and says so",
+     BaseAndChildIn,
+     {"DIR/in/Child.dfm", "--name", "Panel1", "--project", "DIR"},
+     {{"in/Child.dfm", Blanked(ChildOverriding, {3, 4, 5})}},
+     "DIR/in/Child.dfm:3: Panel1 : TPanel\n",
+     "DIR/in/Child.dfm:3: warning: Panel1 is inherited from TBaseForm (DIR/in/Base.dfm); only this form's changes to "
+     "it were removed\n"
+     "cleared 1 object in 1 of 1 file; 0 units updated\n"},
+    {"two bases reach one descendant outside the paths, which changes once",
+     {{"in/Base.dfm", BaseForm}, {"in/Base.pas", BaseUnit}, {"in/Mid.dfm", MidForm},
+      {"in/Mid.pas", Unit("TMidForm", "TBaseForm")}, {"out/Leaf.dfm", LeafOfTwo},
+      {"out/Leaf.pas", Unit("TLeafForm", "TMidForm")}},
+     {"DIR/in", "--class", "TPanel", "--project", "DIR"},
+     {{"in/Base.dfm", Blanked(BaseForm, {4, 5, 6, 11, 12, 13, 14, 15})},
+      {"in/Mid.dfm", Blanked(MidForm, {2, 3})},
+      {"out/Leaf.dfm", Blanked(LeafOfTwo, {2, 3, 4, 5, 6, 7})}},
+     "DIR/in/Base.dfm:4: Panel1 : TPanel\nDIR/in/Base.dfm:12: Panel2 : TPanel\nDIR/in/Base.dfm:14: Panel3 : TPanel\n"
+     "DIR/in/Mid.dfm:2: Extra : TPanel\nDIR/out/Leaf.dfm:2: Panel1 : TPanel\nDIR/out/Leaf.dfm:5: Extra : TPanel\n",
+     "DIR/out/Leaf.dfm:2: note: Panel1 removed here too (inherited from DIR/in/Base.dfm)\n"
+     "DIR/out/Leaf.dfm:5: note: Extra removed here too (inherited from DIR/in/Mid.dfm)\n"
+     "cleared 4 objects in 2 of 2 files and 1 form outside them that inherits a removed object; 0 units updated\n"},
+    {"keep-place moves what a descendant added inside as for one form",
+     {{"in/Base.dfm", BaseForm}, {"in/Base.pas", BaseUnit}, {"out/Child.dfm", ChildAddingInside},
+      {"out/Child.pas", Unit("TChildForm", "TBaseForm")}},
+     {"DIR/in", "--name", "Panel1", "--project", "DIR", "--keep-place"},
+     {{"in/Base.dfm", Blanked(Form({
+                                  "object BaseForm: TBaseForm",
+                                  "  Left = 0",
+                                  "  Top = 0",
+                                  "  object Panel1: TPanel",
+                                  "    Left = 8",
+                                  "    Top = 16",
+                                  "    object Button1: TButton",
+                                  "      Left = 12",
+                                  "      Top = 20",
+                                  "    end",
+                                  "  end",
+                                  "  object Panel2: TPanel",
+                                  "  end",
+                                  "  object Panel3: TPanel",
+                                  "  end",
+                                  "end",
+                              }),
+                              {4, 5, 6, 11})},
+      {"out/Child.dfm", Blanked(Form({
+                                   "inherited ChildForm: TChildForm",
+                                   "  inherited Panel1: TPanel",
+                                   "    Left = 20",
+                                   "    object Edit1: TEdit",
+                                   "      Left = 21",
+                                   "      Top = 18",
+                                   "    end",
+                                   "    inherited Button1: TButton",
+                                   "      Top = 21",
+                                   "    end",
+                                   "  end",
+                                   "end",
+                               }),
+                               {2, 3, 11})}},
+     "DIR/in/Base.dfm:4: Panel1 : TPanel\nDIR/out/Child.dfm:2: Panel1 : TPanel\n",
+     "DIR/out/Child.dfm:2: note: Panel1 removed here too (inherited from DIR/in/Base.dfm)\n"
+     "DIR/out/Child.dfm:8: warning: Button1 has its Left from the ancestor form, where it moved by Panel1's place "
+     "there; this form places Panel1 elsewhere, so Button1 needs a Left line of its own to keep its place\n"
+     "cleared 1 object in 1 of 1 file and 1 form outside them that inherits a removed object; 0 units updated\n"},
+    {"a marker after the removed object moves up in a descendant of the paths",
+     {{"in/Base.dfm", BaseForm}, {"in/Base.pas", BaseUnit}, {"in/Child.dfm", ChildReordering},
+      {"in/Child.pas", Unit("TChildForm", "TBaseForm")}},
+     {"DIR/in", "--name", "Panel2", "--project", "DIR"},
+     {{"in/Base.dfm", Blanked(BaseForm, {12, 13})},
+      {"in/Child.dfm", Blanked(Form({
+                                  "inherited ChildForm: TChildForm",
+                                  "  inherited Panel1: TPanel [1]",
+                                  "  end",
+                                  "  inherited Panel3: TPanel [0]",
+                                  "  end",
+                                  "  inherited Panel2: TPanel",
+                                  "    Color = clRed",
+                                  "  end",
+                                  "end",
+                              }),
+                              {6, 7, 8})}},
+     "DIR/in/Base.dfm:12: Panel2 : TPanel\nDIR/in/Child.dfm:6: Panel2 : TPanel\n",
+     "DIR/in/Child.dfm:6: note: Panel2 removed here too (inherited from DIR/in/Base.dfm)\n"
+     "cleared 2 objects in 2 of 2 files; 0 units updated\n"},
+    {"a marker after an object removed from a form no other form inherits moves up too",
+     {{"in/Lone.dfm", Form({"inherited LoneForm: TLoneForm", "  object Added: TPanel [0]", "  end",
+                            "  inherited Panel1: TPanel [1]", "  end", "end"})}},
+     {"DIR/in", "--name", "Added"},
+     {{"in/Lone.dfm", Blanked(Form({"inherited LoneForm: TLoneForm", "  object Added: TPanel [0]", "  end",
+                                    "  inherited Panel1: TPanel [0]", "  end", "end"}),
+                              {2, 3})}},
+     "DIR/in/Lone.dfm:2: Added : TPanel\n",
+     "DIR/in/Lone.dfm: note: no unit beside it; only the form was changed\n"
+     "cleared 1 object in 1 of 1 file; 0 units updated\n"},
+    {"a frame's object goes once from each inline block the selector matches too",
+     {{"in/Frame.dfm", FrameForm}, {"in/Frame.pas", Unit("TBaseFrame", "TFrame")}, {"in/User.dfm", FrameUser},
+      {"in/User.pas", Unit("TUserForm", "TForm")}},
+     {"DIR/in", "--name", "Panel1", "--project", "DIR"},
+     {{"in/Frame.dfm", Blanked(FrameForm, {2, 3})}, {"in/User.dfm", Blanked(FrameUser, {3, 4, 5, 9, 10, 11})}},
+     "DIR/in/Frame.dfm:2: Panel1 : TPanel\nDIR/in/User.dfm:3: Panel1 : TPanel\nDIR/in/User.dfm:9: Panel1 : TPanel\n",
+     "DIR/in/User.dfm:3: note: Panel1 removed here too (inherited from DIR/in/Frame.dfm)\n"
+     "DIR/in/User.dfm:9: note: Panel1 removed here too (inherited from DIR/in/Frame.dfm)\n"
+     "cleared 3 objects in 2 of 2 files; 0 units updated\n"},
+};
+
+TEST(FormFamily, AClearOverPathsReachesEveryFormOfTheFamilyOnce)
+{
+    for (const PathsCase& c : PathsCases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        std::string folder = dir.Path("");
+        folder.pop_back();
+        for (const auto& [name, bytes] : c.files) {
+            std::filesystem::create_directories(FsPath(dir.Path(name)).parent_path());
+            dir.Write(name, bytes);
+        }
+        std::vector<std::string> args{"clear"};
+        for (const std::string& arg : c.args)
+            args.push_back(WithDir(arg, folder));
+        const CliRun run = RunTool(args);
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(Slashes(run.out), Slashes(WithDir(c.out, folder)));
+        EXPECT_EQ(Slashes(run.err), Slashes(WithDir(c.err, folder)));
+        for (const auto& [name, bytes] : c.files) {
+            const auto changed = c.after.find(name);
+            EXPECT_EQ(ReadAll(dir.Path(name)), changed == c.after.end() ? bytes : changed->second) << name;
+            EXPECT_EQ(FileExists(dir.Path(name + ".bak.qel")), changed != c.after.end()) << name;
+        }
+    }
+}
+
+TEST(FormFamily, AFamilyOverPathsIsSavedAllOrNothing)
+{
+    TempDir dir;
+    std::filesystem::create_directories(FsPath(dir.Path("in")));
+    std::filesystem::create_directories(FsPath(dir.Path("out")));
+    const std::string base = dir.Write("in/Base.dfm", BaseForm);
+    dir.Write("in/Base.pas", BaseUnit);
+    const std::string child = dir.Write("in/Child.dfm", ChildOverriding);
+    dir.Write("in/Child.pas", Unit("TChildForm", "TBaseForm"));
+    const std::string grand = dir.Write("out/Grand.dfm", GrandChild);
+    dir.Write("out/Grand.pas", Unit("TGrandForm", "TChildForm"));
+    // A folder where its backup would go keeps the descendant outside the
+    // paths from being saved.
+    std::filesystem::create_directories(FsPath(grand + ".bak.qel"));
+    std::string folder = dir.Path("");
+    folder.pop_back();
+    const CliRun missing = RunTool({"clear", dir.Path("in"), "--name", "Panel1", "--project", dir.Path("none")});
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_EQ(missing.err, "tessel-cli: --project " + dir.Path("none") + ": no such folder; nothing was changed.\n");
+    const CliRun run = RunTool({"clear", dir.Path("in"), "--name", "Panel1", "--project", folder});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_TRUE(Contains(Slashes(run.err), "/out/Grand.dfm.bak.qel\"")) << run.err;
+    EXPECT_TRUE(Contains(run.err, "; the file was not changed. No other form of the family was changed either.\n"))
+        << run.err;
+    EXPECT_TRUE(Contains(Slashes(run.err), Slashes("failed: " + base + "\nfailed: " + child + "\n"))) << run.err;
+    EXPECT_FALSE(Contains(run.err, "note:")) << run.err;
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(ReadAll(base), BaseForm);
+    EXPECT_EQ(ReadAll(child), ChildOverriding);
+    EXPECT_EQ(ReadAll(grand), GrandChild);
+    EXPECT_FALSE(FileExists(base + ".bak.qel"));
+}
+
 // The real tree: no project file above it, so --project names it.
 TEST(FormFamily, RealInheritedFormsAndFramesFollowTheirAncestor)
 {
@@ -480,6 +702,106 @@ TEST(FormFamily, RealInheritedFormsAndFramesFollowTheirAncestor)
             EXPECT_TRUE(FileExists(descendant + ".bak.qel")) << descendant;
         }
     }
+}
+
+// The object at Path (names from the root's child down) in an outline, any
+// letters' case alike.
+bool HoldsPath(const MemoryOutline& outline, const std::vector<std::string>& path)
+{
+    Outline::Entry at = outline.Children(Outline::NoEntry)[0];
+    for (const std::string& name : path) {
+        Outline::Entry found = Outline::NoEntry;
+        for (std::uint32_t child : outline.Children(at)) {
+            if (SameIgnoringCase(outline.Name(static_cast<Outline::Entry>(child)), name))
+                found = static_cast<Outline::Entry>(child);
+        }
+        if (found == Outline::NoEntry)
+            return false;
+        at = found;
+    }
+    return true;
+}
+
+// Every "inherited" block of the project's forms whose object no ancestor
+// form (or frame) of the project holds, as "FILE:LINE": such a form does not
+// load, unless an ancestor outside the project holds it.
+std::set<std::string> BlocksWithoutAncestor(const std::string& folder)
+{
+    const FormProject project = FormProject::Read(folder);
+    const auto holds = [&](std::string className, const std::vector<std::string>& path) {
+        for (int step = 0; step < 64; ++step) {
+            const std::vector<std::size_t> forms = project.FormsOfClass(className);
+            if (forms.empty())
+                return false;
+            const PreparedForm ancestor = PrepareForm(project.Forms()[forms[0]].path);
+            if (!ancestor.status.ok() || HoldsPath(ancestor.outline, path))
+                return true;
+            className = project.Forms()[forms[0]].parentClass;
+        }
+        return false;
+    };
+    std::set<std::string> missing;
+    for (const ProjectForm& form : project.Forms()) {
+        const PreparedForm read = PrepareForm(form.path);
+        if (!read.status.ok()) {
+            missing.insert(form.path + ": can not be read");
+            continue;
+        }
+        const MemoryOutline& outline = read.outline;
+        for (std::size_t e = 0; e < outline.size(); ++e) {
+            const auto entry = static_cast<Outline::Entry>(e);
+            if (outline.Kind(entry) != ObjectKind::Inherited || outline.Parent(entry) == Outline::NoEntry)
+                continue;
+            std::vector<std::string> path{std::string(outline.Name(entry))};
+            Outline::Entry above = outline.Parent(entry);
+            while (outline.Parent(above) != Outline::NoEntry && outline.Kind(above) != ObjectKind::Inline) {
+                path.insert(path.begin(), std::string(outline.Name(above)));
+                above = outline.Parent(above);
+            }
+            const std::string owner =
+                outline.Kind(above) == ObjectKind::Inline ? std::string(outline.Class(above)) : form.parentClass;
+            if (!owner.empty() && !holds(owner, path))
+                missing.insert(form.path + ":" + std::to_string(outline.HeaderLine(entry)));
+        }
+    }
+    return missing;
+}
+
+// A clear over one folder of the real tree reaches descendants in four
+// others; every form still finds the ancestor of each inherited block.
+TEST(FormFamily, ARealClearOverPathsLeavesEveryFormLoadable)
+{
+    const std::string corpus = CorpusDir() + "/families/cnwizards/Source";
+    if (!std::filesystem::is_directory(FsPath(corpus)))
+        GTEST_SKIP() << "the corpus of inherited forms is not at " << corpus;
+    TempDir dir;
+    const std::string tree = dir.Path("Source");
+    std::filesystem::copy(FsPath(corpus), FsPath(tree), std::filesystem::copy_options::recursive);
+    const std::set<std::string> before = BlocksWithoutAncestor(tree);
+    std::map<std::string, std::string> bytes;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(FsPath(tree))) {
+        if (entry.is_regular_file())
+            bytes[entry.path().u8string()] = ReadAll(entry.path().u8string());
+    }
+    const CliRun run = RunTool({"clear", tree + "/ProjectExtWizard", "--class", "TPanel", "--project", tree});
+    EXPECT_EQ(run.status, 0) << run.err;
+    std::size_t changedOutside = 0;
+    for (const auto& [path, was] : bytes) {
+        if (ReadAll(path) == was)
+            continue;
+        EXPECT_TRUE(FileExists(path + ".bak.qel")) << path;
+        if (path.find("ProjectExtWizard") == std::string::npos)
+            ++changedOutside;
+        if (path.size() > 4 && path.substr(path.size() - 4) == ".dfm") {
+            FormDocument changed;
+            EXPECT_TRUE(changed.Load(path).ok()) << path;
+        }
+    }
+    EXPECT_EQ(changedOutside, 4u) << run.err;
+    EXPECT_TRUE(Contains(run.err, "and 4 forms outside them that inherit a removed object")) << run.err;
+    const std::set<std::string> after = BlocksWithoutAncestor(tree);
+    for (const std::string& block : after)
+        EXPECT_TRUE(before.count(block)) << "no ancestor holds the object of " << block;
 }
 
 } // namespace

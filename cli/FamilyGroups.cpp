@@ -1,0 +1,193 @@
+#include "FamilyGroups.h"
+
+#include "FileDiskTools.h"
+#include "FormFile.h"
+#include "InOrderWorkers.h"
+#include "Outline.h"
+
+#include <cstdint>
+#include <map>
+#include <new>
+#include <numeric>
+#include <optional>
+#include <ostream>
+#include <utility>
+
+struct FamilyGroups::Project {
+    explicit Project(const std::string& folder) : forms(FormProject::Read(folder)), reach(forms) {}
+    FormProject forms;
+    FamilyReach reach;
+};
+
+namespace {
+
+// What a form's outline says of its chosen objects.
+struct FormLook {
+    bool reaches = false;    // one it declares (not the form itself) may live on in other forms
+    bool inherited = false;  // one only repeats an object of another form
+    std::string rootClass;
+    std::optional<FileStamp> stamp;
+};
+
+// An outline that keeps nothing but what the look needs: the forms are
+// outlined again, whole, by their jobs.
+class LookingOutline : public Outline {
+public:
+    LookingOutline(const ObjectSelector& selector, FormLook& look) : selector_(selector), look_(look) {}
+
+    void Clear() override
+    {
+        count_ = 0;
+        look_.reaches = look_.inherited = false;
+        look_.rootClass.clear();
+    }
+    Entry AddChild(Entry parent, const HeaderFacts& header, std::size_t) override
+    {
+        if (parent == NoEntry && count_ == 0)
+            look_.rootClass = std::string(header.type);
+        else if (selector_.Matches(header.name, header.type))
+            (header.kind == ObjectKind::Inherited ? look_.inherited : look_.reaches) = true;
+        return static_cast<Entry>(count_++);
+    }
+    void FullExpand() override {}
+
+private:
+    const ObjectSelector& selector_;
+    FormLook& look_;
+    std::size_t count_ = 0;
+};
+
+// Most forms are far smaller than the reader's usual piece, which would be
+// cleared for each of them.
+constexpr std::size_t LookPieceSize = 1 << 16;
+
+FormLook Look(const std::string& fileName, const ObjectSelector& selector)
+{
+    FormLook look;
+    // Known even for a form that can not be read: a family that reaches it
+    // fails in one job with it.
+    look.stamp = StampOf(fileName);
+    LookingOutline outline(selector, look);
+    std::size_t lineCount = 0;
+    bool read = false;
+    try {
+        read = OutlineFormFile(fileName, outline, lineCount, LookPieceSize).ok();
+    } catch (const std::bad_alloc&) {
+    }
+    if (!read) {
+        // The job says why.
+        look.reaches = look.inherited = false;
+        look.rootClass.clear();
+    }
+    return look;
+}
+
+using FileId = std::pair<std::uint64_t, std::uint64_t>;  // device, inode
+
+// Forms joined into groups, each named by one of them.
+class Joins {
+public:
+    explicit Joins(std::size_t count) : parent_(count) { std::iota(parent_.begin(), parent_.end(), 0); }
+    std::size_t Root(std::size_t i)
+    {
+        while (parent_[i] != i)
+            i = parent_[i] = parent_[parent_[i]];
+        return i;
+    }
+    void Join(std::size_t a, std::size_t b) { parent_[Root(a)] = Root(b); }
+
+private:
+    std::vector<std::size_t> parent_;
+};
+
+std::string FolderOf(const std::string& fileName)
+{
+#ifdef _WIN32
+    const std::size_t slash = fileName.find_last_of("/\\");
+#else
+    const std::size_t slash = fileName.rfind('/');
+#endif
+    return slash == std::string::npos ? std::string(".") : fileName.substr(0, slash + (slash == 0));
+}
+
+} // namespace
+
+FamilyGroups::~FamilyGroups() = default;
+
+FamilyGroups::FamilyGroups(const std::vector<std::string>& files, const ProjectRequest& request, unsigned workers,
+                           std::ostream& err)
+{
+    std::vector<FormLook> looks(files.size());
+    RunInOrder<FormLook>(files.size(), workers, [&](std::size_t i) { return Look(files[i], request.selector); },
+                         [&](std::size_t i, const FormLook& look) { looks[i] = look; });
+
+    // The project of each form that needs one, each read once.
+    std::map<std::string, Project*> byFolder;
+    std::map<std::string, std::string> folderOfForms;  // a form's folder -> its project's
+    std::vector<Project*> projectOf(files.size(), nullptr);
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        if (!looks[i].reaches && !looks[i].inherited)
+            continue;
+        std::string folder;
+        if (request.project) {
+            folder = *request.project;
+        } else {
+            const std::string own = FolderOf(files[i]);
+            auto known = folderOfForms.find(own);
+            if (known == folderOfForms.end())
+                known = folderOfForms.emplace(own, FindProjectFolder(files[i])).first;
+            folder = known->second;
+        }
+        Project*& project = byFolder[folder];
+        if (!project) {
+            projects_.push_back(std::make_unique<Project>(folder));
+            project = projects_.back().get();
+            for (const std::string& problem : project->forms.Problems())
+                err << "tessel-cli: warning: the project's folder " << problem << '\n';
+        }
+        projectOf[i] = project;
+    }
+
+    // A form joins every form of the paths its removal may reach, and every
+    // other form that reaches one it reaches.
+    std::map<FileId, std::size_t> walked;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        if (looks[i].stamp)
+            walked.emplace(FileId{looks[i].stamp->device, looks[i].stamp->inode}, i);
+    }
+    Joins joins(files.size());
+    std::map<FileId, std::size_t> claimed;
+    std::vector<bool> family(files.size(), false);
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        family[i] = looks[i].inherited;
+        if (!looks[i].reaches || !projectOf[i])
+            continue;
+        const FormProject& project = projectOf[i]->forms;
+        for (std::size_t form : projectOf[i]->reach.From(looks[i].rootClass)) {
+            family[i] = true;
+            const FileId id{project.Forms()[form].device, project.Forms()[form].inode};
+            if (const auto there = walked.find(id); there != walked.end())
+                joins.Join(i, there->second);
+            if (const auto other = claimed.emplace(id, i); !other.second)
+                joins.Join(i, other.first->second);
+        }
+    }
+
+    std::map<std::size_t, std::size_t> groupOfRoot;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        const std::size_t root = joins.Root(i);
+        auto group = groupOfRoot.find(root);
+        if (group == groupOfRoot.end()) {
+            group = groupOfRoot.emplace(root, groups_.size()).first;
+            groups_.emplace_back();
+        }
+        FormGroup& formGroup = groups_[group->second];
+        formGroup.files.push_back(i);
+        // Projects of a group hold the forms it shares: the larger holds the other.
+        if (family[i] && projectOf[i]
+            && (!formGroup.project || projectOf[i]->forms.Forms().size() > formGroup.project->Forms().size())) {
+            formGroup.project = &projectOf[i]->forms;
+            formGroup.inlineUses = projectOf[i]->reach.InlineUsesRead() ? &projectOf[i]->reach.InlineUses() : nullptr;
+        }
+    }
+}
