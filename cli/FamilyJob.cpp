@@ -7,6 +7,7 @@
 #include "SaveChoices.h"
 #include "UnifiedDiff.h"
 
+#include <algorithm>
 #include <memory>
 #include <new>
 
@@ -153,7 +154,8 @@ private:
         }
         report_.out += membersOut_;
         report_.err += membersErr_;
-        report_.otherForms = plan_.members.size();
+        report_.otherForms = static_cast<std::size_t>(std::count_if(plan_.members.begin(), plan_.members.end(),
+            [](const FamilyMember& member) { return !member.removal.changes.empty(); }));
         return std::move(report_);
     }
 

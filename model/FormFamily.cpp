@@ -524,13 +524,13 @@ std::string FailureLine(const std::string& fileName, const FileError& error)
 }
 
 // Takes back the saves made, the last first; says what could not be.
-std::string TakeBack(const std::vector<SaveTakeBack>& takeBacks, const std::vector<FamilyMember>& members)
+std::string TakeBack(const std::vector<SaveTakeBack>& takeBacks, const std::vector<std::string>& savedNames)
 {
     std::string unsaved;
     for (std::size_t i = takeBacks.size(); i-- > 0;) {
         const int error = takeBacks[i].TakeBack();
         if (error != 0)
-            unsaved += (unsaved.empty() ? "" : " ") + members[i].form->FileName() + " was saved and could not be put back (" + ErrorText(error)
+            unsaved += (unsaved.empty() ? "" : " ") + savedNames[i] + " was saved and could not be put back (" + ErrorText(error)
                        + "); its previous version is its backup.";
     }
     return unsaved.empty() ? std::string("No other form of the family was changed either.") : unsaved;
@@ -613,8 +613,11 @@ FamilyPlan PlanFamilyRemoval(const FormDocument& form, const std::vector<std::si
 void SaveFormFamily(std::vector<FamilyMember>& members, const std::function<bool()>& saveLast, SaveNotes* notes)
 {
     // Every lock, and every check that would fail a save, before the first write.
+    // A member kept only for its warnings has nothing to write.
     std::vector<std::unique_ptr<SaveLock>> locks;
     for (FamilyMember& member : members) {
+        if (!member.form->IsModified())
+            continue;
         const std::string& name = member.form->FileName();
         try {
             locks.push_back(std::make_unique<SaveLock>(name));
@@ -632,18 +635,22 @@ void SaveFormFamily(std::vector<FamilyMember>& members, const std::function<bool
         }
     }
     std::vector<SaveTakeBack> takeBacks;
+    std::vector<std::string> savedNames;
     for (FamilyMember& member : members) {
+        if (!member.form->IsModified())
+            continue;
         const std::string name = member.form->FileName();
         SaveTakeBack takeBack(name, member.form->BackupStyleUsed());
         try {
             member.form->Save(name, notes);
         } catch (const FileError& e) {
-            throw FamilySaveError(name, FailureLine(name, e) + " " + TakeBack(takeBacks, members));
+            throw FamilySaveError(name, FailureLine(name, e) + " " + TakeBack(takeBacks, savedNames));
         }
         takeBacks.push_back(std::move(takeBack));
+        savedNames.push_back(name);
     }
     if (!saveLast()) {
-        const std::string unsaved = TakeBack(takeBacks, members);
+        const std::string unsaved = TakeBack(takeBacks, savedNames);
         throw FamilySaveError(std::string(), unsaved);
     }
 }
