@@ -4,6 +4,7 @@
 #include "FamilyMessages.h"
 #include "FileDiskTools.h"
 #include "FormDocument.h"
+#include "FormJobLoad.h"
 #include "FormLines.h"
 #include "FormProject.h"
 #include "FormMessages.h"
@@ -51,28 +52,14 @@ void FormClear::Fail(std::string message)
 
 bool FormClear::Open()
 {
-    // Held from before the read until the save is done, so that no other
-    // save of the file slips in between.
-    if (request_.mode == ProjectMode::Clear) {
-        try {
-            lock_.emplace(fileName_);
-        } catch (const FileError& e) {
-            Fail(SaveFailedLine(fileName_, e));
-            return false;
-        }
+    std::string problem;
+    if (!LockAndLoadForJob(fileName_, request_.mode == ProjectMode::Clear, lock_, form_, problem)) {
+        if (!problem.empty())
+            Fail(std::move(problem));
+        return false;
     }
-    const LoadStatus status = form_.Load(fileName_);
-    if (status.ok() && form_.Outline().size() != 0) {
-        chosen_ = FindMatches(form_, request_.selector);
-        return true;
-    }
-    // A blank file is there and holds no object: nothing to say.
-    const bool blank = status.failure == LoadFailure::MissingOrBlank && StampOf(fileName_);
-    if (status.ok())
-        Fail(NoFormLine(fileName_));
-    else if (!blank)
-        Fail(LoadFailureLine(fileName_, status));
-    return false;
+    chosen_ = FindMatches(form_, request_.selector);
+    return true;
 }
 
 void FormClear::ListChosen()

@@ -4,12 +4,13 @@
 #include "CliCommands.h"
 #include "CliMessages.h"
 #include "CommandLine.h"
-#include "LineBreakChoice.h"
 #include "FileDiskTools.h"
 #include "FolderFiles.h"
 #include "FormDocument.h"
+#include "FormJobLoad.h"
 #include "FormMessages.h"
 #include "LargeBlockReuse.h"
+#include "LineBreakChoice.h"
 #include "ProjectRun.h"
 #include "QuotedPath.h"
 #include "ReplaceDiff.h"
@@ -121,18 +122,9 @@ public:
     StripReport Run()
     {
         std::optional<SaveLock> lock;
-        if (request_.mode == StripMode::Strip) {
-            try {
-                lock.emplace(fileName_);
-            } catch (const FileError& e) {
-                return Fail(SaveFailedLine(fileName_, e));
-            }
-        }
-        const LoadStatus status = form_.Load(fileName_);
-        if (!status.ok()) {
-            const bool blank = status.failure == LoadFailure::MissingOrBlank && StampOf(fileName_);
-            return blank ? std::move(report_) : Fail(LoadFailureLine(fileName_, status));
-        }
+        std::string problem;
+        if (!LockAndLoadForJob(fileName_, request_.mode == StripMode::Strip, lock, form_, problem))
+            return problem.empty() ? std::move(report_) : Fail(std::move(problem));
         ClassReplacement plan = PlanClassReplacement(form_.Lines(), Targets(), form_.IsBinary());
         if (!plan.ok())
             return Fail(shown_ + ":" + std::to_string(plan.errorLine) + ": error: "
