@@ -261,7 +261,7 @@ bool ShowPreview(const FormDocument& form, const std::vector<std::size_t>& heade
     if (preview == ClearByLines::Preview::Diff) {
         const LineBreakMode breaks =
             form.SaveFormat() == FormFormat::Text ? form.LineBreaks() : LineBreakMode::CrLf;
-        shown = UnifiedDiff(QuotedPath(form.FileName()), form.Lines(), LinesBefore(removal.changes), breaks);
+        shown = UnifiedDiff(QuotedPath(form.FileName()), form.Lines(), LinesBefore(*removal.changes), breaks);
     } else {
         const MemoryOutline& outline = form.Outline();
         for (std::size_t header : headers) {

@@ -128,7 +128,7 @@ private:
         // can fail and call the file unchanged.
         report_.outcome = FileReport::Outcome::Changed;
         if (request_.mode == ProjectMode::Diff)
-            report_.out = UnifiedDiff(shownName_, form_.Lines(), LinesBefore(removal.changes), breaks);
+            report_.out = UnifiedDiff(shownName_, form_.Lines(), LinesBefore(*removal.changes), breaks);
         else
             ListMatches(matches);
         report_.objects = matches.size();

@@ -99,6 +99,7 @@ OwnLines ScanOwnLines(const LineList& lineList, std::size_t lineCount, std::size
     own.lookAlike = ends.LookAlikeFrom(b);
     if (own.lookAlike && *own.lookAlike > *end)
         own.lookAlike.reset();
+    own.lines.reserve(std::min<std::size_t>(*end - b + 1, 64));  // most objects' own lines: one allocation
     own.lines.push_back(b);
     for (std::size_t i = b + 1; i < *end; ++i) {
         if (ClassifyBlockLine(lineList[i]) != LineKind::Opener) {

@@ -7,15 +7,29 @@
 #include <charconv>
 #include <unordered_map>
 
+namespace {
+
+// The bytes of a property's name ("Font.Name"): those of a name, and dots.
+struct NameBytes {
+    bool in[256] = {};
+    NameBytes()
+    {
+        for (int c = 0; c < 256; ++c)
+            in[c] = IsIdentifierByte(static_cast<char>(c)) || c == '.';
+    }
+};
+const NameBytes PropertyNameBytes;
+
+} // namespace
+
 std::optional<PropertyLine> ReadProperty(std::string_view line, std::size_t index)
 {
-    std::size_t p = 0;
-    while (p < line.size() && static_cast<unsigned char>(line[p]) <= 32)
-        ++p;
+    std::size_t p = LeadingBlanks(line);
     const std::size_t nameStart = p;
     if (p == line.size() || !IsIdentifierStart(line[p]))
         return std::nullopt;
-    while (p < line.size() && (IsIdentifierByte(line[p]) || line[p] == '.'))
+    // Every line of a form is read here several times when objects go.
+    while (p < line.size() && PropertyNameBytes.in[static_cast<unsigned char>(line[p])])
         ++p;
     const std::size_t nameEnd = p;
     while (p < line.size() && static_cast<unsigned char>(line[p]) <= 32)
@@ -97,6 +111,7 @@ std::vector<PropertyLine> DirectProperties(const LineList& lines, std::size_t he
     if (ends && (header >= lines.size() || ClassifyBlockLine(lines[header]) != LineKind::Opener))
         ends = nullptr;
     std::vector<PropertyLine> properties;
+    properties.reserve(16);  // most objects' properties: one allocation, not several
     LongValues longValues;
     int depth = 0;  // blocks opened since the header: items and nested objects
     for (std::size_t i = header + 1; i < lines.size(); ++i) {
@@ -130,6 +145,45 @@ std::vector<PropertyLine> DirectProperties(const LineList& lines, std::size_t he
         }
     }
     return properties;
+}
+
+void DirectPropertiesAndChildren(const LineList& lines, std::size_t header, const BlockEnds& ends,
+                                 std::vector<PropertyLine>& properties, std::vector<std::size_t>& children)
+{
+    properties.clear();
+    children.clear();
+    if (header >= lines.size() || ClassifyBlockLine(lines[header]) != LineKind::Opener) {
+        properties = DirectProperties(lines, header);
+        children = DirectChildren(lines, header);
+        return;
+    }
+    properties.reserve(16);
+    LongValues longValues;
+    for (std::size_t i = header + 1; i < lines.size(); ++i) {
+        if (longValues.Inside(lines[i]))
+            continue;
+        switch (ClassifyBlockLine(lines[i])) {
+        case LineKind::Opener:
+        case LineKind::Item: {
+            if (ClassifyBlockLine(lines[i]) == LineKind::Opener)
+                children.push_back(i);
+            // A block never closed leaves nothing after it to the object.
+            const std::optional<std::size_t> end = ends.EndOf(i);
+            if (!end)
+                return;
+            i = *end;
+            continue;
+        }
+        case LineKind::BlockEnd:
+            return;
+        default:
+            break;
+        }
+        if (std::optional<PropertyLine> property = ReadProperty(lines[i], i)) {
+            longValues.After(*property);
+            properties.push_back(*property);
+        }
+    }
 }
 
 std::vector<std::size_t> DirectChildren(const LineList& lines, std::size_t header, const BlockEnds* ends)

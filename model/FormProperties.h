@@ -37,6 +37,11 @@ std::vector<PropertyLine> DirectProperties(const LineList& lines, std::size_t he
 // values of several lines of the objects inside too.
 std::vector<std::size_t> DirectChildren(const LineList& lines, std::size_t header, const BlockEnds* ends = nullptr);
 
+// DirectProperties and DirectChildren, both with Ends, in one scan: for
+// lines whose values hide no block line (ValuesHideBlockLines is false).
+void DirectPropertiesAndChildren(const LineList& lines, std::size_t header, const BlockEnds& ends,
+                                 std::vector<PropertyLine>& properties, std::vector<std::size_t>& children);
+
 // True when a line that opens or closes a block stands inside a value of
 // several lines ("( … )", "{ … }"), where the property scans do not take it
 // for one.

@@ -6,9 +6,7 @@
 
 #include <algorithm>
 #include <map>
-#include <set>
 #include <unordered_map>
-#include <unordered_set>
 
 namespace {
 
@@ -20,18 +18,34 @@ WarnedObject ObjectAt(const LineList& lines, std::size_t header)
     return {std::string(facts.name), std::string(facts.type), header};
 }
 
-// The parent header of every object as the lines stand; TopLevel for the top.
-std::map<std::size_t, std::size_t> ParentsOfObjects(const LineList& lines)
+// The parent header of every object as the lines stand (TopLevel for the
+// top), in the order of the headers.
+class ObjectParents {
+public:
+    void Add(std::size_t header, std::size_t parent) { pairs_.emplace_back(header, parent); }
+    // Header's parent; NoObject when Header is no object's header.
+    static constexpr std::size_t NoObject = static_cast<std::size_t>(-2);
+    std::size_t Of(std::size_t header) const
+    {
+        const auto found = std::lower_bound(pairs_.begin(), pairs_.end(), std::make_pair(header, std::size_t(0)));
+        return found != pairs_.end() && found->first == header ? found->second : NoObject;
+    }
+
+private:
+    std::vector<std::pair<std::size_t, std::size_t>> pairs_;
+};
+
+ObjectParents ParentsOfObjects(const LineList& lines)
 {
     constexpr std::size_t Top = TopLevel;
-    std::map<std::size_t, std::size_t> parents;
+    ObjectParents parents;
     std::vector<std::size_t> open;  // object headers and items (Top marks an item)
     std::vector<std::size_t> objects;
     for (std::size_t i = 0; i < lines.size(); ++i) {
         switch (ClassifyBlockLine(lines[i])) {
         case LineKind::Opener:
             // Headers come in order: each one goes last.
-            parents.emplace_hint(parents.end(), i, objects.empty() ? Top : objects.back());
+            parents.Add(i, objects.empty() ? Top : objects.back());
             objects.push_back(i);
             open.push_back(i);
             break;
@@ -62,50 +76,65 @@ class Remover {
 public:
     Remover(LineList& lines, const std::vector<std::size_t>& headers, const RemovalOptions& options)
         : lines_(lines), headers_(headers), options_(options), parents_(ParentsOfObjects(lines)), ends_(lines),
-          childEnds_(ValuesHideBlockLines(lines) ? nullptr : &ends_), removing_(headers.begin(), headers.end())
+          childEnds_(ValuesHideBlockLines(lines) ? nullptr : &ends_)
     {
-        for (std::size_t header : headers) {
-            removedObjects_.push_back(ObjectAt(lines, header));
+        removing_.reserve(headers.size());
+        removedObjects_.reserve(headers.size());
+        removedNames_.reserve(headers.size());
+        for (std::size_t k = 0; k < headers.size(); ++k) {
+            removing_.emplace_back(headers[k], k);
+            removedObjects_.push_back(ObjectAt(lines, headers[k]));
             removedNames_.push_back(removedObjects_.back().name);
         }
+        // By header, each with the first step that removes it.
+        std::sort(removing_.begin(), removing_.end());
+        removing_.erase(std::unique(removing_.begin(), removing_.end(),
+                                    [](const auto& a, const auto& b) { return a.first == b.first; }),
+                        removing_.end());
+    }
+
+    // The first step of this call that removes Header; none when no step does.
+    std::optional<std::size_t> StepOf(std::size_t header) const
+    {
+        const auto found = std::lower_bound(removing_.begin(), removing_.end(), std::make_pair(header, std::size_t(0)));
+        if (found == removing_.end() || found->first != header)
+            return std::nullopt;
+        return found->second;
     }
 
     RemovalResult Run()
     {
-        pending_.insert(headers_.begin(), headers_.end());
-        for (std::size_t header : headers_) {
-            pending_.erase(header);
-            if (!RemoveOne(header)) {
+        for (step_ = 0; step_ < headers_.size(); ++step_) {
+            if (!RemoveOne(headers_[step_])) {
                 Revert();
                 return std::move(result_);
             }
         }
         ForgetWarningsAboutRemovedObjects();
         FindReferences();
+        result_.changes = std::move(changes_);
         return std::move(result_);
     }
 
 private:
     // Line becomes After, and is told of as changed without being blanked.
-    void Change(std::size_t line, std::string after)
+    void Change(std::size_t line, const std::string& after)
     {
-        std::string before(lines_[line]);
+        changes_->Add(line, lines_[line], after);
         lines_.ReplaceLine(line, after);
-        result_.changes.push_back({line, std::move(before), std::move(after)});
         result_.changedLines.push_back(line);
     }
 
     void Blank(std::size_t line)
     {
-        result_.changes.push_back({line, std::string(lines_[line]), std::string(), true});
+        changes_->AddBlanked(line, lines_[line]);
         lines_.Blank(line);
     }
 
     void Revert()
     {
-        for (auto change = result_.changes.rbegin(); change != result_.changes.rend(); ++change)
-            lines_.ReplaceLine(change->line, change->before);
-        result_.changes.clear();
+        for (std::size_t k = changes_->size(); k-- > 0;)
+            changes_->Apply(lines_, k, false);
         result_.changedLines.clear();
         result_.warnings.clear();
     }
@@ -115,7 +144,17 @@ private:
         const std::size_t parent = SurvivingAncestor(header);
         if (parent == TopLevel)
             return std::nullopt;
-        return ObjectAt(lines_, parent);
+        // Objects side by side share their new parent: it is read once.
+        if (!lastNewParent_ || lastNewParent_->header != parent)
+            lastNewParent_ = ObjectAt(lines_, parent);
+        return lastNewParent_;
+    }
+
+    // Header is removed by a later step of this call.
+    bool Pending(std::size_t header) const
+    {
+        const std::optional<std::size_t> step = StepOf(header);
+        return step && *step > step_;
     }
 
     // The nearest ancestor of Header that this call does not remove, or
@@ -125,16 +164,16 @@ private:
     {
         std::vector<std::size_t> walked;  // removed ancestors whose answer is this one
         std::size_t answer = TopLevel;
-        for (auto p = parents_.find(header); p != parents_.end() && p->second != TopLevel; p = parents_.find(p->second)) {
-            if (const auto known = survivors_.find(p->second); known != survivors_.end()) {
+        for (std::size_t p = parents_.Of(header); p != ObjectParents::NoObject && p != TopLevel; p = parents_.Of(p)) {
+            if (const auto known = survivors_.find(p); known != survivors_.end()) {
                 answer = known->second;
                 break;
             }
-            if (removing_.count(p->second) == 0) {
-                answer = p->second;
+            if (!StepOf(p)) {
+                answer = p;
                 break;
             }
-            walked.push_back(p->second);
+            walked.push_back(p);
         }
         for (std::size_t removed : walked)
             survivors_.emplace(removed, answer);
@@ -164,10 +203,18 @@ private:
             result_.refusedHeader = header;
             return false;
         }
-        removed_ = ObjectAt(lines_, header);
+        // A header is as it was read, unless an earlier step of a call that
+        // names it twice blanked it.
+        removed_ = StepOf(header) == step_ ? removedObjects_[step_] : ObjectAt(lines_, header);
         newParent_ = NewParent(header);
-        const std::vector<PropertyLine> own = DirectProperties(lines_, header, &ends_);
-        const std::vector<std::size_t> children = DirectChildren(lines_, header, childEnds_);
+        std::vector<PropertyLine> own;
+        std::vector<std::size_t> children;
+        if (childEnds_) {
+            DirectPropertiesAndChildren(lines_, header, ends_, own, children);
+        } else {
+            own = DirectProperties(lines_, header, &ends_);
+            children = DirectChildren(lines_, header, nullptr);
+        }
         WarnAboutLooks(header, own, children);
         // The values are read before the lines are blanked.
         const std::optional<long long> left = Integer(own, "Left");
@@ -183,8 +230,8 @@ private:
 
     bool IsTopLevel(std::size_t header) const
     {
-        const auto parent = parents_.find(header);
-        return parent == parents_.end() || parent->second == TopLevel;
+        const std::size_t parent = parents_.Of(header);
+        return parent == ObjectParents::NoObject || parent == TopLevel;
     }
 
     // Inherited and inline objects take what they do not write from another
@@ -220,7 +267,7 @@ private:
             return;
         for (std::size_t child : children) {
             // A child removed later in this call passes the shift on to its own children.
-            if (pending_.count(child) != 0) {
+            if (Pending(child)) {
                 owed_[child].dx += shift.dx;
                 owed_[child].dy += shift.dy;
                 continue;
@@ -281,9 +328,8 @@ private:
     // said of its looks is no longer true.
     void ForgetWarningsAboutRemovedObjects()
     {
-        const std::set<std::size_t> removed(headers_.begin(), headers_.end());
         const auto gone = [&](const RemovalWarning& warning) {
-            return warning.kind != RemovalWarningKind::NoPosition && removed.count(warning.object.header) != 0;
+            return warning.kind != RemovalWarningKind::NoPosition && StepOf(warning.object.header).has_value();
         };
         result_.warnings.erase(std::remove_if(result_.warnings.begin(), result_.warnings.end(), gone),
                                result_.warnings.end());
@@ -308,34 +354,27 @@ private:
     LineList& lines_;
     const std::vector<std::size_t>& headers_;
     RemovalOptions options_;
-    std::map<std::size_t, std::size_t> parents_;
+    ObjectParents parents_;
     // Where the blocks close, so that each scan steps over the objects
     // inside; the scan for children only when values hide no block line.
     BlockEnds ends_;
     const BlockEnds* childEnds_;
-    std::unordered_set<std::size_t> removing_;            // every header of this call
+    // Every header of this call with its first step, in the order of headers.
+    std::vector<std::pair<std::size_t, std::size_t>> removing_;
     std::unordered_map<std::size_t, std::size_t> survivors_;  // SurvivingAncestor of removed objects
     std::vector<WarnedObject> removedObjects_;  // as they stood before the removal
     std::vector<std::string> removedNames_;      // their names, in the same order
     WarnedObject removed_;
     std::optional<WarnedObject> newParent_;
-    std::set<std::size_t> pending_;          // headers of this call not yet removed
+    std::size_t step_ = 0;                   // the header of this call being removed
+    std::optional<WarnedObject> lastNewParent_;
     std::map<std::pair<RemovalWarningKind, std::size_t>, std::size_t> toldPlaces_;  // warning index by kind and line
     std::map<std::size_t, Shift> owed_;      // shifts their removed ancestors passed on
     RemovalResult result_;
+    std::shared_ptr<LineChanges> changes_ = std::make_shared<LineChanges>();
 };
 
 } // namespace
-
-void ApplyLineChange(LineList& lines, const LineChange& change, bool forward)
-{
-    if (!forward)
-        lines.ReplaceLine(change.line, change.before);
-    else if (change.blanked)
-        lines.Blank(change.line);
-    else
-        lines.ReplaceLine(change.line, change.after);
-}
 
 RemovalResult RemoveObjects(LineList& lines, const std::vector<std::size_t>& headers, const RemovalOptions& options)
 {

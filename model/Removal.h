@@ -4,9 +4,11 @@
 #pragma once
 
 #include "BlockScan.h"
+#include "LineChanges.h"
 #include "LineList.h"
 
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -45,24 +47,13 @@ struct RemovalWarning {
     std::optional<WarnedObject> newParent;  // where the children now stand; none: the top level
 };
 
-// One line's change, to be undone or redone. A line made blank keeps no
-// copy of its spaces: a removal blanks most lines it changes.
-struct LineChange {
-    std::size_t line;
-    std::string before;
-    std::string after;     // empty when Blanked
-    bool blanked = false;  // the line became as many spaces as Before has bytes
-};
-
-// Makes the line of Change what it was after the change (Forward) or before.
-void ApplyLineChange(LineList& lines, const LineChange& change, bool forward);
-
 struct RemovalResult {
     ClearResult cleared;                    // the lines blanked, or why not
     std::size_t refusedHeader = 0;          // the header refused, on failure
     std::vector<std::size_t> changedLines;  // changed without being blanked
     std::vector<RemovalWarning> warnings;
-    std::vector<LineChange> changes;        // every change, in order
+    // Every change, in order; the document's undo step shares them.
+    std::shared_ptr<const LineChanges> changes = std::make_shared<const LineChanges>();
 };
 
 // Removes the objects whose headers have these indices, one after another.

@@ -602,7 +602,7 @@ void TForm1::BitBtn1Click()
         const RemovalResult removal = document.Remove(MarkedHeaders, options);
         if (!removal.cleared.ok())
             throw std::runtime_error(ClearFailureMessage(removal.cleared));
-        if (!removal.changes.empty())
+        if (!removal.changes->empty())
             unit.Record(updateUnit ? &plan : nullptr);
         ShowWarnings(removal.warnings, plan.warnings);
         PlaceViewAt(MarkedHeaders.front());
