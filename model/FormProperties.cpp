@@ -82,6 +82,29 @@ std::string_view ObjectName(const LineList& lines, std::size_t header)
     return SplitHeader(Trim(lines[header])).name;
 }
 
+std::optional<std::string_view> PropertyAfterValue(std::string_view value)
+{
+    bool quoted = false;  // a doubled quote inside text turns this twice
+    for (std::size_t i = 0; i < value.size(); ++i) {
+        if (value[i] == '\'') {
+            quoted = !quoted;
+            continue;
+        }
+        // A name after a blank: the value's own first word is no property.
+        if (quoted || i == 0 || static_cast<unsigned char>(value[i - 1]) > 32 || !IsIdentifierStart(value[i]))
+            continue;
+        std::size_t end = i;
+        while (end < value.size() && PropertyNameBytes.in[static_cast<unsigned char>(value[end])])
+            ++end;
+        std::size_t equals = end;
+        while (equals < value.size() && static_cast<unsigned char>(value[equals]) <= 32)
+            ++equals;
+        if (equals < value.size() && value[equals] == '=')
+            return value.substr(i, end - i);
+    }
+    return std::nullopt;
+}
+
 std::optional<long long> IntegerValue(std::string_view value)
 {
     // Fifteen digits at most: places added up stay far from overflow.

@@ -50,6 +50,11 @@ bool ValuesHideBlockLines(const LineList& lines);
 // The property with that name (compared ignoring case), if the object has it.
 const PropertyLine* FindProperty(const std::vector<PropertyLine>& properties, std::string_view name);
 
+// The name of a property written after Value on the same line, as in
+// "Left = 8 Top = 9" (several properties on one line, which the form
+// designer never writes): "Top" of "8 Top = 9". Quoted text is passed over.
+std::optional<std::string_view> PropertyAfterValue(std::string_view value);
+
 // The value as a plain decimal integer ("-12", "120"), if it is one.
 std::optional<long long> IntegerValue(std::string_view value);
 

@@ -180,9 +180,10 @@ private:
         return answer;
     }
 
-    void Warn(RemovalWarningKind kind, std::size_t line, WarnedObject object, std::string_view value = {})
+    void Warn(RemovalWarningKind kind, std::size_t line, WarnedObject object, std::string_view value = {},
+              std::string_view property = {})
     {
-        RemovalWarning warning{kind, line, std::move(object), std::string(), removed_, std::string(value), newParent_};
+        RemovalWarning warning{kind, line, std::move(object), std::string(property), removed_, std::string(value), newParent_};
         // An aligned or anchored object whose parent goes, and then its
         // new parent, is told of once: where it stands in the end.
         if (kind == RemovalWarningKind::Aligned || kind == RemovalWarningKind::Anchored) {
@@ -219,12 +220,14 @@ private:
         // The values are read before the lines are blanked.
         const std::optional<long long> left = Integer(own, "Left");
         const std::optional<long long> top = Integer(own, "Top");
-        const bool placeKnown = TakesPlaceFromAnotherForm(header) ? left && top : left || top;
+        const std::optional<UnreadPlace> unread = UnreadPlaceOf(own, {"Left", "Top"});
+        const bool placeKnown = !unread && (TakesPlaceFromAnotherForm(header) ? left && top : left || top);
         for (std::size_t line : clearable.lines)
             Blank(line);
         result_.cleared.lines.insert(result_.cleared.lines.end(), clearable.lines.begin(), clearable.lines.end());
         if (options_.keepPlace && !children.empty())
-            KeepPlace(header, children, placeKnown ? left.value_or(0) : 0, placeKnown ? top.value_or(0) : 0, placeKnown);
+            KeepPlace(header, children, placeKnown ? left.value_or(0) : 0, placeKnown ? top.value_or(0) : 0, placeKnown,
+                      unread);
         return true;
     }
 
@@ -248,17 +251,53 @@ private:
         return property ? IntegerValue(property->value) : std::nullopt;
     }
 
+    // A place written on a line with another property: "Left = 8 Top = 9",
+    // "Width = 5 Top = 9". Its value can not be read or changed without
+    // misreading the line. (A place whose value is no decimal number, such
+    // as "$1F", stands alone on its line and counts as not written, as ever.)
+    struct UnreadPlace {
+        std::size_t line;
+        std::string name;  // Left or Top, ...: a copy, as the line may be blanked
+    };
+    static bool IsAnyOf(std::string_view name, std::initializer_list<std::string_view> names)
+    {
+        return std::any_of(names.begin(), names.end(), [&](std::string_view n) { return SameIgnoringCase(name, n); });
+    }
+    static std::optional<UnreadPlace> UnreadPlaceIn(const PropertyLine& property, std::initializer_list<std::string_view> names)
+    {
+        const std::optional<std::string_view> after = PropertyAfterValue(property.value);
+        if (!after)
+            return std::nullopt;
+        if (IsAnyOf(property.name, names))
+            return UnreadPlace{property.line, std::string(property.name)};
+        if (IsAnyOf(*after, names))
+            return UnreadPlace{property.line, std::string(*after)};
+        return std::nullopt;
+    }
+    static std::optional<UnreadPlace> UnreadPlaceOf(const std::vector<PropertyLine>& properties,
+                                                    std::initializer_list<std::string_view> names)
+    {
+        for (const PropertyLine& property : properties) {
+            if (std::optional<UnreadPlace> unread = UnreadPlaceIn(property, names))
+                return unread;
+        }
+        return std::nullopt;
+    }
+
     // Left and Top are the removed object's, known when Known: a value equal
     // to its default is not written, so a missing one of the two is 0; with
-    // neither, the object is placed by something else.
+    // neither, the object is placed by something else. Unread, when the
+    // object writes its place so that it can not be read.
     void KeepPlace(std::size_t header, const std::vector<std::size_t>& children, long long left, long long top,
-                   bool known)
+                   bool known, const std::optional<UnreadPlace>& unread)
     {
         // A form's own Left and Top place it on the screen; they are no
         // offset of what it holds.
         if (IsTopLevel(header))
             return;
-        if (!known)
+        if (unread)
+            Warn(RemovalWarningKind::PositionUnread, unread->line, removed_, {}, unread->name);
+        else if (!known)
             Warn(RemovalWarningKind::NoPosition, header, removed_);
         // What a removed ancestor could not give the object's own lines.
         const Shift owed = owed_[header];
@@ -278,10 +317,19 @@ private:
 
     void MoveBy(std::size_t child, const Shift& shift)
     {
+        const auto moves = [&shift](std::string_view name) {
+            if (IsAnyOf(name, {"Left", "ExplicitLeft"}))
+                return shift.dx;
+            return IsAnyOf(name, {"Top", "ExplicitTop"}) ? shift.dy : 0;
+        };
         for (const PropertyLine& property : DirectProperties(lines_, child, &ends_)) {
-            const bool horizontal = SameIgnoringCase(property.name, "Left") || SameIgnoringCase(property.name, "ExplicitLeft");
-            const bool vertical = SameIgnoringCase(property.name, "Top") || SameIgnoringCase(property.name, "ExplicitTop");
-            const long long by = horizontal ? shift.dx : vertical ? shift.dy : 0;
+            // A place that can not be read is left as it is, and said so.
+            if (const std::optional<UnreadPlace> unread = UnreadPlaceIn(property, {"Left", "ExplicitLeft", "Top", "ExplicitTop"});
+                unread && moves(unread->name) != 0) {
+                Warn(RemovalWarningKind::ChildNotMoved, unread->line, ObjectAt(lines_, child), {}, unread->name);
+                continue;
+            }
+            const long long by = moves(property.name);
             const std::optional<long long> value = IntegerValue(property.value);
             if (by == 0 || !value)
                 continue;
@@ -329,7 +377,9 @@ private:
     void ForgetWarningsAboutRemovedObjects()
     {
         const auto gone = [&](const RemovalWarning& warning) {
-            return warning.kind != RemovalWarningKind::NoPosition && StepOf(warning.object.header).has_value();
+            const bool ofTheRemovedItself = warning.kind == RemovalWarningKind::NoPosition
+                                            || warning.kind == RemovalWarningKind::PositionUnread;
+            return !ofTheRemovedItself && StepOf(warning.object.header).has_value();
         };
         result_.warnings.erase(std::remove_if(result_.warnings.begin(), result_.warnings.end(), gone),
                                result_.warnings.end());

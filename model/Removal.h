@@ -24,6 +24,8 @@ enum class RemovalWarningKind {
     Reference,         // Object.Property names a removed object
     ReferenceDropped,  // ... and the line was blanked
     NoPosition,        // the removed object has no Left/Top to add
+    PositionUnread,    // the removed object's Left or Top shares its line with another property ("Left = 8 Top = 9")
+    ChildNotMoved,     // the same of a child's, which keeps its place: property names it
     Aligned,           // a child (or the object) is aligned
     Anchored,          // a child is anchored to the right or bottom
     TookFont,          // a child took its font from the removed object
