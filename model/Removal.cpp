@@ -86,8 +86,10 @@ public:
             removedObjects_.push_back(ObjectAt(lines, headers[k]));
             removedNames_.push_back(removedObjects_.back().name);
         }
-        // By header, each with the first step that removes it.
-        std::sort(removing_.begin(), removing_.end());
+        // By header, each with the first step that removes it. Headers
+        // mostly come in the order of the lines already.
+        if (!std::is_sorted(removing_.begin(), removing_.end()))
+            std::sort(removing_.begin(), removing_.end());
         removing_.erase(std::unique(removing_.begin(), removing_.end(),
                                     [](const auto& a, const auto& b) { return a.first == b.first; }),
                         removing_.end());
