@@ -22,7 +22,7 @@ WarnedObject ObjectAt(const LineList& lines, std::size_t header)
 // top), in the order of the headers.
 class ObjectParents {
 public:
-    void Add(std::size_t header, std::size_t parent) { pairs_.emplace_back(header, parent); }
+    explicit ObjectParents(const BlockEnds& ends) : pairs_(ends.ObjectParents(TopLevel)) {}
     // Header's parent; NoObject when Header is no object's header.
     static constexpr std::size_t NoObject = static_cast<std::size_t>(-2);
     std::size_t Of(std::size_t header) const
@@ -35,37 +35,6 @@ private:
     std::vector<std::pair<std::size_t, std::size_t>> pairs_;
 };
 
-ObjectParents ParentsOfObjects(const LineList& lines)
-{
-    constexpr std::size_t Top = TopLevel;
-    ObjectParents parents;
-    std::vector<std::size_t> open;  // object headers and items (Top marks an item)
-    std::vector<std::size_t> objects;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        switch (ClassifyBlockLine(lines[i])) {
-        case LineKind::Opener:
-            // Headers come in order: each one goes last.
-            parents.Add(i, objects.empty() ? Top : objects.back());
-            objects.push_back(i);
-            open.push_back(i);
-            break;
-        case LineKind::Item:
-            open.push_back(Top);
-            break;
-        case LineKind::BlockEnd:
-            if (!open.empty()) {
-                if (open.back() != Top)
-                    objects.pop_back();
-                open.pop_back();
-            }
-            break;
-        default:
-            break;
-        }
-    }
-    return parents;
-}
-
 class Remover {
     // How far the children of a removed object move.
     struct Shift {
@@ -75,7 +44,7 @@ class Remover {
 
 public:
     Remover(LineList& lines, const std::vector<std::size_t>& headers, const RemovalOptions& options)
-        : lines_(lines), headers_(headers), options_(options), parents_(ParentsOfObjects(lines)), ends_(lines),
+        : lines_(lines), headers_(headers), options_(options), ends_(lines), parents_(ends_),
           childEnds_(ValuesHideBlockLines(lines) ? nullptr : &ends_)
     {
         removing_.reserve(headers.size());
@@ -406,10 +375,10 @@ private:
     LineList& lines_;
     const std::vector<std::size_t>& headers_;
     RemovalOptions options_;
-    ObjectParents parents_;
     // Where the blocks close, so that each scan steps over the objects
     // inside; the scan for children only when values hide no block line.
     BlockEnds ends_;
+    ObjectParents parents_;
     const BlockEnds* childEnds_;
     // Every header of this call with its first step, in the order of headers.
     std::vector<std::pair<std::size_t, std::size_t>> removing_;
