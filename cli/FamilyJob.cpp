@@ -89,7 +89,7 @@ private:
             }
             if (request_.mode == ProjectMode::Diff) {
                 const LineBreakMode breaks = form.SaveFormat() == FormFormat::Text ? form.LineBreaks() : LineBreakMode::CrLf;
-                membersOut_ += UnifiedDiff(shown, form.Lines(), LinesBefore(member.removal.changes), breaks);
+                membersOut_ += UnifiedDiff(shown, form.Lines(), LinesBefore(*member.removal.changes), breaks);
             }
             for (const FamilyBlock& block : member.blocks) {
                 if (request_.mode != ProjectMode::Diff) {
@@ -155,7 +155,7 @@ private:
         report_.out += membersOut_;
         report_.err += membersErr_;
         report_.otherForms = static_cast<std::size_t>(std::count_if(plan_.members.begin(), plan_.members.end(),
-            [](const FamilyMember& member) { return !member.removal.changes.empty(); }));
+            [](const FamilyMember& member) { return !member.removal.changes->empty(); }));
         return std::move(report_);
     }
 

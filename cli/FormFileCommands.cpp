@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 #include <functional>
 #include <new>
 #include <optional>
@@ -264,7 +265,7 @@ std::string PreviewOf(const FormDocument& form, const std::vector<std::size_t>& 
     if (preview == ClearByLines::Preview::Diff) {
         const LineBreakMode breaks =
             form.SaveFormat() == FormFormat::Text ? form.LineBreaks() : LineBreakMode::CrLf;
-        shown = UnifiedDiff(QuotedPath(form.FileName()), form.Lines(), LinesBefore(removal.changes), breaks);
+        shown = UnifiedDiff(QuotedPath(form.FileName()), form.Lines(), LinesBefore(*removal.changes), breaks);
     } else {
         // The outline is the one read before the removal.
         const MemoryOutline& outline = form.Outline();
@@ -360,6 +361,38 @@ bool SaveWithFamily(FamilyPlan& family, const std::function<bool()>& saveForm, s
     return true;
 }
 
+// Each entry on a line of its own, indented two spaces a level. Written
+// into a buffer of large pieces by hand: a stream's or a string's work per
+// line would cost more than the outline itself.
+void PrintOutlineLines(const MemoryOutline& outline, std::ostream& out)
+{
+    constexpr std::size_t PieceSize = 1 << 16;
+    std::vector<char> piece(PieceSize);
+    char* at = piece.data();
+    const auto flush = [&] {
+        out.write(piece.data(), static_cast<std::streamsize>(at - piece.data()));
+        at = piece.data();
+    };
+    std::vector<std::size_t> depth(outline.size(), 0);
+    for (std::size_t e = 0; e < outline.size(); ++e) {
+        const auto entry = static_cast<Outline::Entry>(e);
+        const Outline::Entry parent = outline.Parent(entry);
+        depth[e] = parent == Outline::NoEntry ? 0 : depth[static_cast<std::size_t>(parent)] + 1;
+        const std::size_t indent = depth[e] * 2;
+        const std::size_t room = indent + outline.LabelRoom(entry) + 1;
+        if (static_cast<std::size_t>(piece.data() + piece.size() - at) < room) {
+            flush();
+            if (piece.size() < room)
+                piece.resize(room);  // a deep entry's indentation
+            at = piece.data();
+        }
+        std::memset(at, ' ', indent);
+        at = outline.WriteLabel(entry, at + indent);
+        *at++ = '\n';
+    }
+    flush();
+}
+
 } // namespace
 
 int PrintOutline(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
@@ -386,27 +419,7 @@ int PrintOutline(const std::vector<std::string>& args, std::ostream& out, std::o
         err << NoFormLine(args[1]);
         return CliFailed;
     }
-    // Written in large pieces: a stream's work per line would cost more
-    // than the outline itself.
-    constexpr std::size_t PieceSize = 1 << 16;
-    std::vector<int> depth(outline.size(), 0);
-    std::string piece;
-    piece.reserve(PieceSize + 4096);
-    std::string indent;  // copied from, as a run of one byte costs more to make than to copy
-    for (std::size_t e = 0; e < outline.size(); ++e) {
-        const Outline::Entry parent = outline.Parent(static_cast<Outline::Entry>(e));
-        depth[e] = parent == Outline::NoEntry ? 0 : depth[static_cast<std::size_t>(parent)] + 1;
-        const std::size_t indentSize = static_cast<std::size_t>(depth[e]) * 2;
-        if (indent.size() < indentSize)
-            indent.resize(indentSize * 2, ' ');
-        piece.append(indent.data(), indentSize);
-        outline.AppendLabel(static_cast<Outline::Entry>(e), piece);
-        piece.append(1, '\n');
-        if (piece.size() >= PieceSize || e + 1 == outline.size()) {
-            out.write(piece.data(), static_cast<std::streamsize>(piece.size()));
-            piece.clear();
-        }
-    }
+    PrintOutlineLines(outline, out);
     return CliOk;
 }
 

@@ -129,7 +129,7 @@ bool FormClear::Tell(const ChosenPlan* family)
     // can fail and call the file unchanged.
     report_.outcome = FileReport::Outcome::Changed;
     if (request_.mode == ProjectMode::Diff)
-        report_.out = UnifiedDiff(shownName_, form_.Lines(), LinesBefore(removal_.changes), breaks);
+        report_.out = UnifiedDiff(shownName_, form_.Lines(), LinesBefore(*removal_.changes), breaks);
     else
         List(removed_);
     report_.objects = chosen_.size();

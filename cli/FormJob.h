@@ -63,7 +63,7 @@ public:
     // added to TakeBacks.
     bool SaveTakingBack(std::vector<SaveTakeBack>& takeBacks);
     // The form changes (a preview: would change).
-    bool Changes() const { return !removal_.changes.empty(); }
+    bool Changes() const { return !removal_.changes->empty(); }
     FileReport& Report() { return report_; }
 
 private:

@@ -99,10 +99,10 @@ std::string UnifiedDiff(const std::string& fileName, const LineList& lines,
     return out;
 }
 
-std::map<std::size_t, std::string> LinesBefore(const std::vector<LineChange>& changes)
+std::map<std::size_t, std::string> LinesBefore(const LineChanges& changes)
 {
     std::map<std::size_t, std::string> before;
-    for (const LineChange& change : changes)
-        before.emplace(change.line, change.before);
+    for (std::size_t k = 0; k < changes.size(); ++k)
+        before.emplace(changes.Line(k), changes.Before(k));
     return before;
 }

@@ -20,4 +20,4 @@ std::string UnifiedDiff(const std::string& fileName, const LineList& lines,
                         const std::map<std::size_t, std::string>& before, LineBreakMode saved = LineBreakMode::CrLf);
 
 // Every changed line's text before its first change, for UnifiedDiff.
-std::map<std::size_t, std::string> LinesBefore(const std::vector<LineChange>& changes);
+std::map<std::size_t, std::string> LinesBefore(const LineChanges& changes);

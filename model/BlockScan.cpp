@@ -46,12 +46,14 @@ BlockEnds::BlockEnds(const LineList& lineList)
 {
     std::vector<std::size_t> open;  // indices into openers_, innermost last
     for (std::size_t i = 0; i < lineList.size(); ++i) {
-        switch (ClassifyBlockLine(lineList[i])) {
+        const LineKind kind = ClassifyBlockLine(lineList[i]);
+        switch (kind) {
         case LineKind::Opener:
         case LineKind::Item:
             open.push_back(openers_.size());
             openers_.push_back(i);
             ends_.push_back(NoEnd);
+            objects_.push_back(kind == LineKind::Opener);
             break;
         case LineKind::BlockEnd:
             // An "end" closes the innermost open block, as it does for a
@@ -79,6 +81,29 @@ std::optional<std::size_t> BlockEnds::EndOf(std::size_t i) const
     return end == NoEnd ? std::nullopt : std::optional<std::size_t>(end);
 }
 
+std::vector<std::pair<std::size_t, std::size_t>> BlockEnds::ObjectParents(std::size_t top) const
+{
+    std::vector<std::pair<std::size_t, std::size_t>> parents;
+    std::vector<std::size_t> open;     // indices into openers_ of the blocks open, innermost last
+    std::vector<std::size_t> objects;  // the headers of the objects among them
+    for (std::size_t k = 0; k < openers_.size(); ++k) {
+        const std::size_t line = openers_[k];
+        // An inner block closes before the block around it; one never
+        // closed stays open to the end, and so do those around it.
+        while (!open.empty() && ends_[open.back()] != NoEnd && ends_[open.back()] < line) {
+            if (objects_[open.back()])
+                objects.pop_back();
+            open.pop_back();
+        }
+        if (objects_[k]) {
+            parents.emplace_back(line, objects.empty() ? top : objects.back());
+            objects.push_back(line);
+        }
+        open.push_back(k);
+    }
+    return parents;
+}
+
 std::optional<std::size_t> BlockEnds::LookAlikeFrom(std::size_t i) const
 {
     const auto found = std::lower_bound(lookAlikes_.begin(), lookAlikes_.end(), i);
@@ -99,6 +124,7 @@ OwnLines ScanOwnLines(const LineList& lineList, std::size_t lineCount, std::size
     own.lookAlike = ends.LookAlikeFrom(b);
     if (own.lookAlike && *own.lookAlike > *end)
         own.lookAlike.reset();
+    own.lines.reserve(std::min<std::size_t>(*end - b + 1, 64));  // most objects' own lines: one allocation
     own.lines.push_back(b);
     for (std::size_t i = b + 1; i < *end; ++i) {
         if (ClassifyBlockLine(lineList[i]) != LineKind::Opener) {

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 struct OwnLines {
@@ -36,11 +37,16 @@ public:
     std::optional<std::size_t> EndOf(std::size_t i) const;
     // The first line at or after I that only looks like a block line.
     std::optional<std::size_t> LookAlikeFrom(std::size_t i) const;
+    // Each object's header with the header of the object it stands in (Top
+    // for none), in the order of the lines: from the blocks found, without
+    // reading the lines again.
+    std::vector<std::pair<std::size_t, std::size_t>> ObjectParents(std::size_t top) const;
 
 private:
     static constexpr std::size_t NoEnd = static_cast<std::size_t>(-1);
     std::vector<std::size_t> openers_;  // lines opening a block, increasing
     std::vector<std::size_t> ends_;     // the end of each, or NoEnd
+    std::vector<bool> objects_;         // whether each opens an object (or an item)
     std::vector<std::size_t> lookAlikes_;
 };
 

@@ -25,12 +25,12 @@ LineList SplitAndOutline(std::string text, MemoryOutline& outline, LoadStatus& s
 }
 
 // The lines a step changed, in the order it is applied.
-std::vector<std::size_t> StepLines(const std::vector<LineChange>& step, bool forward)
+std::vector<std::size_t> StepLines(const LineChanges& step, bool forward)
 {
     std::vector<std::size_t> lines;
     lines.reserve(step.size());
     for (std::size_t k = 0; k < step.size(); ++k)
-        lines.push_back((forward ? step[k] : step[step.size() - 1 - k]).line);
+        lines.push_back(step.Line(forward ? k : step.size() - 1 - k));
     return lines;
 }
 
@@ -142,7 +142,7 @@ std::vector<std::size_t> FormDocument::OwnLinesOf(const std::vector<std::size_t>
 RemovalResult FormDocument::Remove(const std::vector<std::size_t>& headers, const RemovalOptions& options)
 {
     RemovalResult result = RemoveObjects(lines_, headers, options);
-    if (result.changes.empty())
+    if (result.changes->empty())
         return result;
     Step step;
     step.lines = result.changes;
@@ -180,8 +180,9 @@ void FormDocument::Apply(const Step& step, bool forward)
         return;
     }
     // Undone in reverse, as an edit may build on one before it.
-    for (std::size_t k = 0; k < step.lines.size(); ++k)
-        ApplyLineChange(lines_, forward ? step.lines[k] : step.lines[step.lines.size() - 1 - k], forward);
+    const LineChanges& changes = *step.lines;
+    for (std::size_t k = 0; k < changes.size(); ++k)
+        changes.Apply(lines_, forward ? k : changes.size() - 1 - k, forward);
 }
 
 void FormDocument::TakeText(std::string text)
@@ -220,7 +221,7 @@ void FormDocument::OutlineAnew(ChangeCause cause)
 void FormDocument::TellStep(const Step& step, bool forward, ChangeCause cause)
 {
     if (!step.wholeText) {
-        TellLinesChanged(StepLines(step.lines, forward), cause);
+        TellLinesChanged(StepLines(*step.lines, forward), cause);
         return;
     }
     Tell([&](DocumentObserver& o) { o.TextReplaced(cause); });

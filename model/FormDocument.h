@@ -15,6 +15,7 @@
 #include "SafeSave.h"
 
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -184,7 +185,7 @@ public:
 private:
     // An edit: line changes, or the whole text before and after.
     struct Step {
-        std::vector<LineChange> lines;
+        std::shared_ptr<const LineChanges> lines;
         std::string textBefore;
         std::string textAfter;
         bool wholeText = false;

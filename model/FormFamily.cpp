@@ -489,7 +489,7 @@ private:
             }
             const std::vector<RemovalWarning>& unknown = work.orders.Unknown();
             member.removal.warnings.insert(member.removal.warnings.end(), unknown.begin(), unknown.end());
-            if (!member.removal.changes.empty() || !unknown.empty())
+            if (!member.removal.changes->empty() || !unknown.empty())
                 plan_.members.push_back(std::move(member));
         }
     }

@@ -52,9 +52,11 @@ LoadStatus ReadFormFile(const std::string& fileName, std::string& text, FileStam
 // Fills Outline from the file a piece at a time, as BuildOutline would from
 // its whole text, without holding the text; LineCount receives the number
 // of lines. The same checks as ReadFormFile; a binary form file is read
-// whole and turned into text first. Never throws but for memory.
+// whole and turned into text first. Never throws but for memory. Pieces
+// small enough to stay in the processor's cache between their copy and
+// their scan are the quickest.
 LoadStatus OutlineFormFile(const std::string& fileName, Outline& outline, std::size_t& lineCount,
-                           std::size_t pieceSize = 1 << 20);
+                           std::size_t pieceSize = 1 << 17);
 
 // What the first bytes of a text form file say it is, as far as reading it
 // goes (a binary form is told by LooksLikeBinaryForm first).

@@ -38,6 +38,8 @@ bool IsBlank(char c)
 // T is trimmed and no exact block line.
 bool LooksLikeBlockLine(std::string_view t)
 {
+    if (!StartsLikeKeyword(t))
+        return false;
     for (std::string_view keyword : {"end"sv, "end>"sv, "item"sv}) {
         if (SameIgnoringCase(t, keyword))
             return true;
@@ -51,13 +53,24 @@ bool LooksLikeBlockLine(std::string_view t)
 
 LineKind ClassifyKeywordLine(std::string_view t)
 {
-    if (t == "end"sv || t == "end>"sv)
-        return LineKind::BlockEnd;
-    if (t == "item"sv)
-        return LineKind::Item;
-    for (std::string_view keyword : {"object"sv, "inherited"sv, "inline"sv}) {
-        if (FirstWordIs(t, keyword, Exactly, IsSpace))
+    // Only the keywords that start with T's first byte are compared.
+    switch (t[0]) {
+    case 'e':
+        if (t == "end"sv || t == "end>"sv)
+            return LineKind::BlockEnd;
+        break;
+    case 'i':
+        if (t == "item"sv)
+            return LineKind::Item;
+        if (FirstWordIs(t, "inherited"sv, Exactly, IsSpace) || FirstWordIs(t, "inline"sv, Exactly, IsSpace))
             return LineKind::Opener;
+        break;
+    case 'o':
+        if (FirstWordIs(t, "object"sv, Exactly, IsSpace))
+            return LineKind::Opener;
+        break;
+    default:
+        break;
     }
     return LooksLikeBlockLine(t) ? LineKind::LookAlike : LineKind::Other;
 }
@@ -80,13 +93,12 @@ LineKind ClassifyLine(std::string_view line)
 
 namespace {
 
-ObjectKind KindOf(std::string_view keyword)
+// The keyword a header starts with, told by the bytes in which the three differ.
+ObjectKind KindOf(std::string_view header)
 {
-    if (keyword == "inherited")
-        return ObjectKind::Inherited;
-    if (keyword == "inline")
-        return ObjectKind::Inline;
-    return ObjectKind::Object;
+    if (header.size() < 3 || header[0] != 'i')
+        return ObjectKind::Object;
+    return header[2] == 'h' ? ObjectKind::Inherited : ObjectKind::Inline;
 }
 
 // The N of "[N]" at the start of Rest.
@@ -110,9 +122,9 @@ std::optional<std::int32_t> ChildOrderMarker(std::string_view rest)
 HeaderFacts SplitHeader(std::string_view header)
 {
     HeaderFacts facts;
-    const std::size_t space = header.find(' ');
-    facts.kind = KindOf(WordBefore(header, ' '));
-    const std::string_view rest = space == std::string_view::npos ? std::string_view() : header.substr(space + 1);
+    facts.kind = KindOf(header);
+    const std::size_t space = facts.kind == ObjectKind::Inherited ? 9 : 6;  // the keyword's length
+    const std::string_view rest = header.substr(std::min(space + 1, header.size()));
     const std::size_t colon = rest.find(':');
     const std::string_view typeSource = colon == std::string_view::npos ? Trim(rest) : Trim(rest.substr(colon + 1));
     if (colon != std::string_view::npos)
@@ -134,16 +146,20 @@ std::string_view SkipBlanks(std::string_view t)
     return t.substr(static_cast<std::size_t>(first - t.begin()));
 }
 
-// Cuts the word at the start of T: bytes up to a blank, a colon or (after
-// its first byte) a child-order marker.
-std::string_view CutWord(std::string_view& t)
+// T's first word is Keyword, ignoring case: a word ends at a blank, a colon
+// or a child-order marker. Rest then receives what follows, blanks skipped.
+// Only the keyword's bytes and the one after are read, however long the word.
+bool CutKeyword(std::string_view t, std::string_view keyword, std::string_view& rest)
 {
-    std::size_t size = 0;
-    while (size < t.size() && !IsBlank(t[size]) && t[size] != ':' && (size == 0 || t[size] != '['))
-        ++size;
-    const std::string_view word = t.substr(0, size);
-    t = SkipBlanks(t.substr(size));
-    return word;
+    if (t.size() < keyword.size() || !SameIgnoringCase(t.substr(0, keyword.size()), keyword))
+        return false;
+    if (t.size() > keyword.size()) {
+        const char after = t[keyword.size()];
+        if (!IsBlank(after) && after != ':' && after != '[')
+            return false;
+    }
+    rest = SkipBlanks(t.substr(keyword.size()));
+    return true;
 }
 
 bool EndsWithIgnoringCase(std::string_view t, std::string_view lowerEnding)
@@ -192,17 +208,18 @@ LayoutFault LayoutOfOtherLine(std::string_view line)
         return LayoutFault::None;
     if (EndsInHiddenBlockEnd(t))
         return LayoutFault::BlockEnd;
-    const char first = LowerAscii(t.front());
-    if (first != 'e' && first != 'i')
+    if (!StartsLikeKeyword(t))
         return LayoutFault::None;
-    std::string_view rest = t;
-    const std::string_view word = CutWord(rest);
-    // "End = 5" is a property named End; "end Left = 0" two lines in one.
-    if (rest.empty() || rest.front() == '=')
-        return LayoutFault::None;
-    if (SameIgnoringCase(word, "end") || SameIgnoringCase(word, "end>"))
-        return LayoutFault::BlockEnd;
-    if (SameIgnoringCase(word, "item"))
-        return LayoutFault::Item;
+    struct KeywordFault {
+        std::string_view keyword;
+        LayoutFault fault;
+    };
+    for (const KeywordFault& k : {KeywordFault{"end", LayoutFault::BlockEnd}, KeywordFault{"end>", LayoutFault::BlockEnd},
+                                  KeywordFault{"item", LayoutFault::Item}}) {
+        std::string_view rest;
+        // "End = 5" is a property named End; "end Left = 0" two lines in one.
+        if (CutKeyword(t, k.keyword, rest))
+            return rest.empty() || rest.front() == '=' ? LayoutFault::None : k.fault;
+    }
     return LayoutFault::None;
 }

@@ -24,15 +24,35 @@ enum class LineKind {
 
 LineKind ClassifyLine(std::string_view line);
 
+// T's first three bytes, ignoring case, start a keyword: "end", "item",
+// "object", "inherited" or "inline". False for most lines of a form (T
+// from the line's first byte that is no blank), which ClassifyLine would
+// find Other, property names that start with a keyword's letter
+// ("Enabled", "ImageIndex", "OnClick") among them.
+inline bool StartsLikeKeyword(std::string_view t)
+{
+    if (t.size() < 3)
+        return false;
+    const char first = static_cast<char>(t[0] | 0x20);
+    if (first != 'e' && first != 'i' && first != 'o')
+        return false;  // most lines
+    // The three bytes as one number, letters made lower case (other bytes
+    // changed by that only let a line through to the exact tests).
+    const auto packed = [](char a, char b, char c) {
+        return static_cast<std::uint32_t>(static_cast<unsigned char>(a))
+               | static_cast<std::uint32_t>(static_cast<unsigned char>(b)) << 8
+               | static_cast<std::uint32_t>(static_cast<unsigned char>(c)) << 16;
+    };
+    const std::uint32_t start = packed(t[0], t[1], t[2]) | 0x202020u;
+    return start == packed('e', 'n', 'd') || start == packed('i', 't', 'e') || start == packed('i', 'n', 'h')
+           || start == packed('i', 'n', 'l') || start == packed('o', 'b', 'j');
+}
+
 // False for most lines of a form, which ClassifyLine would find Other or
-// Empty: a quick look at the first byte that is no blank.
+// Empty: a quick look at the first bytes that are no blank.
 inline bool MayBeBlockLine(std::string_view line)
 {
-    const std::size_t blanks = LeadingBlanks(line);
-    if (blanks == line.size())
-        return false;
-    const char lower = LowerAscii(line[blanks]);
-    return lower == 'e' || lower == 'i' || lower == 'o';
+    return StartsLikeKeyword(line.substr(LeadingBlanks(line)));
 }
 
 // ClassifyLine for a scan that treats empty lines as any other: most lines

@@ -112,6 +112,10 @@ std::string RemovalWarningText(const RemovalWarning& w)
         return PropertyOf(w.object, w.property) + " referred to " + removed + ", which was removed; the reference was removed too";
     case RemovalWarningKind::NoPosition:
         return removed + " has no Left/Top; its children keep their coordinates";
+    case RemovalWarningKind::PositionUnread:
+        return removed + "'s " + w.property + " shares its line with another property; its children keep their coordinates";
+    case RemovalWarningKind::ChildNotMoved:
+        return object + "'s " + w.property + " shares its line with another property; it was not moved by " + removed + "'s place";
     case RemovalWarningKind::Aligned:
         return object + " is aligned (" + w.value + "); its size and place now follow " + Named(w.newParent);
     case RemovalWarningKind::Anchored:

@@ -7,15 +7,29 @@
 #include <charconv>
 #include <unordered_map>
 
+namespace {
+
+// The bytes of a property's name ("Font.Name"): those of a name, and dots.
+struct NameBytes {
+    bool in[256] = {};
+    NameBytes()
+    {
+        for (int c = 0; c < 256; ++c)
+            in[c] = IsIdentifierByte(static_cast<char>(c)) || c == '.';
+    }
+};
+const NameBytes PropertyNameBytes;
+
+} // namespace
+
 std::optional<PropertyLine> ReadProperty(std::string_view line, std::size_t index)
 {
-    std::size_t p = 0;
-    while (p < line.size() && static_cast<unsigned char>(line[p]) <= 32)
-        ++p;
+    std::size_t p = LeadingBlanks(line);
     const std::size_t nameStart = p;
     if (p == line.size() || !IsIdentifierStart(line[p]))
         return std::nullopt;
-    while (p < line.size() && (IsIdentifierByte(line[p]) || line[p] == '.'))
+    // Every line of a form is read here several times when objects go.
+    while (p < line.size() && PropertyNameBytes.in[static_cast<unsigned char>(line[p])])
         ++p;
     const std::size_t nameEnd = p;
     while (p < line.size() && static_cast<unsigned char>(line[p]) <= 32)
@@ -68,6 +82,31 @@ std::string_view ObjectName(const LineList& lines, std::size_t header)
     return SplitHeader(Trim(lines[header])).name;
 }
 
+std::optional<std::string_view> PropertyAfterValue(std::string_view value)
+{
+    if (value.find('=') == std::string_view::npos)
+        return std::nullopt;  // most values
+    bool quoted = false;  // a doubled quote inside text turns this twice
+    for (std::size_t i = 0; i < value.size(); ++i) {
+        if (value[i] == '\'') {
+            quoted = !quoted;
+            continue;
+        }
+        // A name after a blank: the value's own first word is no property.
+        if (quoted || i == 0 || static_cast<unsigned char>(value[i - 1]) > 32 || !IsIdentifierStart(value[i]))
+            continue;
+        std::size_t end = i;
+        while (end < value.size() && PropertyNameBytes.in[static_cast<unsigned char>(value[end])])
+            ++end;
+        std::size_t equals = end;
+        while (equals < value.size() && static_cast<unsigned char>(value[equals]) <= 32)
+            ++equals;
+        if (equals < value.size() && value[equals] == '=')
+            return value.substr(i, end - i);
+    }
+    return std::nullopt;
+}
+
 std::optional<long long> IntegerValue(std::string_view value)
 {
     // Fifteen digits at most: places added up stay far from overflow.
@@ -97,6 +136,7 @@ std::vector<PropertyLine> DirectProperties(const LineList& lines, std::size_t he
     if (ends && (header >= lines.size() || ClassifyBlockLine(lines[header]) != LineKind::Opener))
         ends = nullptr;
     std::vector<PropertyLine> properties;
+    properties.reserve(16);  // most objects' properties: one allocation, not several
     LongValues longValues;
     int depth = 0;  // blocks opened since the header: items and nested objects
     for (std::size_t i = header + 1; i < lines.size(); ++i) {
@@ -132,6 +172,45 @@ std::vector<PropertyLine> DirectProperties(const LineList& lines, std::size_t he
     return properties;
 }
 
+void DirectPropertiesAndChildren(const LineList& lines, std::size_t header, const BlockEnds& ends,
+                                 std::vector<PropertyLine>& properties, std::vector<std::size_t>& children)
+{
+    properties.clear();
+    children.clear();
+    if (header >= lines.size() || ClassifyBlockLine(lines[header]) != LineKind::Opener) {
+        properties = DirectProperties(lines, header);
+        children = DirectChildren(lines, header);
+        return;
+    }
+    properties.reserve(16);
+    LongValues longValues;
+    for (std::size_t i = header + 1; i < lines.size(); ++i) {
+        if (longValues.Inside(lines[i]))
+            continue;
+        switch (ClassifyBlockLine(lines[i])) {
+        case LineKind::Opener:
+        case LineKind::Item: {
+            if (ClassifyBlockLine(lines[i]) == LineKind::Opener)
+                children.push_back(i);
+            // A block never closed leaves nothing after it to the object.
+            const std::optional<std::size_t> end = ends.EndOf(i);
+            if (!end)
+                return;
+            i = *end;
+            continue;
+        }
+        case LineKind::BlockEnd:
+            return;
+        default:
+            break;
+        }
+        if (std::optional<PropertyLine> property = ReadProperty(lines[i], i)) {
+            longValues.After(*property);
+            properties.push_back(*property);
+        }
+    }
+}
+
 std::vector<std::size_t> DirectChildren(const LineList& lines, std::size_t header, const BlockEnds* ends)
 {
     if (ends && (header >= lines.size() || ClassifyBlockLine(lines[header]) != LineKind::Opener))
@@ -164,6 +243,18 @@ std::vector<std::size_t> DirectChildren(const LineList& lines, std::size_t heade
     return children;
 }
 
+namespace {
+
+// Only a line ending in "(" or "{" can start a value of several lines: the
+// other lines need not be read as properties to follow the values. T is
+// the line trimmed.
+bool MayOpenLongValue(std::string_view t)
+{
+    return !t.empty() && (t.back() == '(' || t.back() == '{');
+}
+
+} // namespace
+
 bool ValuesHideBlockLines(const LineList& lines)
 {
     // The values as DirectChildren follows them, over the whole form.
@@ -176,7 +267,7 @@ bool ValuesHideBlockLines(const LineList& lines)
                 return true;
             continue;
         }
-        if (ClassifyBlockLine(line) != LineKind::Other)
+        if (!MayOpenLongValue(Trim(line)) || ClassifyBlockLine(line) != LineKind::Other)
             continue;
         if (std::optional<PropertyLine> property = ReadProperty(line, i))
             longValues.After(*property);
@@ -200,17 +291,30 @@ struct CaselessEqual {
     bool operator()(std::string_view a, std::string_view b) const { return SameIgnoringCase(a, b); }
 };
 
+// T, a trimmed line, ends in "= Name": only such a line can hold a name as
+// its whole value.
+bool EndsInNameAfterEquals(std::string_view t)
+{
+    const std::string_view& line = t;
+    const std::size_t end = t.size();
+    std::size_t start = end;
+    while (start > 0 && IsIdentifierByte(line[start - 1]))
+        --start;
+    if (start == end || !IsIdentifierStart(line[start]))
+        return false;
+    while (start > 0 && static_cast<unsigned char>(line[start - 1]) <= 32)
+        --start;
+    return start > 0 && line[start - 1] == '=';
+}
+
+constexpr std::size_t NoName = static_cast<std::size_t>(-1);
+
 } // namespace
 
 std::vector<IdentifierProperty> IdentifierProperties(const LineList& lines, const std::vector<std::string>& names)
 {
-    // Each name once, with the place it first has among Names.
-    std::unordered_map<std::string_view, std::size_t, CaselessHash, CaselessEqual> first;
-    first.reserve(names.size());
-    for (std::size_t n = 0; n < names.size(); ++n) {
-        if (!names[n].empty())
-            first.emplace(names[n], n);
-    }
+    // The lines whose whole value is a name come first: they are few, while
+    // Names may be hundreds of thousands.
     std::vector<IdentifierProperty> found;
     constexpr std::size_t NoOwner = static_cast<std::size_t>(-1);
     std::vector<std::size_t> owners;  // the owner's header of each open block, innermost last
@@ -232,14 +336,34 @@ std::vector<IdentifierProperty> IdentifierProperties(const LineList& lines, cons
         default:
             break;
         }
+        // Most lines neither start a value of several lines nor end in a name.
+        const std::string_view t = Trim(lines[i]);
+        if (!MayOpenLongValue(t) && !EndsInNameAfterEquals(t))
+            continue;
         std::optional<PropertyLine> property = ReadProperty(lines[i], i);
         if (!property)
             continue;
         longValues.After(*property);
-        if (owners.empty() || owners.back() == NoOwner || first.empty() || !IsIdentifier(property->value))
+        if (owners.empty() || owners.back() == NoOwner || !IsIdentifier(property->value))
             continue;
-        if (const auto name = first.find(property->value); name != first.end())
-            found.push_back({*property, owners.back(), name->second});
+        found.push_back({*property, owners.back(), NoName});
     }
+    if (found.empty())
+        return found;
+    // Each line gets the first of Names its value is.
+    std::unordered_map<std::string_view, std::vector<std::size_t>, CaselessHash, CaselessEqual> linesOfValue;
+    for (std::size_t k = 0; k < found.size(); ++k)
+        linesOfValue[found[k].property.value].push_back(k);
+    for (std::size_t n = 0; n < names.size(); ++n) {
+        const auto lines = names[n].empty() ? linesOfValue.end() : linesOfValue.find(names[n]);
+        if (lines == linesOfValue.end())
+            continue;
+        for (std::size_t k : lines->second) {
+            if (found[k].name == NoName)
+                found[k].name = n;
+        }
+    }
+    found.erase(std::remove_if(found.begin(), found.end(), [](const IdentifierProperty& p) { return p.name == NoName; }),
+                found.end());
     return found;
 }

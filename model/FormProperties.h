@@ -37,6 +37,11 @@ std::vector<PropertyLine> DirectProperties(const LineList& lines, std::size_t he
 // values of several lines of the objects inside too.
 std::vector<std::size_t> DirectChildren(const LineList& lines, std::size_t header, const BlockEnds* ends = nullptr);
 
+// DirectProperties and DirectChildren, both with Ends, in one scan: for
+// lines whose values hide no block line (ValuesHideBlockLines is false).
+void DirectPropertiesAndChildren(const LineList& lines, std::size_t header, const BlockEnds& ends,
+                                 std::vector<PropertyLine>& properties, std::vector<std::size_t>& children);
+
 // True when a line that opens or closes a block stands inside a value of
 // several lines ("( … )", "{ … }"), where the property scans do not take it
 // for one.
@@ -44,6 +49,11 @@ bool ValuesHideBlockLines(const LineList& lines);
 
 // The property with that name (compared ignoring case), if the object has it.
 const PropertyLine* FindProperty(const std::vector<PropertyLine>& properties, std::string_view name);
+
+// The name of a property written after Value on the same line, as in
+// "Left = 8 Top = 9" (several properties on one line, which the form
+// designer never writes): "Top" of "8 Top = 9". Quoted text is passed over.
+std::optional<std::string_view> PropertyAfterValue(std::string_view value);
 
 // The value as a plain decimal integer ("-12", "120"), if it is one.
 std::optional<long long> IntegerValue(std::string_view value);

@@ -66,10 +66,27 @@ std::string MemoryOutline::Label(Entry e) const
 
 void MemoryOutline::AppendLabel(Entry e, std::string& out) const
 {
-    char digits[24];
-    const char* const digitsEnd = std::to_chars(digits, digits + sizeof digits, HeaderLine(e)).ptr;
+    const std::size_t size = out.size();
+    out.resize(size + LabelRoom(e));
+    out.resize(static_cast<std::size_t>(WriteLabel(e, out.data() + size) - out.data()));
+}
+
+char* MemoryOutline::WriteLabel(Entry e, char* out) const
+{
+    const Node& node = At(e);
+    const auto put = [&out](const char* bytes, std::size_t size) {
+        // An unnamed object's name has no bytes behind it, which memcpy may
+        // not be given even for a length of 0.
+        if (size != 0)
+            std::memcpy(out, bytes, size);
+        out += size;
+    };
     constexpr std::string_view Separator = " : ";
-    out.append(Name(e)).append(Separator).append(Class(e)).append(Separator).append(digits, static_cast<std::size_t>(digitsEnd - digits));
+    put(node.text, node.nameSize);
+    put(Separator.data(), Separator.size());
+    put(node.text + node.nameSize, node.classSize);
+    put(Separator.data(), Separator.size());
+    return std::to_chars(out, out + 20, static_cast<std::uint64_t>(node.headerLine)).ptr;
 }
 
 Outline::Entry MemoryOutline::EntryAtLine(std::size_t line) const

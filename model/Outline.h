@@ -80,6 +80,14 @@ public:
     // "Name : Class : Line", as the outline is shown.
     std::string Label(Entry e) const;
     void AppendLabel(Entry e, std::string& out) const;
+    // The label written at Out, which has room for LabelRoom(E) bytes; the
+    // end of what was written. For a listing of many entries.
+    std::size_t LabelRoom(Entry e) const
+    {
+        const Node& node = At(e);
+        return node.nameSize + node.classSize + LabelNumberRoom;
+    }
+    char* WriteLabel(Entry e, char* out) const;
 
     // The entry whose header is on Line (1-based), or NoEntry.
     Entry EntryAtLine(std::size_t line) const;
@@ -114,6 +122,7 @@ private:
     }
     const Node& At(Entry e) const { return const_cast<MemoryOutline*>(this)->At(e); }
     static constexpr std::size_t NodeMask = (std::size_t(1) << NodeBlockBits) - 1;
+    static constexpr std::size_t LabelNumberRoom = 32;  // two separators and the line's digits
     const char* StoreText(std::string_view name, std::string_view type);
     void IndexChildren() const;
 

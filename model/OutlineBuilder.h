@@ -21,8 +21,11 @@ public:
         ++lineNumber_;
         if (headerToCheck_ != 0)
             CheckLineAfterHeader(line);
-        if (MayBeBlockLine(line))
-            AddBlockLine(line);
+        // What follows looks at the line from its first byte that is no
+        // blank, found once here.
+        const std::string_view fromFirst = line.substr(LeadingBlanks(line));
+        if (StartsLikeKeyword(fromFirst))
+            AddBlockLine(fromFirst);
         else if (MayEndInBlockEnd(line))
             CheckOtherLine(line);
     }

@@ -6,9 +6,7 @@
 
 #include <algorithm>
 #include <map>
-#include <set>
 #include <unordered_map>
-#include <unordered_set>
 
 namespace {
 
@@ -20,37 +18,22 @@ WarnedObject ObjectAt(const LineList& lines, std::size_t header)
     return {std::string(facts.name), std::string(facts.type), header};
 }
 
-// The parent header of every object as the lines stand; TopLevel for the top.
-std::map<std::size_t, std::size_t> ParentsOfObjects(const LineList& lines)
-{
-    constexpr std::size_t Top = TopLevel;
-    std::map<std::size_t, std::size_t> parents;
-    std::vector<std::size_t> open;  // object headers and items (Top marks an item)
-    std::vector<std::size_t> objects;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        switch (ClassifyBlockLine(lines[i])) {
-        case LineKind::Opener:
-            // Headers come in order: each one goes last.
-            parents.emplace_hint(parents.end(), i, objects.empty() ? Top : objects.back());
-            objects.push_back(i);
-            open.push_back(i);
-            break;
-        case LineKind::Item:
-            open.push_back(Top);
-            break;
-        case LineKind::BlockEnd:
-            if (!open.empty()) {
-                if (open.back() != Top)
-                    objects.pop_back();
-                open.pop_back();
-            }
-            break;
-        default:
-            break;
-        }
+// The parent header of every object as the lines stand (TopLevel for the
+// top), in the order of the headers.
+class ObjectParents {
+public:
+    explicit ObjectParents(const BlockEnds& ends) : pairs_(ends.ObjectParents(TopLevel)) {}
+    // Header's parent; NoObject when Header is no object's header.
+    static constexpr std::size_t NoObject = static_cast<std::size_t>(-2);
+    std::size_t Of(std::size_t header) const
+    {
+        const auto found = std::lower_bound(pairs_.begin(), pairs_.end(), std::make_pair(header, std::size_t(0)));
+        return found != pairs_.end() && found->first == header ? found->second : NoObject;
     }
-    return parents;
-}
+
+private:
+    std::vector<std::pair<std::size_t, std::size_t>> pairs_;
+};
 
 class Remover {
     // How far the children of a removed object move.
@@ -61,11 +44,15 @@ class Remover {
 
 public:
     Remover(LineList& lines, const std::vector<std::size_t>& headers, const RemovalOptions& options)
-        : lines_(lines), headers_(headers), options_(options), parents_(ParentsOfObjects(lines)), ends_(lines),
-          childEnds_(ValuesHideBlockLines(lines) ? nullptr : &ends_), removing_(headers.begin(), headers.end())
+        : lines_(lines), headers_(headers), options_(options), ends_(lines), parents_(ends_),
+          childEnds_(ValuesHideBlockLines(lines) ? nullptr : &ends_)
     {
-        for (std::size_t header : headers) {
-            removedObjects_.push_back(ObjectAt(lines, header));
+        removing_.reserve(headers.size());
+        removedObjects_.reserve(headers.size());
+        removedNames_.reserve(headers.size());
+        for (std::size_t k = 0; k < headers.size(); ++k) {
+            removing_.emplace_back(headers[k], k);
+            removedObjects_.push_back(ObjectAt(lines, headers[k]));
             removedNames_.push_back(removedObjects_.back().name);
         }
         // An ancestor's object this form only names: no header of its own here.
@@ -73,14 +60,28 @@ public:
             removedObjects_.push_back({name, std::string(), 0});
             removedNames_.push_back(name);
         }
+        // By header, each with the first step that removes it. Headers
+        // mostly come in the order of the lines already.
+        if (!std::is_sorted(removing_.begin(), removing_.end()))
+            std::sort(removing_.begin(), removing_.end());
+        removing_.erase(std::unique(removing_.begin(), removing_.end(),
+                                    [](const auto& a, const auto& b) { return a.first == b.first; }),
+                        removing_.end());
+    }
+
+    // The first step of this call that removes Header; none when no step does.
+    std::optional<std::size_t> StepOf(std::size_t header) const
+    {
+        const auto found = std::lower_bound(removing_.begin(), removing_.end(), std::make_pair(header, std::size_t(0)));
+        if (found == removing_.end() || found->first != header)
+            return std::nullopt;
+        return found->second;
     }
 
     RemovalResult Run()
     {
-        pending_.insert(headers_.begin(), headers_.end());
-        for (std::size_t header : headers_) {
-            pending_.erase(header);
-            if (!RemoveOne(header)) {
+        for (step_ = 0; step_ < headers_.size(); ++step_) {
+            if (!RemoveOne(headers_[step_])) {
                 Revert();
                 return std::move(result_);
             }
@@ -88,30 +89,29 @@ public:
         ForgetWarningsAboutRemovedObjects();
         PutChildOrdersRight();
         FindReferences();
+        result_.changes = std::move(changes_);
         return std::move(result_);
     }
 
 private:
     // Line becomes After, and is told of as changed without being blanked.
-    void Change(std::size_t line, std::string after)
+    void Change(std::size_t line, const std::string& after)
     {
-        std::string before(lines_[line]);
+        changes_->Add(line, lines_[line], after);
         lines_.ReplaceLine(line, after);
-        result_.changes.push_back({line, std::move(before), std::move(after)});
         result_.changedLines.push_back(line);
     }
 
     void Blank(std::size_t line)
     {
-        result_.changes.push_back({line, std::string(lines_[line]), std::string(), true});
+        changes_->AddBlanked(line, lines_[line]);
         lines_.Blank(line);
     }
 
     void Revert()
     {
-        for (auto change = result_.changes.rbegin(); change != result_.changes.rend(); ++change)
-            lines_.ReplaceLine(change->line, change->before);
-        result_.changes.clear();
+        for (std::size_t k = changes_->size(); k-- > 0;)
+            changes_->Apply(lines_, k, false);
         result_.changedLines.clear();
         result_.warnings.clear();
     }
@@ -121,7 +121,17 @@ private:
         const std::size_t parent = SurvivingAncestor(header);
         if (parent == TopLevel)
             return std::nullopt;
-        return ObjectAt(lines_, parent);
+        // Objects side by side share their new parent: it is read once.
+        if (!lastNewParent_ || lastNewParent_->header != parent)
+            lastNewParent_ = ObjectAt(lines_, parent);
+        return lastNewParent_;
+    }
+
+    // Header is removed by a later step of this call.
+    bool Pending(std::size_t header) const
+    {
+        const std::optional<std::size_t> step = StepOf(header);
+        return step && *step > step_;
     }
 
     // The nearest ancestor of Header that this call does not remove, or
@@ -131,25 +141,26 @@ private:
     {
         std::vector<std::size_t> walked;  // removed ancestors whose answer is this one
         std::size_t answer = TopLevel;
-        for (auto p = parents_.find(header); p != parents_.end() && p->second != TopLevel; p = parents_.find(p->second)) {
-            if (const auto known = survivors_.find(p->second); known != survivors_.end()) {
+        for (std::size_t p = parents_.Of(header); p != ObjectParents::NoObject && p != TopLevel; p = parents_.Of(p)) {
+            if (const auto known = survivors_.find(p); known != survivors_.end()) {
                 answer = known->second;
                 break;
             }
-            if (removing_.count(p->second) == 0) {
-                answer = p->second;
+            if (!StepOf(p)) {
+                answer = p;
                 break;
             }
-            walked.push_back(p->second);
+            walked.push_back(p);
         }
         for (std::size_t removed : walked)
             survivors_.emplace(removed, answer);
         return answer;
     }
 
-    void Warn(RemovalWarningKind kind, std::size_t line, WarnedObject object, std::string_view value = {})
+    void Warn(RemovalWarningKind kind, std::size_t line, WarnedObject object, std::string_view value = {},
+              std::string_view property = {})
     {
-        RemovalWarning warning{kind, line, std::move(object), std::string(), removed_, std::string(value), newParent_};
+        RemovalWarning warning{kind, line, std::move(object), std::string(property), removed_, std::string(value), newParent_};
         // An aligned or anchored object whose parent goes, and then its
         // new parent, is told of once: where it stands in the end.
         if (kind == RemovalWarningKind::Aligned || kind == RemovalWarningKind::Anchored) {
@@ -170,27 +181,37 @@ private:
             result_.refusedHeader = header;
             return false;
         }
-        removed_ = ObjectAt(lines_, header);
+        // A header is as it was read, unless an earlier step of a call that
+        // names it twice blanked it.
+        removed_ = StepOf(header) == step_ ? removedObjects_[step_] : ObjectAt(lines_, header);
         newParent_ = NewParent(header);
-        const std::vector<PropertyLine> own = DirectProperties(lines_, header, &ends_);
-        const std::vector<std::size_t> children = DirectChildren(lines_, header, childEnds_);
+        std::vector<PropertyLine> own;
+        std::vector<std::size_t> children;
+        if (childEnds_) {
+            DirectPropertiesAndChildren(lines_, header, ends_, own, children);
+        } else {
+            own = DirectProperties(lines_, header, &ends_);
+            children = DirectChildren(lines_, header, nullptr);
+        }
         WarnAboutLooks(header, own, children);
         // The values are read before the lines are blanked. What a repeated
         // block does not set it has from its ancestor.
         std::optional<long long> left = Integer(own, "Left");
         std::optional<long long> top = Integer(own, "Top");
+        const std::optional<UnreadPlace> unread = UnreadPlaceOf(own, {"Left", "Top"});
         if (const InheritedPlace* inherited = InheritedPlaceOf(header)) {
             if (options_.keepPlace)
                 WarnAboutInheritedChildren(children, left && left != inherited->left, top && top != inherited->top);
             left = left ? left : inherited->left;
             top = top ? top : inherited->top;
         }
-        const bool placeKnown = TakesPlaceFromAnotherForm(header) ? left && top : left || top;
+        const bool placeKnown = !unread && (TakesPlaceFromAnotherForm(header) ? left && top : left || top);
         for (std::size_t line : clearable.lines)
             Blank(line);
         result_.cleared.lines.insert(result_.cleared.lines.end(), clearable.lines.begin(), clearable.lines.end());
         if (options_.keepPlace && !children.empty())
-            KeepPlace(header, children, placeKnown ? left.value_or(0) : 0, placeKnown ? top.value_or(0) : 0, placeKnown);
+            KeepPlace(header, children, placeKnown ? left.value_or(0) : 0, placeKnown ? top.value_or(0) : 0, placeKnown,
+                      unread);
         return true;
     }
 
@@ -241,8 +262,8 @@ private:
 
     bool IsTopLevel(std::size_t header) const
     {
-        const auto parent = parents_.find(header);
-        return parent == parents_.end() || parent->second == TopLevel;
+        const std::size_t parent = parents_.Of(header);
+        return parent == ObjectParents::NoObject || parent == TopLevel;
     }
 
     // Inherited and inline objects take what they do not write from another
@@ -259,17 +280,53 @@ private:
         return property ? IntegerValue(property->value) : std::nullopt;
     }
 
+    // A place written on a line with another property: "Left = 8 Top = 9",
+    // "Width = 5 Top = 9". Its value can not be read or changed without
+    // misreading the line. (A place whose value is no decimal number, such
+    // as "$1F", stands alone on its line and counts as not written, as ever.)
+    struct UnreadPlace {
+        std::size_t line;
+        std::string name;  // Left or Top, ...: a copy, as the line may be blanked
+    };
+    static bool IsAnyOf(std::string_view name, std::initializer_list<std::string_view> names)
+    {
+        return std::any_of(names.begin(), names.end(), [&](std::string_view n) { return SameIgnoringCase(name, n); });
+    }
+    static std::optional<UnreadPlace> UnreadPlaceIn(const PropertyLine& property, std::initializer_list<std::string_view> names)
+    {
+        const std::optional<std::string_view> after = PropertyAfterValue(property.value);
+        if (!after)
+            return std::nullopt;
+        if (IsAnyOf(property.name, names))
+            return UnreadPlace{property.line, std::string(property.name)};
+        if (IsAnyOf(*after, names))
+            return UnreadPlace{property.line, std::string(*after)};
+        return std::nullopt;
+    }
+    static std::optional<UnreadPlace> UnreadPlaceOf(const std::vector<PropertyLine>& properties,
+                                                    std::initializer_list<std::string_view> names)
+    {
+        for (const PropertyLine& property : properties) {
+            if (std::optional<UnreadPlace> unread = UnreadPlaceIn(property, names))
+                return unread;
+        }
+        return std::nullopt;
+    }
+
     // Left and Top are the removed object's, known when Known: a value equal
     // to its default is not written, so a missing one of the two is 0; with
-    // neither, the object is placed by something else.
+    // neither, the object is placed by something else. Unread, when the
+    // object writes its place so that it can not be read.
     void KeepPlace(std::size_t header, const std::vector<std::size_t>& children, long long left, long long top,
-                   bool known)
+                   bool known, const std::optional<UnreadPlace>& unread)
     {
         // A form's own Left and Top place it on the screen; they are no
         // offset of what it holds.
         if (IsTopLevel(header))
             return;
-        if (!known)
+        if (unread)
+            Warn(RemovalWarningKind::PositionUnread, unread->line, removed_, {}, unread->name);
+        else if (!known)
             Warn(RemovalWarningKind::NoPosition, header, removed_);
         // What a removed ancestor could not give the object's own lines.
         const Shift owed = owed_[header];
@@ -278,7 +335,7 @@ private:
             return;
         for (std::size_t child : children) {
             // A child removed later in this call passes the shift on to its own children.
-            if (pending_.count(child) != 0) {
+            if (Pending(child)) {
                 owed_[child].dx += shift.dx;
                 owed_[child].dy += shift.dy;
                 continue;
@@ -289,10 +346,19 @@ private:
 
     void MoveBy(std::size_t child, const Shift& shift)
     {
+        const auto moves = [&shift](std::string_view name) {
+            if (IsAnyOf(name, {"Left", "ExplicitLeft"}))
+                return shift.dx;
+            return IsAnyOf(name, {"Top", "ExplicitTop"}) ? shift.dy : 0;
+        };
         for (const PropertyLine& property : DirectProperties(lines_, child, &ends_)) {
-            const bool horizontal = SameIgnoringCase(property.name, "Left") || SameIgnoringCase(property.name, "ExplicitLeft");
-            const bool vertical = SameIgnoringCase(property.name, "Top") || SameIgnoringCase(property.name, "ExplicitTop");
-            const long long by = horizontal ? shift.dx : vertical ? shift.dy : 0;
+            // A place that can not be read is left as it is, and said so.
+            if (const std::optional<UnreadPlace> unread = UnreadPlaceIn(property, {"Left", "ExplicitLeft", "Top", "ExplicitTop"});
+                unread && moves(unread->name) != 0) {
+                Warn(RemovalWarningKind::ChildNotMoved, unread->line, ObjectAt(lines_, child), {}, unread->name);
+                continue;
+            }
+            const long long by = moves(property.name);
             const std::optional<long long> value = IntegerValue(property.value);
             if (by == 0 || !value)
                 continue;
@@ -339,9 +405,10 @@ private:
     // said of its looks is no longer true.
     void ForgetWarningsAboutRemovedObjects()
     {
-        const std::set<std::size_t> removed(headers_.begin(), headers_.end());
         const auto gone = [&](const RemovalWarning& warning) {
-            return warning.kind != RemovalWarningKind::NoPosition && removed.count(warning.object.header) != 0;
+            const bool ofTheRemovedItself = warning.kind == RemovalWarningKind::NoPosition
+                                            || warning.kind == RemovalWarningKind::PositionUnread;
+            return !ofTheRemovedItself && StepOf(warning.object.header).has_value();
         };
         result_.warnings.erase(std::remove_if(result_.warnings.begin(), result_.warnings.end(), gone),
                                result_.warnings.end());
@@ -366,34 +433,27 @@ private:
     LineList& lines_;
     const std::vector<std::size_t>& headers_;
     RemovalOptions options_;
-    std::map<std::size_t, std::size_t> parents_;
     // Where the blocks close, so that each scan steps over the objects
     // inside; the scan for children only when values hide no block line.
     BlockEnds ends_;
+    ObjectParents parents_;
     const BlockEnds* childEnds_;
-    std::unordered_set<std::size_t> removing_;            // every header of this call
+    // Every header of this call with its first step, in the order of headers.
+    std::vector<std::pair<std::size_t, std::size_t>> removing_;
     std::unordered_map<std::size_t, std::size_t> survivors_;  // SurvivingAncestor of removed objects
     std::vector<WarnedObject> removedObjects_;  // as they stood before the removal
     std::vector<std::string> removedNames_;      // their names, in the same order
     WarnedObject removed_;
     std::optional<WarnedObject> newParent_;
-    std::set<std::size_t> pending_;          // headers of this call not yet removed
+    std::size_t step_ = 0;                   // the header of this call being removed
+    std::optional<WarnedObject> lastNewParent_;
     std::map<std::pair<RemovalWarningKind, std::size_t>, std::size_t> toldPlaces_;  // warning index by kind and line
     std::map<std::size_t, Shift> owed_;      // shifts their removed ancestors passed on
     RemovalResult result_;
+    std::shared_ptr<LineChanges> changes_ = std::make_shared<LineChanges>();
 };
 
 } // namespace
-
-void ApplyLineChange(LineList& lines, const LineChange& change, bool forward)
-{
-    if (!forward)
-        lines.ReplaceLine(change.line, change.before);
-    else if (change.blanked)
-        lines.Blank(change.line);
-    else
-        lines.ReplaceLine(change.line, change.after);
-}
 
 RemovalResult RemoveObjects(LineList& lines, const std::vector<std::size_t>& headers, const RemovalOptions& options)
 {

@@ -4,10 +4,12 @@
 #pragma once
 
 #include "BlockScan.h"
+#include "LineChanges.h"
 #include "LineList.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -47,6 +49,8 @@ enum class RemovalWarningKind {
     Reference,         // Object.Property names a removed object
     ReferenceDropped,  // ... and the line was blanked
     NoPosition,        // the removed object has no Left/Top to add
+    PositionUnread,    // the removed object's Left or Top shares its line with another property ("Left = 8 Top = 9")
+    ChildNotMoved,     // the same of a child's, which keeps its place: property names it
     Aligned,           // a child (or the object) is aligned
     Anchored,          // a child is anchored to the right or bottom
     TookFont,          // a child took its font from the removed object
@@ -76,24 +80,13 @@ struct RemovalWarning {
     std::optional<WarnedObject> newParent;  // where the children now stand; none: the top level
 };
 
-// One line's change, to be undone or redone. A line made blank keeps no
-// copy of its spaces: a removal blanks most lines it changes.
-struct LineChange {
-    std::size_t line;
-    std::string before;
-    std::string after;     // empty when Blanked
-    bool blanked = false;  // the line became as many spaces as Before has bytes
-};
-
-// Makes the line of Change what it was after the change (Forward) or before.
-void ApplyLineChange(LineList& lines, const LineChange& change, bool forward);
-
 struct RemovalResult {
     ClearResult cleared;                    // the lines blanked, or why not
     std::size_t refusedHeader = 0;          // the header refused, on failure
     std::vector<std::size_t> changedLines;  // changed without being blanked
     std::vector<RemovalWarning> warnings;
-    std::vector<LineChange> changes;        // every change, in order
+    // Every change, in order; the document's undo step shares them.
+    std::shared_ptr<const LineChanges> changes = std::make_shared<const LineChanges>();
 };
 
 // Removes the objects whose headers have these indices, one after another.

@@ -41,6 +41,8 @@ inline std::size_t LeadingBlanks(std::string_view s)
         std::memcpy(&word, s.data() + i, 8);
         if (word != Spaces) {
             i += static_cast<std::size_t>(LowestSetBit(word ^ Spaces) / 8);  // the first byte no space
+            if (static_cast<unsigned char>(s[i]) > 32)
+                return i;  // most lines: no tab or control code among the blanks
             break;
         }
         i += 8;

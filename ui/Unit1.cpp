@@ -893,7 +893,7 @@ void TForm1::BitBtn1Click()
         if (cancelled) {
             // All or nothing: what was done is taken back, as an undo would,
             // with the unit's step beside it.
-            if (!removal.changes.empty()) {
+            if (!removal.changes->empty()) {
                 unit.Record(updateUnit ? &plan : nullptr);
                 unit.Undo();
                 document.Undo();
@@ -903,7 +903,7 @@ void TForm1::BitBtn1Click()
         }
         if (!removal.cleared.ok())
             throw std::runtime_error(ClearFailureMessage(removal.cleared));
-        if (!removal.changes.empty()) {
+        if (!removal.changes->empty()) {
             unit.Record(updateUnit ? &plan : nullptr);
             KeepWarnings(removal.warnings, plan.warnings);
         }
@@ -953,7 +953,7 @@ RemovalResult TForm1::RemoveWithProgress(const RemovalOptions& options, bool& ca
     if (failure)
         std::rethrow_exception(failure);
     // What the document told its observers meanwhile.
-    if (!removal->changes.empty()) {
+    if (!removal->changes->empty()) {
         std::vector<std::size_t> changed = removal->cleared.lines;
         changed.insert(changed.end(), removal->changedLines.begin(), removal->changedLines.end());
         LinesChanged(changed, ChangeCause::Edit);

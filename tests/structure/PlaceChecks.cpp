@@ -363,6 +363,10 @@ const char* WarningKindName(RemovalWarningKind kind)
         return "ReferenceDropped";
     case RemovalWarningKind::NoPosition:
         return "NoPosition";
+    case RemovalWarningKind::PositionUnread:
+        return "PositionUnread";
+    case RemovalWarningKind::ChildNotMoved:
+        return "ChildNotMoved";
     case RemovalWarningKind::Aligned:
         return "Aligned";
     case RemovalWarningKind::Anchored:

@@ -221,6 +221,53 @@ TEST(Removal, PlacesThatAreNoOffsetMoveNothing)
               std::vector<std::string>{"4: P has no Left/Top; its children keep their coordinates"});
 }
 
+// Several properties on one line ("Left = 8 Top = 9"), which the form
+// designer never writes but a hand may: a place that can not be read is
+// neither read as 0 nor rewritten, and the warning names its line.
+TEST(Removal, PlacesWrittenWithOtherPropertiesOnTheirLineAreLeftAndNamed)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::string> panel;   // P's own lines
+        std::vector<std::string> button;  // B's own lines
+        std::vector<std::string> buttonAfter;
+        std::vector<std::string> warnings;  // "LINE: text", LINE 1-based
+    };
+    const std::string unread = " shares its line with another property; ";
+    const Case cases[] = {
+        {"the panel's place on one line", {"Left = 10 Top = 20"}, {"Left = 1", "Top = 2"}, {"Left = 1", "Top = 2"},
+         {"3: P's Left" + unread + "its children keep their coordinates"}},
+        {"the panel's Top after its Width", {"Left = 10", "Width = 5 Top = 20"}, {"Left = 1", "Top = 2"},
+         {"Left = 1", "Top = 2"}, {"4: P's Top" + unread + "its children keep their coordinates"}},
+        {"the button's place on one line", {"Left = 10", "Top = 20"}, {"Left = 1 Top = 2"}, {"Left = 1 Top = 2"},
+         {"6: B's Left" + unread + "it was not moved by P's place"}},
+        {"the button's Top after its Width: its Left still moves", {"Left = 10", "Top = 20"}, {"Left = 1", "Width = 3 Top = 2"},
+         {"Left = 11", "Width = 3 Top = 2"}, {"7: B's Top" + unread + "it was not moved by P's place"}},
+        {"quoted text is no property", {"Left = 10", "Top = 20", "Caption = 'Left = 5 '' Top = 6'"}, {"Left = 1", "Top = 2"},
+         {"Left = 11", "Top = 22"}, {}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> form = {"object F: TF", "  object P: TPanel"};
+        for (const std::string& line : c.panel)
+            form.push_back("    " + line);
+        form.push_back("    object B: TButton");
+        const std::size_t buttonFirst = form.size();
+        for (const std::string& line : c.button)
+            form.push_back("      " + line);
+        for (const char* line : {"    end", "  end", "end"})
+            form.push_back(line);
+        std::string text;
+        for (const std::string& line : form)
+            text += line + "\r\n";
+        LineList lines(text);
+        const RemovalResult result = RemoveObjects(lines, {1}, RemovalOptions{true, false});
+        ASSERT_TRUE(result.cleared.ok()) << c.name;
+        for (std::size_t k = 0; k < c.buttonAfter.size(); ++k)
+            EXPECT_EQ(Trim(lines[buttonFirst + k]), c.buttonAfter[k]) << c.name;
+        EXPECT_EQ(WarningsOf(result), c.warnings) << c.name;
+    }
+}
+
 TEST(Removal, DroppedReferencesAreBlankedAndTheFormStillReads)
 {
     LineList lines(Layout);
