@@ -58,6 +58,10 @@ ReplaceClassDialog::ReplaceClassDialog(const QString& chosen, TextEncoding encod
     replace_ = buttons->addButton(QStringLiteral("Replace"), QDialogButtonBox::AcceptRole);
     replace_->setObjectName(QStringLiteral("btReplace"));
     replace_->setEnabled(false);
+    auto* mapFile = buttons->addButton(QStringLiteral("Mapping &file…"), QDialogButtonBox::ActionRole);
+    mapFile->setObjectName(QStringLiteral("btMapFile"));
+    mapFile->setToolTip(QStringLiteral("Take the new class and the rules from a GExperts Replace Components mapping file"));
+    connect(mapFile, &QPushButton::clicked, this, &ReplaceClassDialog::mapFileWanted);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
@@ -131,4 +135,28 @@ void ReplaceClassDialog::ShowChanges(const QString& changes, bool applicable)
 {
     changes_->setPlainText(changes);
     replace_->setEnabled(applicable);
+}
+
+void ReplaceClassDialog::FillFrom(const ReplacementRules& rules)
+{
+    const auto Text = [this](const std::string& bytes) { return DecodeText(bytes, encoding_); };
+    QStringList renames;
+    for (const PropertyRename& rename : rules.renames)
+        renames << Text(rename.from) + QStringLiteral(" = ") + Text(rename.to);
+    QStringList drops;
+    for (const std::string& drop : rules.drops)
+        drops << Text(drop);
+    QStringList sets;
+    for (const PropertySet& set : rules.sets)
+        sets << Text(set.name) + QStringLiteral(" = ") + Text(set.value);
+    newClass_->setText(Text(rules.newClass));
+    renames_->setPlainText(renames.join(QLatin1Char('\n')));
+    if (!drops.isEmpty())  // a mapping file has none: those given stay
+        drops_->setPlainText(drops.join(QLatin1Char('\n')));
+    sets_->setPlainText(sets.join(QLatin1Char('\n')));
+}
+
+void ReplaceClassDialog::ShowMapProblem(const QString& problem)
+{
+    problemLabel_->setText(problem);
 }

@@ -33,10 +33,17 @@ public:
     // The changed lines, or why there are none, as the window worked them out.
     void ShowChanges(const QString& changes, bool applicable);
 
+    // The rules of a mapping file's pair, in place of those given so far.
+    void FillFrom(const ReplacementRules& rules);
+    // Why the mapping file the user chose gives no rules.
+    void ShowMapProblem(const QString& problem);
+
 signals:
     // The rules changed (after a short pause in the typing): the window
     // works out the changes anew.
     void rulesChanged();
+    // The user asks to take the rules from a mapping file.
+    void mapFileWanted();
 
 private:
     void RulesEdited();

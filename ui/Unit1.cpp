@@ -8,6 +8,7 @@
 #include "FormCodePage.h"
 #include "LineBreakChoice.h"
 #include "ReplaceClassDialog.h"
+#include "ComponentMap.h"
 #include "UnitClassReplacement.h"
 #include "UnitFile.h"
 #include "FormMessages.h"
@@ -1072,6 +1073,29 @@ QString TForm1::ChangesText(const ReplacementWork& work) const
     return lines.join(QLatin1Char('\n'));
 }
 
+// The rules a mapping file the user chooses gives for OldClass, into the
+// dialog; or, in the dialog, why it gives none.
+void TForm1::TakeRulesFromMapFile(ReplaceClassDialog& dialog, const std::string& oldClass)
+{
+    const std::optional<std::string> fileName = desktop->OpenFileName(&dialog, std::string());
+    if (!fileName)
+        return;
+    const QString shown = QFile::decodeName(QByteArray::fromStdString(*fileName));
+    std::vector<MapItem> items;
+    const MapFileStatus status = ReadMapFile(*fileName, items);
+    if (!status.ok()) {
+        dialog.ShowMapProblem(QStringLiteral("%1:%2: %3").arg(shown).arg(status.line).arg(QString::fromStdString(status.reason)));
+        return;
+    }
+    for (const ClassPair& pair : PairsFromMap(items, std::nullopt)) {
+        if (SameIgnoringCase(pair.oldClass, oldClass)) {
+            dialog.FillFrom(pair.rules);
+            return;
+        }
+    }
+    dialog.ShowMapProblem(QStringLiteral("%1 maps no %2 to another class.").arg(shown, DecodeText(oldClass)));
+}
+
 void TForm1::ReplaceClassClick()
 {
     Handle([this] {
@@ -1094,6 +1118,8 @@ void TForm1::ReplaceClassClick()
             else
                 dialog.ShowChanges(ChangesText(work), true);
         });
+        connect(&dialog, &ReplaceClassDialog::mapFileWanted, &dialog,
+                [&] { TakeRulesFromMapFile(dialog, std::string(firstClass)); });
         if (!desktop->RunDialog(dialog))
             return;
         const std::optional<ReplacementRules> rules = dialog.Rules();

@@ -39,6 +39,7 @@ class QPoint;
 class QFrame;
 class QLineEdit;
 class QListWidget;
+class ReplaceClassDialog;
 class QListWidgetItem;
 class QMenu;
 class QPushButton;
@@ -104,6 +105,7 @@ private slots:
     void ApplyFilter();
     void SaveOptionsChange();
     void ReplaceClassClick();
+    void TakeRulesFromMapFile(ReplaceClassDialog& dialog, const std::string& oldClass);
     void lstWarningsClick(QListWidgetItem* item);
     void chkKeepPlaceClick(bool checked);
     void chkSaveAsTextClick(bool checked);

@@ -63,6 +63,7 @@ private slots:
     void uncheckedTheUnitStaysAsItIs();
     void replaceClassShowsTheChangesAndTheUnitFollows();
     void anObjectClearedBeforeAReplacementComesBackToTheOutline();
+    void aMappingFileFillsTheReplaceDialog();
 
 private:
     void ClearPanel()
@@ -292,6 +293,45 @@ void UnitWindowTest::anObjectClearedBeforeAReplacementComesBackToTheOutline()
     QTRY_VERIFY(EntryAtLine(5).isValid());
     QCOMPARE(model->data(EntryAtLine(5)).toString(), QStringLiteral("Edit1 : TEdit : 5"));
     QCOMPARE(form->Unit().Text(), std::string(TheUnit));
+}
+
+// The pair of a mapping file for the chosen class fills the dialog in; drops
+// typed before stay (the format has none); a file without the class says so.
+void UnitWindowTest::aMappingFileFillsTheReplaceDialog()
+{
+    const std::string map = Write("map.xml", "<ReplaceComponents><MapGroup Name=\"Panels\">\n"
+                                             "<MapItem SourceClassName=\"TEdit\" DestClassName=\"TMemo\"/>\n"
+                                             "<MapItem SourceClassName=\"tpanel\" DestClassName=\"TGroupBox\"\n"
+                                             "  SourcePropName=\"Caption\" DestPropName=\"Hint\"/>\n"
+                                             "<MapItem SourceClassName=\"TPanel\" DestClassName=\"TGroupBox\"\n"
+                                             "  DestPropName=\"Tag\" UseConstValue=\"True\" ConstValue=\"7\"/>\n"
+                                             "</MapGroup></ReplaceComponents>\n");
+    const std::string other = Write("other.xml", "<ReplaceComponents><MapGroup><MapItem SourceClassName=\"TLabel\" "
+                                                 "DestClassName=\"TStaticText\"/></MapGroup></ReplaceComponents>\n");
+    Open(form_);
+    QString newClass, renames, drops, sets, problem;
+    desktop->openAnswers = {other, map};
+    desktop->dialogAnswer = [&](QDialog& dialog) {
+        QTest::keyClicks(dialog.findChild<QPlainTextEdit*>(QStringLiteral("edDrops")), QStringLiteral("Bevel*"));
+        QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("btMapFile")), Qt::LeftButton);
+        problem = dialog.findChild<QLabel*>(QStringLiteral("lblRuleProblem"))->text();
+        QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("btMapFile")), Qt::LeftButton);
+        newClass = dialog.findChild<QLineEdit*>(QStringLiteral("edNewClass"))->text();
+        renames = dialog.findChild<QPlainTextEdit*>(QStringLiteral("edRenames"))->toPlainText();
+        drops = dialog.findChild<QPlainTextEdit*>(QStringLiteral("edDrops"))->toPlainText();
+        sets = dialog.findChild<QPlainTextEdit*>(QStringLiteral("edSets"))->toPlainText();
+        return false;
+    };
+    emit tree->customContextMenuRequested(tree->visualRect(EntryAtLine(2)).center());
+    form->findChild<QAction*>(QStringLiteral("actReplaceClass"))->trigger();
+    form->findChild<QMenu*>(QStringLiteral("outlineMenu"))->hide();
+
+    QVERIFY2(problem.endsWith(QStringLiteral("other.xml maps no TPanel to another class.")), qPrintable(problem));
+    QCOMPARE(newClass, QStringLiteral("TGroupBox"));
+    QCOMPARE(renames, QStringLiteral("Caption = Hint"));
+    QCOMPARE(drops, QStringLiteral("Bevel*"));
+    QCOMPARE(sets, QStringLiteral("Tag = 7"));
+    QCOMPARE(std::string(rich->Text()), std::string(TheForm));  // cancelled
 }
 
 QTEST_MAIN(UnitWindowTest)
