@@ -1,8 +1,9 @@
 // The main window: the outline on the left, the form file's text on the
 // right, the warnings of the clears in effect under it (the three panes
-// divided by splitters the window remembers), the Open, Clear It and Save
-// buttons below, and the status bar with the code page the text is read in.
-// The form itself is a FormDocument, which the window observes.
+// divided by splitters the window remembers), the Open, Clear It, Save and
+// Check buttons below, and the status bar with the code page the text is
+// read in. The form itself is a FormDocument, which the window observes;
+// the forms of its family that a clear changed are held in FamilyEdits.
 #pragma once
 
 #include "ClassReplacement.h"

@@ -135,6 +135,7 @@ private slots:
     void clearOnTheBaseReachesTheDescendantSaveWritesBothUndoRestoresBoth();
     void twoClearsReachingOneDescendantAreUndoneOneByOne();
     void aClearThatWouldChangeAnUnsavedLineAgainChangesNothing();
+    void aDescendantChangedOnDiskStopsTheSaveOfEveryForm();
     void theOutlineMarksInheritedAndInlineEntries();
     void clearingAnInheritedBlockSaysWhereTheObjectComesFrom();
     void checkListsTheFindingsAndAClickGoesToTheLine();
@@ -251,6 +252,22 @@ void FamilyWindowTest::aClearThatWouldChangeAnUnsavedLineAgainChangesNothing()
     ClearAt(3);
     QCOMPARE(desktop->errors.size(), 1);
     QVERIFY(WarningStarting(QStringLiteral("Derived.dfm, line 3: Panel1 removed here too")));
+}
+
+void FamilyWindowTest::aDescendantChangedOnDiskStopsTheSaveOfEveryForm()
+{
+    Open(base_);
+    ClearAt(3);
+    const std::string changed = std::string(Derived) + "\r\n";
+    WriteAll(derived_, changed);  // another program, meanwhile
+    QTest::keyClick(tree, Qt::Key_S, Qt::ControlModifier);
+    QCOMPARE(desktop->errors.size(), 1);
+    QVERIFY2(desktop->errors.first().contains(QString::fromStdString(derived_)), qPrintable(desktop->errors.first()));
+    QCOMPARE(ReadAll(derived_), changed);
+    QCOMPARE(ReadAll(base_), std::string(Base));
+    QCOMPARE(ReadAll(Path("Base.pas")), std::string(BaseUnit));
+    QVERIFY(!FileExists(base_ + ".bak.qel") && !FileExists(derived_ + ".bak.qel"));
+    QVERIFY(SaveButton()->isEnabled());
 }
 
 void FamilyWindowTest::theOutlineMarksInheritedAndInlineEntries()
