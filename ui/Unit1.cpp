@@ -1213,6 +1213,9 @@ FamilyPlan TForm1::PlanFamily(const std::vector<std::size_t>& headers, const Rem
 std::vector<TForm1::ListedLine> TForm1::FamilyLines(const FamilyPlan& plan) const
 {
     std::vector<ListedLine> lines;
+    // A folder the project walk could not list may hold a form it missed.
+    for (const std::string& problem : plan.projectProblems)
+        lines.push_back({DecodeText("the project's folder " + problem), std::nullopt, {}});
     for (InheritedClear clear : plan.inheritedClears) {
         clear.fromFile = FileNameOnly(clear.fromFile).toStdString();
         lines.push_back({DecodeText("line " + std::to_string(clear.header + 1) + ": " + InheritedClearText(clear)), clear.header, {}});

@@ -4,6 +4,7 @@
 // apart. And Check, which lists the form's findings and goes to their lines.
 #include "WindowUnderTest.h"
 
+#include <QDir>
 #include <QFont>
 #include <QListWidget>
 #include <QPushButton>
@@ -136,6 +137,7 @@ private slots:
     void twoClearsReachingOneDescendantAreUndoneOneByOne();
     void aClearThatWouldChangeAnUnsavedLineAgainChangesNothing();
     void aDescendantChangedOnDiskStopsTheSaveOfEveryForm();
+    void aFamilyThatCanNotBeToldChangesNothing();
     void theOutlineMarksInheritedAndInlineEntries();
     void clearingAnInheritedBlockSaysWhereTheObjectComesFrom();
     void checkListsTheFindingsAndAClickGoesToTheLine();
@@ -268,6 +270,22 @@ void FamilyWindowTest::aDescendantChangedOnDiskStopsTheSaveOfEveryForm()
     QCOMPARE(ReadAll(Path("Base.pas")), std::string(BaseUnit));
     QVERIFY(!FileExists(base_ + ".bak.qel") && !FileExists(derived_ + ".bak.qel"));
     QVERIFY(SaveButton()->isEnabled());
+}
+
+// A copied folder: two forms declare the base's class.
+void FamilyWindowTest::aFamilyThatCanNotBeToldChangesNothing()
+{
+    QVERIFY(QDir(dir->path()).mkpath(QStringLiteral("copy")));
+    Write("copy/Base.dfm", Base);
+    Write("copy/Base.pas", BaseUnit);
+    Open(base_);
+    ClearAt(3);
+    QCOMPARE(desktop->errors.size(), 1);
+    QVERIFY2(desktop->errors.first().contains(QStringLiteral("declare TBaseForm"))
+                 && desktop->errors.first().contains(QStringLiteral("nothing was changed")),
+             qPrintable(desktop->errors.first()));
+    QVERIFY(!form->Document().IsModified() && !form->Unit().IsModified());
+    QCOMPARE(std::string(form->Lines()[2]), std::string("  object Panel1: TPanel"));
 }
 
 void FamilyWindowTest::theOutlineMarksInheritedAndInlineEntries()
