@@ -5,6 +5,8 @@
 #include <QBrush>
 #include <QColor>
 #include <QFont>
+#include <QGuiApplication>
+#include <QPalette>
 
 #include <algorithm>
 
@@ -97,6 +99,21 @@ bool OutlineModel::IsCleared(Outline::Entry entry) const
     return slot < cleared_.size() && cleared_[slot];
 }
 
+QString OutlineModel::Origin(Outline::Entry entry) const
+{
+    const ObjectKind kind = entries_->Kind(entry);
+    if (kind == ObjectKind::Inline)
+        return QStringLiteral("frame ") + DecodeText(entries_->Class(entry)) + QStringLiteral(": its objects come from the frame's form");
+    if (kind != ObjectKind::Inherited)
+        return QString();
+    // Inside a frame, an inherited object is the frame's.
+    for (Outline::Entry above = entries_->Parent(entry); above != Outline::NoEntry; above = entries_->Parent(above)) {
+        if (entries_->Kind(above) == ObjectKind::Inline)
+            return QStringLiteral("inherited from ") + DecodeText(entries_->Class(above)) + QStringLiteral(" (frame)");
+    }
+    return QStringLiteral("inherited from ") + (ancestorClass_.isEmpty() ? QStringLiteral("an ancestor form") : ancestorClass_);
+}
+
 QModelIndex OutlineModel::index(int row, int column, const QModelIndex& parent) const
 {
     if (row < 0 || column != 0)
@@ -133,15 +150,26 @@ QVariant OutlineModel::data(const QModelIndex& index, int role) const
     switch (role) {
     case Qt::DisplayRole:
         return DecodeText(Label(index));
-    case Qt::FontRole:
-        if (IsCleared(EntryOf(index))) {
-            QFont font;
-            font.setStrikeOut(true);
-            return font;
-        }
-        return QVariant();
+    case Qt::FontRole: {
+        const bool cleared = IsCleared(EntryOf(index));
+        const bool fromElsewhere = entries_->Kind(EntryOf(index)) != ObjectKind::Object;
+        if (!cleared && !fromElsewhere)
+            return QVariant();
+        QFont font;
+        font.setStrikeOut(cleared);
+        font.setItalic(fromElsewhere);
+        return font;
+    }
     case Qt::ForegroundRole:
-        return IsCleared(EntryOf(index)) ? QVariant(QBrush(QColor(Qt::gray))) : QVariant();
+        if (IsCleared(EntryOf(index)))
+            return QBrush(QColor(Qt::gray));
+        if (entries_->Kind(EntryOf(index)) != ObjectKind::Object)
+            return QGuiApplication::palette().brush(QPalette::Link);
+        return QVariant();
+    case Qt::ToolTipRole: {
+        const QString origin = Origin(EntryOf(index));
+        return origin.isEmpty() ? QVariant() : QVariant(origin);
+    }
     default:
         return QVariant();
     }

@@ -39,6 +39,14 @@ public:
     void SetCleared(const std::vector<std::pair<Outline::Entry, bool>>& entries);
     bool IsCleared(Outline::Entry entry) const;
 
+    // The class the form's class inherits from (empty when unknown), which
+    // the tooltip of an inherited entry names. Inherited and inline entries
+    // are shown in italics and the link colour: their objects come from
+    // another form.
+    void SetAncestorClass(const QString& className) { ancestorClass_ = className; }
+    // Where the entry's object comes from, when another form declares it.
+    QString Origin(Outline::Entry entry) const;
+
     QModelIndex index(int row, int column, const QModelIndex& parent = QModelIndex()) const override;
     QModelIndex parent(const QModelIndex& child) const override;
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -55,4 +63,5 @@ private:
     const MemoryOutline* entries_ = &noEntries_;
     std::vector<bool> cleared_;
     int levels_ = 0;
+    QString ancestorClass_;
 };

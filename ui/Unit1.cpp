@@ -1,10 +1,13 @@
 #include "Unit1.h"
 
 #include "BlockScan.h"
+#include "CheckMessages.h"
 #include "Desktop.h"
 #include "DisplayText.h"
 #include "ElidedLabel.h"
+#include "FamilyMessages.h"
 #include "FileDiskTools.h"
+#include "FormCheck.h"
 #include "FormCodePage.h"
 #include "LineBreakChoice.h"
 #include "ReplaceClassDialog.h"
@@ -13,6 +16,7 @@
 #include "UnitFile.h"
 #include "FormMessages.h"
 #include "FormUnitSave.h"
+#include "GitAttributes.h"
 #include "Marking.h"
 #include "OutlineModel.h"
 #include "OutlineView.h"
@@ -166,6 +170,31 @@ private:
     int left_;
 };
 
+// The class the form's class inherits from, as its unit declares it; empty
+// without a unit that does.
+QString AncestorClassOf(const FormDocument& form, const UnitSteps& unit)
+{
+    if (!unit.Found() || form.Outline().size() == 0)
+        return QString();
+    return DecodeText(ParentClassInUnit(unit.FileName(), std::string(form.Outline().Class(0))));
+}
+
+// "1 error", "2 errors".
+QString Counted(std::size_t count, const char* noun)
+{
+    return QStringLiteral("%1 %2%3").arg(count).arg(QLatin1String(noun)).arg(count == 1 ? QString() : QStringLiteral("s"));
+}
+
+// Whether removing these objects may reach another form: every object but
+// a form's root may live on in the forms that inherit or embed it.
+bool MayReachFamily(const MemoryOutline& outline, const std::vector<std::size_t>& headers)
+{
+    return std::any_of(headers.begin(), headers.end(), [&](std::size_t header) {
+        const Outline::Entry entry = outline.EntryAtLine(header + 1);
+        return entry != Outline::NoEntry && outline.Parent(entry) != Outline::NoEntry;
+    });
+}
+
 } // namespace
 
 TForm1::TForm1(std::shared_ptr<Desktop> desktop_, QWidget* parent)
@@ -253,6 +282,8 @@ void TForm1::CreateComponents()
     chkKeepPlace->setChecked(LoadKeepPlace());
     BitBtn1 = MakeButton(QStringLiteral("BitBtn1"), QStringLiteral("Clear It"), QRect(320, 8, 97, 25), Panel2);
     BitBtn2 = MakeButton(QStringLiteral("BitBtn2"), QStringLiteral("Save"), QRect(432, 8, 75, 25), Panel2);
+    btCheck = MakeButton(QStringLiteral("btCheck"), QStringLiteral("Check"), QRect(0, 8, 75, 25), Panel2);
+    btCheck->setToolTip(QStringLiteral("Check the form and its unit for what would stop the form from loading (F7)"));
     chkSaveAsText = new QCheckBox(QStringLiteral("Save as text"), Panel2);
     chkSaveAsText->setObjectName(QStringLiteral("chkSaveAsText"));
 
@@ -357,7 +388,8 @@ void TForm1::LayOut()
     setTabOrder(BitBtn1, BitBtn2);
     setTabOrder(BitBtn2, chkUpdateUnit);
     setTabOrder(chkUpdateUnit, chkSaveAsText);
-    setTabOrder(chkSaveAsText, Rich1);
+    setTabOrder(chkSaveAsText, btCheck);
+    setTabOrder(btCheck, Rich1);
 
     resize(870, 640);
     if (const QScreen* screen = QGuiApplication::primaryScreen())
@@ -379,6 +411,7 @@ void TForm1::Connect()
     connect(edFilter, &QLineEdit::textChanged, this, &TForm1::edFilterChange);
     connect(BitBtn1, &QPushButton::clicked, this, &TForm1::BitBtn1Click);
     connect(BitBtn2, &QPushButton::clicked, this, &TForm1::BitBtn2Click);
+    connect(btCheck, &QPushButton::clicked, this, &TForm1::CheckClick);
     connect(Rich1, &TextView::mousePressed, this, &TForm1::Rich1MouseDown);
     connect(outline, &OutlineModel::fullExpandRequested, Tree1, &OutlineView::ExpandEntries);
     connect(lstWarnings, &QListWidget::itemClicked, this, &TForm1::lstWarningsClick);
@@ -411,6 +444,7 @@ void TForm1::CreateShortcuts()
     add(QKeySequence(Qt::CTRL | Qt::Key_Y), this, Qt::WindowShortcut, &TForm1::RedoClick);
     add(QKeySequence(Qt::CTRL | Qt::Key_G), this, Qt::WindowShortcut, &TForm1::GoToLineClick);
     add(QKeySequence(Qt::Key_F3), this, Qt::WindowShortcut, &TForm1::FindNextClick);
+    add(QKeySequence(Qt::Key_F7), this, Qt::WindowShortcut, &TForm1::CheckClick);
     add(QKeySequence(Qt::CTRL | Qt::Key_F), Rich1, Qt::WidgetWithChildrenShortcut, &TForm1::FindClick);
     add(QKeySequence(Qt::Key_Delete), Tree1, Qt::WidgetShortcut, &TForm1::BitBtn1Click);
     add(QKeySequence(Qt::Key_Space), Tree1, Qt::WidgetShortcut, &TForm1::Tree1Click);
@@ -439,11 +473,15 @@ void TForm1::ShowException(const char* message)
 void TForm1::DocumentReset()
 {
     unit.Open(document.IsLoaded() ? document.FileName() : std::string());
+    Family.Clear();
+    Project.reset();
+    CheckRows.clear();
     MarkedHeaders.clear();
     MarksShown = false;
     Rich1->ShowLines(&document.Lines());
     ChooseTextEncoding();
     ApplySaveOptions();
+    outline->SetAncestorClass(AncestorClassOf(document, unit));
     outline->Show(&document.Outline());
     EntriesHidden.clear();
     ClearedObjects = 0;
@@ -465,11 +503,8 @@ void TForm1::ChooseTextEncoding()
 
 void TForm1::ApplySaveOptions()
 {
-    const QString lineBreaks = actLineBreaksKeep->isChecked()   ? QStringLiteral("keep")
-                               : actLineBreaksCrLf->isChecked() ? QStringLiteral("crlf")
-                                                                : QString();
     if (document.IsLoaded())
-        document.SetLineBreaks(LineBreaksFor(document.FileName(), LineBreakModeNamed(lineBreaks.toStdString())));
+        ApplySaveOptionsTo(document);
     document.SetBackupStyle(actNumberedBackups->isChecked() ? BackupStyle::Numbered : BackupStyle::Simple);
     const LineBreakMode mode = document.LineBreaks();
     QString text = mode == LineBreakMode::Keep ? QStringLiteral("line breaks kept")
@@ -478,6 +513,15 @@ void TForm1::ApplySaveOptions()
                                                : QStringLiteral("CR LF");
     text += actNumberedBackups->isChecked() ? QStringLiteral(", numbered backups") : QStringLiteral(", one backup");
     btSaveOptions->setText(text);
+}
+
+void TForm1::ApplySaveOptionsTo(FormDocument& form) const
+{
+    const QString lineBreaks = actLineBreaksKeep->isChecked()   ? QStringLiteral("keep")
+                               : actLineBreaksCrLf->isChecked() ? QStringLiteral("crlf")
+                                                                : QString();
+    form.SetLineBreaks(LineBreaksFor(form.FileName(), LineBreakModeNamed(lineBreaks.toStdString())));
+    form.SetBackupStyle(actNumberedBackups->isChecked() ? BackupStyle::Numbered : BackupStyle::Simple);
 }
 
 void TForm1::SaveOptionsChange()
@@ -511,6 +555,8 @@ void TForm1::TextReplaced(ChangeCause)
     MarksShown = false;
     Rich1->ShowLines(&document.Lines());
     Rich1->SetEncoding(encoding);
+    CheckRows.clear();
+    outline->SetAncestorClass(AncestorClassOf(document, unit));
     outline->Show(&document.Outline());
     EntriesHidden.clear();
     // The objects cleared before are blank lines now, no entries.
@@ -539,6 +585,7 @@ void TForm1::Say(const QString& message)
 void TForm1::LinesChanged(const std::vector<std::size_t>& lines, ChangeCause cause)
 {
     StatusBar1->clearMessage();  // what it said was of the text before
+    CheckRows.clear();  // their lines were of the text before
     if (cause != ChangeCause::Edit && LacksEntryOf(lines)) {
         // An undo brought back an object cleared before a class replacement,
         // whose outline has no entry for it.
@@ -556,6 +603,7 @@ void TForm1::DocumentStateChanged()
     UpdateButtons();
     chkSaveAsText->setVisible(document.IsBinary());
     chkSaveAsText->setChecked(document.SaveFormat() == FormFormat::Text);
+    PlaceCheckButton();
     UpdateTitle();
     UpdateStatus();
 }
@@ -566,7 +614,15 @@ void TForm1::UpdateButtons()
 {
     BitBtn1->setEnabled(!MarkedHeaders.empty());
     const FormFormat readAs = document.IsBinary() ? FormFormat::Binary : FormFormat::Text;
-    BitBtn2->setEnabled(document.IsLoaded() && (document.IsModified() || document.SaveFormat() != readAs));
+    BitBtn2->setEnabled(document.IsLoaded()
+                        && (document.IsModified() || document.SaveFormat() != readAs || Family.AnyModified()));
+    btCheck->setEnabled(document.IsLoaded());
+}
+
+void TForm1::PlaceCheckButton()
+{
+    const QWidget* last = chkSaveAsText->isVisibleTo(Panel2) ? chkSaveAsText : chkUpdateUnit;
+    btCheck->move(last->geometry().right() + 12, btCheck->y());
 }
 
 // An entry whose header line is blank now was cleared; an undo brings it back.
@@ -887,10 +943,18 @@ void TForm1::BitBtn1Click()
         // The unit's change is planned from the form as it is before.
         const bool updateUnit = unit.Found() && chkUpdateUnit->isChecked();
         const UnitPlan plan = updateUnit ? unit.Plan(document, MarkedHeaders) : UnitPlan();
+        // The forms that inherit or embed what goes lose it too, or nothing
+        // changes anywhere.
+        FamilyPlan family = PlanFamily(MarkedHeaders, options);
+        if (!family.status.ok())
+            throw std::runtime_error(FamilyFailureText(family.status));
+        if (const std::string clash = Family.Clash(family.members); !clash.empty())
+            throw std::runtime_error(clash + ": an unsaved change of an earlier Clear It stands on the lines this one "
+                                             "changes there; save first, then clear again; nothing was changed");
         // Outer objects first: each one's children end up in the nearest
         // surviving ancestor, and with their places added up.
         bool cancelled = false;
-        const RemovalResult removal = RemoveWithProgress(options, cancelled);
+        const RemovalResult removal = RemoveWithProgress(family.ownOptions, cancelled);
         if (cancelled) {
             // All or nothing: what was done is taken back, as an undo would,
             // with the unit's step beside it.
@@ -898,6 +962,10 @@ void TForm1::BitBtn1Click()
                 unit.Record(updateUnit ? &plan : nullptr);
                 unit.Undo();
                 document.Undo();
+                // The step taken back stands where the edits undone before
+                // stood: what was kept of them is of no step now.
+                Family.DropUndone(document.StepsInEffect());
+                WarningsOfEdits.erase(WarningsOfEdits.upper_bound(document.StepsInEffect()), WarningsOfEdits.end());
             }
             Say(QStringLiteral("Clear It cancelled; the form is as it was"));
             return;
@@ -906,7 +974,13 @@ void TForm1::BitBtn1Click()
             throw std::runtime_error(ClearFailureMessage(removal.cleared));
         if (!removal.changes->empty()) {
             unit.Record(updateUnit ? &plan : nullptr);
-            KeepWarnings(removal.warnings, plan.warnings);
+            std::vector<RemovalWarning> warnings = removal.warnings;
+            warnings.insert(warnings.end(), family.ownWarnings.begin(), family.ownWarnings.end());
+            std::vector<ListedLine> familyLines = FamilyLines(family);
+            // The edits undone are gone for good, with the family's steps in them.
+            Family.DropUndone(document.StepsInEffect() - 1);
+            Family.Take(document.StepsInEffect(), family.members);
+            KeepWarnings(std::move(warnings), plan.warnings, {}, std::move(familyLines));
         }
         PlaceViewAt(MarkedHeaders.front());
         DocumentStateChanged();
@@ -1131,6 +1205,7 @@ void TForm1::ReplaceClassClick()
         if (work.form.edits.empty())
             return;
         document.ReplaceText(TextWithEdits(document.Lines(), work.form.edits));
+        Family.DropUndone(document.StepsInEffect() - 1);
         unit.Record(work.unit ? &*work.unit : nullptr);
         KeepWarnings({}, {}, work.notes);
         DocumentStateChanged();
@@ -1144,6 +1219,66 @@ std::string TForm1::ReplacementFailure(const ClassReplacement& plan) const
     if (plan.failure == ClearFailure::LookAlike)
         return where + "this line looks like a block line but is not written as one; nothing was replaced";
     return where + "an object to replace has no closing end; nothing was replaced";
+}
+
+FamilyPlan TForm1::PlanFamily(const std::vector<std::size_t>& headers, const RemovalOptions& options)
+{
+    if (!MayReachFamily(document.Outline(), headers)) {
+        FamilyPlan plan;
+        plan.ownOptions = options;
+        return plan;
+    }
+    if (!Project) {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        Project = FormProject::Read(FindProjectFolder(document.FileName()));
+        QApplication::restoreOverrideCursor();
+    }
+    return PlanFamilyRemoval(document, headers, options, *Project);
+}
+
+std::vector<TForm1::ListedLine> TForm1::FamilyLines(const FamilyPlan& plan) const
+{
+    std::vector<ListedLine> lines;
+    // A folder the project walk could not list may hold a form it missed.
+    for (const std::string& problem : plan.projectProblems)
+        lines.push_back({DecodeText("the project's folder " + problem), std::nullopt, {}});
+    for (InheritedClear clear : plan.inheritedClears) {
+        clear.fromFile = FileNameOnly(clear.fromFile).toStdString();
+        lines.push_back({DecodeText("line " + std::to_string(clear.header + 1) + ": " + InheritedClearText(clear)), clear.header, {}});
+    }
+    QStringList reached;
+    for (const FamilyMember& member : plan.members) {
+        if (!member.removal.changes.empty())
+            reached << FileNameOnly(member.form->FileName());
+    }
+    if (!reached.isEmpty())
+        lines.push_back({QStringLiteral("also removed from %1 descendant form%2: %3")
+                             .arg(reached.size())
+                             .arg(reached.size() == 1 ? QString() : QStringLiteral("s"))
+                             .arg(reached.join(QStringLiteral(", "))),
+                         std::nullopt, {}});
+    const std::string ancestor = FileNameOnly(document.FileName()).toStdString();
+    for (const FamilyMember& member : plan.members) {
+        const QString name = FileNameOnly(member.form->FileName());
+        const auto row = [&](std::size_t line, const std::string& text) {
+            lines.push_back({name + QStringLiteral(", line %1: ").arg(line + 1) + DecodeText(text), std::nullopt,
+                             QStringLiteral("In another form: ") + DecodeText(member.form->FileName())
+                                 + QStringLiteral(", line %1").arg(line + 1)});
+        };
+        for (const FamilyBlock& block : member.blocks)
+            row(block.header, FamilyNoteText(block, ancestor));
+        for (const RemovalWarning& warning : member.removal.warnings)
+            row(warning.line, RemovalWarningText(warning));
+    }
+    return lines;
+}
+
+QStringList TForm1::FamilyNames() const
+{
+    QStringList names;
+    for (const FormDocument* form : Family.Modified())
+        names << FileNameOnly(form->FileName());
+    return names;
 }
 
 bool TForm1::ConfirmRootClear()
@@ -1166,6 +1301,7 @@ void TForm1::UndoClick()
     Handle([this] {
         if (!document.CanUndo())
             return;
+        Family.Undo(document.StepsInEffect());
         unit.Undo();
         document.Undo();
     });
@@ -1176,6 +1312,7 @@ void TForm1::RedoClick()
     Handle([this] {
         if (!document.CanRedo())
             return;
+        Family.Redo(document.StepsInEffect() + 1);
         unit.Redo();
         document.Redo();
     });
@@ -1263,13 +1400,14 @@ void TForm1::ShowLine(std::size_t line)
     Rich1->horizontalScrollBar()->setValue(0);
 }
 
-void TForm1::KeepWarnings(std::vector<RemovalWarning> warnings, std::vector<UnitWarning> unitWarnings, QStringList notes)
+void TForm1::KeepWarnings(std::vector<RemovalWarning> warnings, std::vector<UnitWarning> unitWarnings, QStringList notes,
+                          std::vector<ListedLine> family)
 {
     const std::size_t step = document.StepsInEffect();
     // A new edit drops the edits undone, and their warnings with them.
     WarningsOfEdits.erase(WarningsOfEdits.lower_bound(step), WarningsOfEdits.end());
-    if (!warnings.empty() || !unitWarnings.empty() || !notes.isEmpty())
-        WarningsOfEdits[step] = EditWarnings{std::move(warnings), std::move(unitWarnings), std::move(notes)};
+    if (!warnings.empty() || !unitWarnings.empty() || !notes.isEmpty() || !family.empty())
+        WarningsOfEdits[step] = EditWarnings{std::move(warnings), std::move(unitWarnings), std::move(notes), std::move(family)};
     ShowWarnings();
 }
 
@@ -1287,10 +1425,14 @@ QString TForm1::WarningLine(const UnitWarning& warning) const
 QStringList TForm1::WarningLines() const
 {
     QStringList lines;
+    for (const ListedLine& row : CheckRows)
+        lines << row.text;
     const auto inEffect = WarningsOfEdits.upper_bound(document.StepsInEffect());
     for (auto edit = WarningsOfEdits.begin(); edit != inEffect; ++edit) {
         for (const RemovalWarning& warning : edit->second.form)
             lines << WarningLine(warning);
+        for (const ListedLine& row : edit->second.family)
+            lines << row.text;
         for (const UnitWarning& warning : edit->second.unit)
             lines << WarningLine(warning);
         lines << edit->second.notes;
@@ -1305,6 +1447,10 @@ void TForm1::ShowWarnings()
     // are, and the menu copies or saves them all.
     lstWarnings->clear();
     std::size_t count = 0;
+    for (const ListedLine& row : CheckRows) {
+        if (count++ < ShownWarnings)
+            AddListedLine(row);
+    }
     const auto inEffect = WarningsOfEdits.upper_bound(document.StepsInEffect());
     for (auto edit = WarningsOfEdits.begin(); edit != inEffect; ++edit) {
         for (const RemovalWarning& warning : edit->second.form) {
@@ -1312,6 +1458,10 @@ void TForm1::ShowWarnings()
                 auto* item = new QListWidgetItem(WarningLine(warning), lstWarnings);
                 item->setData(Qt::UserRole, QVariant::fromValue<qulonglong>(warning.line));
             }
+        }
+        for (const ListedLine& row : edit->second.family) {
+            if (count++ < ShownWarnings)
+                AddListedLine(row);
         }
         // The unit's: named by file and line; a click opens nothing.
         for (const UnitWarning& warning : edit->second.unit) {
@@ -1337,6 +1487,15 @@ void TForm1::ShowWarnings()
     } else if (!shown) {
         lstWarnings->hide();
     }
+}
+
+void TForm1::AddListedLine(const ListedLine& row)
+{
+    auto* item = new QListWidgetItem(row.text, lstWarnings);
+    if (row.line)
+        item->setData(Qt::UserRole, QVariant::fromValue<qulonglong>(*row.line));
+    else if (!row.where.isEmpty())
+        item->setData(Qt::UserRole + 2, row.where);
 }
 
 void TForm1::lstWarningsContextMenu(const QPoint& position)
@@ -1370,6 +1529,10 @@ void TForm1::lstWarningsClick(QListWidgetItem* item)
         Say(QStringLiteral("In the unit: ") + item->data(Qt::UserRole + 1).toString());
         return;
     }
+    if (item->data(Qt::UserRole + 2).isValid()) {
+        Say(item->data(Qt::UserRole + 2).toString());
+        return;
+    }
     if (!item->data(Qt::UserRole).isValid())
         return;
     const auto line = static_cast<std::size_t>(item->data(Qt::UserRole).toULongLong());
@@ -1378,6 +1541,48 @@ void TForm1::lstWarningsClick(QListWidgetItem* item)
     ShowLine(line);
     Rich1->SetSelLength(document.Lines()[line].size());
     Rich1->horizontalScrollBar()->setValue(0);
+}
+
+// The check reads the form and its unit as they are in the window, edits
+// and all: what a save would write.
+void TForm1::CheckClick()
+{
+    Handle([this] {
+        if (!document.IsLoaded())
+            return;
+        const std::string& fileName = document.FileName();
+        std::optional<UnitText> unitText;
+        if (unit.Found())
+            unitText = UnitText{unit.FileName(), unit.Text(), FindUnitBeside(fileName).language};
+        const bool binary = document.IsBinary() && document.SaveFormat() == FormFormat::Binary;
+        const std::vector<CheckFinding> findings = CheckOneForm(fileName, document.Lines(), unitText, CheckRules{}, binary,
+                                                                binary ? ReadGitTextAttributes(fileName) : GitTextAttributes{});
+        const std::string shownForm = FileNameOnly(fileName).toStdString();
+        std::size_t errors = 0;
+        std::vector<ListedLine> rows;
+        for (const CheckFinding& finding : findings) {
+            const bool error = LevelOf(finding.kind) == FindingLevel::Error;
+            errors += error ? 1 : 0;
+            const std::string said = (error ? "error: " : "warning: ") + FindingText(finding, shownForm);
+            if (finding.file == fileName) {
+                rows.push_back({DecodeText("line " + std::to_string(finding.line) + ": " + said), finding.line - 1, {}});
+            } else {
+                // The unit's: the window shows only the form.
+                const QString where = DecodeText(finding.file) + QStringLiteral(", line %1").arg(finding.line);
+                rows.push_back({FileNameOnly(finding.file) + QStringLiteral(", line %1: ").arg(finding.line) + DecodeText(said),
+                                std::nullopt, QStringLiteral("In the unit: ") + where});
+            }
+        }
+        QString summary = QStringLiteral("Check of ") + FileNameOnly(fileName);
+        if (unit.Found())
+            summary += QStringLiteral(" and ") + FileNameOnly(unit.FileName());
+        summary += findings.empty() ? QStringLiteral(": nothing found")
+                                    : QStringLiteral(": %1, %2").arg(Counted(errors, "error"), Counted(findings.size() - errors, "warning"));
+        rows.insert(rows.begin(), ListedLine{summary, std::nullopt, {}});
+        CheckRows = std::move(rows);
+        ShowWarnings();
+        Say(summary);
+    });
 }
 
 void TForm1::chkKeepPlaceClick(bool checked)
@@ -1448,10 +1653,52 @@ bool TForm1::SaveForm()
 // False when the user chose to keep the file another program changed.
 bool TForm1::SaveOver(const std::string& fileName, SaveNotes& notes)
 {
-    // Saved over its own file, the form takes its changed unit along.
+    // Saved over its own file, the form takes its changed unit and family
+    // along.
     const std::optional<FileStamp> target = StampOf(fileName);
-    const bool ownFile = target && target->device == document.Stamp().device && target->inode == document.Stamp().inode;
-    if (unit.IsModified() && (ownFile || fileName == document.FileName()))
+    const bool ownFile = (target && target->device == document.Stamp().device && target->inode == document.Stamp().inode)
+                         || fileName == document.FileName();
+    FamilySaved.clear();
+    const bool saved = ownFile && Family.AnyModified() ? SaveWithFamily(fileName, notes, ownFile)
+                                                       : SaveFormOver(fileName, notes, ownFile);
+    // Saves replace files: the project is read anew when a clear needs it.
+    if (saved)
+        Project.reset();
+    return saved;
+}
+
+bool TForm1::SaveWithFamily(const std::string& fileName, SaveNotes& notes, bool ownFile)
+{
+    Family.ForEachForm([this](FormDocument& form) { ApplySaveOptionsTo(form); });
+    const QStringList names = FamilyNames();
+    std::string formFailure;
+    try {
+        Family.Save(
+            [&] {
+                try {
+                    return SaveFormOver(fileName, notes, ownFile);
+                } catch (const std::exception& error) {
+                    formFailure = error.what();
+                    return false;
+                }
+            },
+            &notes);
+    } catch (const FamilySaveError& error) {
+        if (formFailure.empty() && error.FileName().empty()) {
+            // The user kept a file another program changed.
+            Say(QStringLiteral("Not saved. ") + DecodeText(error.what()));
+            return false;
+        }
+        throw std::runtime_error(formFailure.empty() ? std::string(error.what()) : formFailure + " " + error.what());
+    }
+    FamilySaved = names;
+    DocumentStateChanged();
+    return true;
+}
+
+bool TForm1::SaveFormOver(const std::string& fileName, SaveNotes& notes, bool ownFile)
+{
+    if (unit.IsModified() && ownFile)
         return SaveWithUnit();
     // The document refuses to save over its own file once another program
     // changed it; the user may then agree to overwrite the version found.
@@ -1513,6 +1760,8 @@ void TForm1::ReportSaved(const std::string& fileName, const SaveNotes& notes)
     // What an interrupted save left beside the file, kept for the user.
     for (const std::string& leftover : notes.leftovers)
         message += QLatin1Char('\n') + DecodeText(fileName + ": " + InterruptedSaveNote(leftover));
+    if (!FamilySaved.isEmpty())
+        message += QStringLiteral("\nAlso saved, each with its backup: ") + FamilySaved.join(QStringLiteral(", "));
     desktop->ShowMessage(this, message);
 }
 
@@ -1520,6 +1769,8 @@ void TForm1::ReportSavedInPlace(const std::string& fileName, const SaveNotes& no
 {
     QString message = QStringLiteral("Saved %1; the previous version is %2")
                           .arg(FileNameOnly(fileName), FileNameOnly(LatestBackup(fileName, document.BackupStyleUsed())));
+    if (!FamilySaved.isEmpty())
+        message += QStringLiteral("; also saved %1, each with its backup").arg(Counted(FamilySaved.size(), "descendant form"));
     if (!notes.leftovers.empty())
         message += QStringLiteral("; ") + DecodeText(InterruptedSaveNote(notes.leftovers.front()));
     Say(message);
@@ -1550,7 +1801,10 @@ bool TForm1::FormCloseQuery()
 {
     if (!HasUnsavedChanges())
         return true;
-    switch (desktop->AskToSave(this, DecodeText("Save changes to " + document.FileName() + "?"))) {
+    QString question = DecodeText("Save changes to " + document.FileName());
+    if (const QStringList family = FamilyNames(); !family.isEmpty())
+        question += QStringLiteral(" and to the forms it changed with it: ") + family.join(QStringLiteral(", "));
+    switch (desktop->AskToSave(this, question + QLatin1Char('?'))) {
     case SaveChoice::Save: return SaveInPlace();
     case SaveChoice::Discard: return true;
     case SaveChoice::Cancel: return false;

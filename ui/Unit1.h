@@ -1,12 +1,15 @@
 // The main window: the outline on the left, the form file's text on the
 // right, the warnings of the clears in effect under it (the three panes
-// divided by splitters the window remembers), the Open, Clear It and Save
-// buttons below, and the status bar with the code page the text is read in.
-// The form itself is a FormDocument, which the window observes.
+// divided by splitters the window remembers), the Open, Clear It, Save and
+// Check buttons below, and the status bar with the code page the text is
+// read in. The form itself is a FormDocument, which the window observes;
+// the forms of its family that a clear changed are held in FamilyEdits.
 #pragma once
 
 #include "ClassReplacement.h"
+#include "FamilyEdits.h"
 #include "FormDocument.h"
+#include "FormProject.h"
 #include "UnitSteps.h"
 
 #include <QStringList>
@@ -110,6 +113,7 @@ private slots:
     void chkKeepPlaceClick(bool checked);
     void chkSaveAsTextClick(bool checked);
     void chkUpdateUnitClick(bool checked);
+    void CheckClick();
 
 private:
     void DocumentReset() override;
@@ -130,6 +134,8 @@ private:
     void ChooseTextEncoding();
     // Gives the document the line breaks and backups the user chose.
     void ApplySaveOptions();
+    // The same for another form of the family, saved with it.
+    void ApplySaveOptionsTo(FormDocument& form) const;
     void ShowLoadFailure(const std::string& fileName, const LoadStatus& status);
     // Marks the own lines of the chosen entries: the selected ones, or the
     // current one. Force marks again what is marked already.
@@ -148,7 +154,17 @@ private:
     void PlaceViewAt(std::size_t header);
     // The warnings of the edit just made, kept with it so that the list
     // follows undo and redo.
-    void KeepWarnings(std::vector<RemovalWarning> warnings, std::vector<UnitWarning> unitWarnings, QStringList notes = {});
+    // A row of the warnings list that is no warning of the form's own
+    // removal: a click goes to Line of the form, or says Where (another
+    // file), or does nothing.
+    struct ListedLine {
+        QString text;
+        std::optional<std::size_t> line;
+        QString where;
+    };
+    void KeepWarnings(std::vector<RemovalWarning> warnings, std::vector<UnitWarning> unitWarnings, QStringList notes = {},
+                      std::vector<ListedLine> family = {});
+    void AddListedLine(const ListedLine& row);
     // Shows the warnings of the edits in effect.
     void ShowWarnings();
     QString WarningLine(const RemovalWarning& warning) const;
@@ -170,12 +186,19 @@ private:
     ReplacementWork PlanReplacement(const std::vector<std::size_t>& headers, const ReplacementRules& rules) const;
     QString ChangesText(const ReplacementWork& work) const;
     std::string ReplacementFailure(const ClassReplacement& plan) const;
+    // How the removal of Headers reaches the forms that inherit or embed
+    // them (the project read when one of them may reach another form).
+    FamilyPlan PlanFamily(const std::vector<std::size_t>& headers, const RemovalOptions& options);
+    // What the family's removal has to say, in the warnings list.
+    std::vector<ListedLine> FamilyLines(const FamilyPlan& plan) const;
+    // The unsaved forms of the family, by their names alone.
+    QStringList FamilyNames() const;
     // Asks before the form object itself is cleared; true to go on.
     bool ConfirmRootClear();
     // The caret at Line, framed as the current line, brought into view.
     void ShowLine(std::size_t line);
     // Whether the form or its unit holds changes not saved.
-    bool HasUnsavedChanges() const { return document.IsModified() || unit.IsModified(); }
+    bool HasUnsavedChanges() const { return document.IsModified() || unit.IsModified() || Family.AnyModified(); }
     // Saves the form over its own file with the unit; false when the user
     // kept a file another program changed.
     bool SaveWithUnit();
@@ -186,6 +209,12 @@ private:
     // Over the form's own file, without a dialog; the status bar says so.
     bool SaveInPlace();
     bool SaveOver(const std::string& fileName, SaveNotes& notes);
+    // The form alone (with its unit when over its own file).
+    bool SaveFormOver(const std::string& fileName, SaveNotes& notes, bool ownFile);
+    // The family's other forms, then the form: all or none.
+    bool SaveWithFamily(const std::string& fileName, SaveNotes& notes, bool ownFile);
+    // Places Check after the last check box shown.
+    void PlaceCheckButton();
     bool ConfirmOverwrite(const std::string& fileName);
     void ReportSaved(const std::string& fileName, const SaveNotes& notes);
     void ReportSavedInPlace(const std::string& fileName, const SaveNotes& notes);
@@ -228,6 +257,7 @@ private:
     QCheckBox* chkUpdateUnit = nullptr;
     QPushButton* BitBtn1 = nullptr;
     QPushButton* BitBtn2 = nullptr;
+    QPushButton* btCheck = nullptr;
     OutlineModel* outline = nullptr;
 
     FormDocument document;
@@ -254,8 +284,19 @@ private:
         std::vector<RemovalWarning> form;
         std::vector<UnitWarning> unit;
         QStringList notes;  // what a class replacement left to the user
+        std::vector<ListedLine> family;  // what a removal did to the forms that inherit it
     };
     std::map<std::size_t, EditWarnings> WarningsOfEdits;
+
+    // The other forms the edits changed, held until they are saved.
+    FamilyEdits Family;
+    // The forms around this one, read at the first removal that may reach
+    // them and kept until another form is opened or a save changed files.
+    std::optional<FormProject> Project;
+    // The forms of the family the last save wrote besides the form.
+    QStringList FamilySaved;
+    // The findings of the last Check, shown until the form changes.
+    std::vector<ListedLine> CheckRows;
 
     std::shared_ptr<Desktop> desktop;
 };
