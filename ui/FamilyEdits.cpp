@@ -13,8 +13,9 @@ namespace {
 std::map<std::size_t, std::string> LinesBefore(const FamilyMember& member)
 {
     std::map<std::size_t, std::string> before;
-    for (const LineChange& change : member.removal.changes)
-        before.emplace(change.line, change.before);
+    const LineChanges& changes = *member.removal.changes;
+    for (std::size_t k = 0; k < changes.size(); ++k)
+        before.emplace(changes.Line(k), std::string(changes.Before(k)));
     return before;
 }
 
@@ -58,7 +59,7 @@ std::string FamilyEdits::Clash(const std::vector<FamilyMember>& members) const
 {
     for (const FamilyMember& member : members) {
         const FormDocument* held = Held(member.form->FileName());
-        if (!held || member.removal.changes.empty())
+        if (!held || member.removal.changes->empty())
             continue;
         if (held->Lines().size() != member.form->Lines().size())
             return member.form->FileName();
@@ -74,7 +75,7 @@ void FamilyEdits::Take(std::size_t step, std::vector<FamilyMember>& members)
 {
     std::vector<FormDocument*>& changed = edits_[step];
     for (FamilyMember& member : members) {
-        if (member.removal.changes.empty())
+        if (member.removal.changes->empty())
             continue;
         if (FormDocument* held = Held(member.form->FileName())) {
             held->ReplaceText(TextWithEdits(held->Lines(), EditsOf(member)));

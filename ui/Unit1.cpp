@@ -1248,7 +1248,7 @@ std::vector<TForm1::ListedLine> TForm1::FamilyLines(const FamilyPlan& plan) cons
     }
     QStringList reached;
     for (const FamilyMember& member : plan.members) {
-        if (!member.removal.changes.empty())
+        if (!member.removal.changes->empty())
             reached << FileNameOnly(member.form->FileName());
     }
     if (!reached.isEmpty())
