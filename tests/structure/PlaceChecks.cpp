@@ -256,8 +256,8 @@ void PlaceCounts::Add(const PlaceCounts& other)
     movedLines += other.movedLines;
     compared += other.compared;
     skipped += other.skipped;
-    for (std::size_t k = 0; k < warnings.size(); ++k)
-        warnings[k] += other.warnings[k];
+    for (const auto& [kind, count] : other.warnings)
+        warnings[kind] += count;
 }
 
 std::string CheckKeptPlaces(const std::string& text, const FormTree& tree,
@@ -286,7 +286,7 @@ std::string CheckKeptPlaces(const std::string& text, const FormTree& tree,
         counts.removed += call.size();
         counts.movedLines += result.changedLines.size();
         for (const RemovalWarning& warning : result.warnings)
-            ++counts.warnings[static_cast<std::size_t>(warning.kind)];
+            ++counts.warnings[warning.kind];
     }
 
     const std::string after = lines.Joined();

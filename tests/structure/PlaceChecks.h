@@ -6,7 +6,6 @@
 #include "FormReader.h"
 #include "Removal.h"
 
-#include <array>
 #include <cstddef>
 #include <map>
 #include <string>
@@ -17,7 +16,7 @@ struct PlaceCounts {
     std::size_t movedLines = 0;       // lines changed without being blanked
     std::size_t compared = 0;         // coordinates of surviving objects compared
     std::size_t skipped = 0;          // coordinates the removals could not keep, not compared
-    std::array<std::size_t, 7> warnings{};  // by RemovalWarningKind
+    std::map<RemovalWarningKind, std::size_t> warnings;
 
     void Add(const PlaceCounts& other);
 };
