@@ -426,7 +426,7 @@ TEST(FormFamily, AFailedSaveOfTheFamilyPutsEveryFormBack)
         SaveFormFamily(second.members, [&] { return formSaved = true; }, nullptr);
         ADD_FAILURE() << "saved over a changed file";
     } catch (const FamilySaveError& e) {
-        EXPECT_EQ(e.FileName(), family.grand);
+        EXPECT_EQ(Slashes(e.FileName()), Slashes(family.grand));
     }
     EXPECT_FALSE(formSaved);
     EXPECT_EQ(ReadAll(family.child), ChildOverriding);
