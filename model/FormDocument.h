@@ -160,6 +160,9 @@ public:
     bool CanRedo() const { return position_ < steps_.size(); }
     void Undo();
     void Redo();
+    // Forgets the steps undone, as a new edit does: a clear the user
+    // cancelled is not there to redo.
+    void DropUndoneSteps() { steps_.resize(position_); }
 
     // Saves the lines as FileName through the safe save, which keeps the
     // previous file as its backup; FileName becomes the document's file.

@@ -31,6 +31,8 @@ public:
     void Record(const UnitPlan* plan);
     void Undo();
     void Redo();
+    // Forgets the steps undone, as Record does.
+    void DropUndoneSteps() { texts_.resize(position_); }
 
     // The text as it is after the steps in effect.
     const std::string& Text() const { return position_ == 0 ? read_ : texts_[position_ - 1]; }

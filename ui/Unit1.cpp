@@ -962,11 +962,14 @@ void TForm1::BitBtn1Click()
                 unit.Record(updateUnit ? &plan : nullptr);
                 unit.Undo();
                 document.Undo();
+                unit.DropUndoneSteps();
+                document.DropUndoneSteps();
                 // The step taken back stands where the edits undone before
                 // stood: what was kept of them is of no step now.
                 Family.DropUndone(document.StepsInEffect());
                 WarningsOfEdits.erase(WarningsOfEdits.upper_bound(document.StepsInEffect()), WarningsOfEdits.end());
             }
+            DocumentStateChanged();
             Say(QStringLiteral("Clear It cancelled; the form is as it was"));
             return;
         }

@@ -475,6 +475,11 @@ void WorkdayTest::aLongClearShowsItsProgressAndCancelLeavesTheForm()
     QVERIFY(!form->windowTitle().contains(QLatin1Char('*')));
     QCOMPARE(form->findChild<QStatusBar*>(QStringLiteral("StatusBar1"))->currentMessage(),
              QStringLiteral("Clear It cancelled; the form is as it was"));
+    form->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(form.get()));
+    tree->setFocus();
+    QTest::keyClick(tree, Qt::Key_Y, Qt::ControlModifier);  // nothing to redo
+    QCOMPARE(std::string(rich->Text()), text);
 }
 
 void WorkdayTest::lineBreaksKeptAndNumberedBackupsAreChosenAndRemembered()
