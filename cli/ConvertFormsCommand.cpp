@@ -3,6 +3,7 @@
 #include "CliCommands.h"
 #include "CliMessages.h"
 #include "FormDocument.h"
+#include "FormJobLoad.h"
 #include "FormMessages.h"
 #include "ProjectRun.h"
 #include "QuotedPath.h"
@@ -89,17 +90,11 @@ Outcome ConvertOne(const std::string& fileName, const ConvertRequest& request, s
         out += shown + ": would be converted to " + formatName + "\n";
         return Outcome::Converted;
     }
-    try {
-        SaveNotes notes;
-        form.Save(fileName, &notes);
-        err += SaveNoteLines(fileName, notes);
-    } catch (const BinarySaveError& e) {
-        err += std::string("tessel-cli: ") + e.what() + "\n";
+    std::string lines;
+    const bool saved = SaveFormForJob(form, fileName, lines);
+    err += lines;
+    if (!saved)
         return Outcome::Failed;
-    } catch (const FileError& e) {
-        err += SaveFailedLine(fileName, e);
-        return Outcome::Failed;
-    }
     out += shown + ": converted to " + formatName + "\n";
     return Outcome::Converted;
 }

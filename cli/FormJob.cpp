@@ -180,17 +180,13 @@ bool FormClear::Save()
         Fail(std::move(lines));
         return false;
     }
-    try {
-        SaveNotes notes;
-        form_.Save(fileName_, &notes);
-        report_.err += SaveNoteLines(fileName_, notes);
-        return true;
-    } catch (const BinarySaveError& e) {
-        Fail(std::string("tessel-cli: ") + e.what() + "\n");
-    } catch (const FileError& e) {
-        Fail(SaveFailedLine(fileName_, e));
+    std::string lines;
+    if (!SaveFormForJob(form_, fileName_, lines)) {
+        Fail(std::move(lines));
+        return false;
     }
-    return false;
+    report_.err += lines;
+    return true;
 }
 
 bool FormClear::SaveTakingBack(std::vector<SaveTakeBack>& takeBacks)

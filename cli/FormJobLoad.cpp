@@ -24,3 +24,18 @@ bool LockAndLoadForJob(const std::string& fileName, bool saving, std::optional<S
         problem = LoadFailureLine(fileName, status);
     return false;
 }
+
+bool SaveFormForJob(FormDocument& form, const std::string& fileName, std::string& lines)
+{
+    try {
+        SaveNotes notes;
+        form.Save(fileName, &notes);
+        lines = SaveNoteLines(fileName, notes);
+        return true;
+    } catch (const BinarySaveError& e) {
+        lines = std::string("tessel-cli: ") + e.what() + "\n";
+    } catch (const FileError& e) {
+        lines = SaveFailedLine(fileName, e);
+    }
+    return false;
+}

@@ -213,15 +213,11 @@ private:
                 .append("\n");
         if (request_.mode != StripMode::Strip)
             return;
-        try {
-            SaveNotes notes;
-            form_.Save(fileName_, &notes);
-            report_.err += SaveNoteLines(fileName_, notes);
-        } catch (const BinarySaveError& e) {
-            Fail(std::string("tessel-cli: ") + e.what() + "\n");
-        } catch (const FileError& e) {
-            Fail(SaveFailedLine(fileName_, e));
-        }
+        std::string lines;
+        if (SaveFormForJob(form_, fileName_, lines))
+            report_.err += lines;
+        else
+            Fail(std::move(lines));
     }
 
     const std::string& fileName_;
