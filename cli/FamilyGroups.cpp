@@ -4,6 +4,7 @@
 #include "FormFile.h"
 #include "InOrderWorkers.h"
 #include "Outline.h"
+#include "PathParts.h"
 
 #include <cstdint>
 #include <map>
@@ -100,16 +101,6 @@ private:
     std::vector<std::size_t> parent_;
 };
 
-std::string FolderOf(const std::string& fileName)
-{
-#ifdef _WIN32
-    const std::size_t slash = fileName.find_last_of("/\\");
-#else
-    const std::size_t slash = fileName.rfind('/');
-#endif
-    return slash == std::string::npos ? std::string(".") : fileName.substr(0, slash + (slash == 0));
-}
-
 } // namespace
 
 FamilyGroups::~FamilyGroups() = default;
@@ -132,7 +123,7 @@ FamilyGroups::FamilyGroups(const std::vector<std::string>& files, const ProjectR
         if (request.project) {
             folder = *request.project;
         } else {
-            const std::string own = FolderOf(files[i]);
+            const std::string own = FolderOfPath(files[i]);
             auto known = folderOfForms.find(own);
             if (known == folderOfForms.end())
                 known = folderOfForms.emplace(own, FindProjectFolder(files[i])).first;

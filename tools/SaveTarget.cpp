@@ -1,6 +1,7 @@
 #include "SaveTarget.h"
 
 #include "FolderFiles.h"
+#include "PathParts.h"
 #include "SaveFailure.h"
 
 #include <cerrno>
@@ -20,12 +21,6 @@ fs::path PathOf(const std::string& name)
     return fs::u8path(name);
 }
 
-std::string FolderOf(const std::string& path)
-{
-    const std::string folder = PathOf(path).parent_path().u8string();
-    return folder.empty() ? "." : folder;
-}
-
 // A link's target, read as the system reads it: relative to the link's folder.
 std::string LinkTargetPath(const std::string& link, const std::string& target)
 {
@@ -38,7 +33,7 @@ std::string LinkTargetPath(const std::string& link, const std::string& target)
 bool PlantedByAnother(const std::string& link, const EntryInfo& info)
 {
     EntryInfo folder;
-    if (FollowedPathInfo(FolderOf(link), folder) != 0)
+    if (FollowedPathInfo(FolderOfPath(link), folder) != 0)
         return true;
     const bool shared = (folder.permissions & EntryInfo::Sticky) && (folder.permissions & EntryInfo::OthersWrite);
     return shared && info.owner != CurrentUser() && info.owner != folder.owner;
@@ -83,7 +78,7 @@ SaveTarget ResolveTarget(const std::string& fileName)
             throw Refused(SaveFailureKind::Unreachable, fileName, readError);
         path = LinkTargetPath(path, target);
     }
-    SaveTarget target{fileName, path, FolderOf(path), PathOf(path).filename().u8string()};
+    SaveTarget target{fileName, path, FolderOfPath(path), PathOf(path).filename().u8string()};
     if (target.entry.empty() || target.entry == "." || target.entry == "..")
         throw Refused(SaveFailureKind::NotRegular, fileName, 0, path);
     // The backup and the save's own files would be streams of other files.

@@ -1,0 +1,9 @@
+#include "PathParts.h"
+
+#include <filesystem>
+
+std::string FolderOfPath(const std::string& path)
+{
+    const std::string folder = std::filesystem::u8path(path).parent_path().u8string();
+    return folder.empty() ? "." : folder;
+}
