@@ -12,6 +12,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <unordered_map>
 
 namespace {
 
@@ -66,6 +67,38 @@ Entry FindByPath(const MemoryOutline& outline, const std::vector<std::string>& p
     return at;
 }
 
+// FindByPath for many paths into one form: each object's children are
+// indexed by name the first time one of them is looked for, so following
+// many objects into a wide form reads each parent's children once.
+class NamedChildren {
+public:
+    Entry Find(const MemoryOutline& outline, const std::vector<std::string>& path)
+    {
+        Entry at = RootOf(outline);
+        for (const std::string& name : path) {
+            if (at == Outline::NoEntry)
+                return at;
+            const auto& named = Of(outline, at);
+            const auto found = named.find(Lower(name));
+            at = found == named.end() ? Outline::NoEntry : found->second;
+        }
+        return at;
+    }
+
+private:
+    const std::unordered_map<std::string, Entry>& Of(const MemoryOutline& outline, Entry parent)
+    {
+        auto [it, added] = byParent_.try_emplace(parent);
+        if (added) {
+            for (std::uint32_t child : outline.Children(parent))
+                it->second.emplace(Lower(outline.Name(static_cast<Entry>(child))), static_cast<Entry>(child));
+        }
+        return it->second;
+    }
+
+    std::map<Entry, std::unordered_map<std::string, Entry>> byParent_;
+};
+
 std::size_t HeaderIndex(const MemoryOutline& outline, Entry e)
 {
     return outline.HeaderLine(e) - 1;
@@ -106,8 +139,11 @@ std::optional<std::int32_t> OrderInForm(const MemoryOutline& outline, Entry e)
     return std::nullopt;
 }
 
-// The markers of E's siblings that E's going makes untrue: one after E's
-// place Order moves up by one; with Order unknown each is told of.
+// The markers of removed objects' siblings that their going makes untrue:
+// one after a removed object's place moves up by one for each; with that
+// place unknown each is told of. The removals are gathered first and each
+// parent's children read once, so that a form losing most of its objects
+// costs no more than reading it.
 class ChildOrders {
 public:
     void Check(const MemoryOutline& outline, Entry e, std::optional<std::int32_t> order)
@@ -115,33 +151,69 @@ public:
         const Entry parent = outline.Parent(e);
         if (parent == Outline::NoEntry)
             return;
-        for (std::uint32_t child : outline.Children(parent)) {
-            const Entry sibling = static_cast<Entry>(child);
-            const auto marker = outline.ChildOrder(sibling);
-            if (sibling == e || !marker)
-                continue;
-            const std::size_t header = HeaderIndex(outline, sibling);
-            if (!order)
-                unknown_.push_back({RemovalWarningKind::ChildOrderUnknown, header, Warned(outline, sibling),
-                                    std::string(), Warned(outline, e), "[" + std::to_string(*marker) + "]",
-                                    std::nullopt});
-            else if (*marker > *order)
-                moves_.emplace(header, std::make_pair(*marker, 0)).first->second.second += 1;
-        }
+        outline_ = &outline;
+        removed_[parent].push_back({e, order});
     }
 
     std::vector<ChildOrderChange> Changes() const
     {
+        std::map<std::size_t, std::int32_t> moved;  // header -> its new marker
+        for (const auto& [parent, removals] : removed_) {
+            std::vector<std::int32_t> orders;
+            for (const Removed& removed : removals) {
+                if (removed.order)
+                    orders.push_back(*removed.order);
+            }
+            std::sort(orders.begin(), orders.end());
+            ForEachMarked(parent, [&](Entry sibling, std::int32_t marker) {
+                auto before = std::lower_bound(orders.begin(), orders.end(), marker) - orders.begin();
+                if (before > 0)
+                    moved[HeaderIndex(*outline_, sibling)] = marker - static_cast<std::int32_t>(before);
+            });
+        }
         std::vector<ChildOrderChange> changes;
-        for (const auto& [header, move] : moves_)
-            changes.push_back({header, move.first - move.second});
+        for (const auto& [header, order] : moved)
+            changes.push_back({header, order});
         return changes;
     }
-    const std::vector<RemovalWarning>& Unknown() const { return unknown_; }
+
+    std::vector<RemovalWarning> Unknown() const
+    {
+        std::vector<RemovalWarning> unknown;
+        for (const auto& [parent, removals] : removed_) {
+            for (const Removed& removed : removals) {
+                if (removed.order)
+                    continue;
+                ForEachMarked(parent, [&](Entry sibling, std::int32_t marker) {
+                    if (sibling != removed.entry)
+                        unknown.push_back({RemovalWarningKind::ChildOrderUnknown, HeaderIndex(*outline_, sibling),
+                                           Warned(*outline_, sibling), std::string(),
+                                           Warned(*outline_, removed.entry), "[" + std::to_string(marker) + "]",
+                                           std::nullopt});
+                });
+            }
+        }
+        return unknown;
+    }
 
 private:
-    std::map<std::size_t, std::pair<std::int32_t, std::int32_t>> moves_;  // header -> marker, steps up
-    std::vector<RemovalWarning> unknown_;
+    struct Removed {
+        Entry entry;
+        std::optional<std::int32_t> order;
+    };
+
+    template <typename Visit>
+    void ForEachMarked(Entry parent, Visit visit) const
+    {
+        for (std::uint32_t child : outline_->Children(parent)) {
+            const Entry sibling = static_cast<Entry>(child);
+            if (const auto marker = outline_->ChildOrder(sibling))
+                visit(sibling, *marker);
+        }
+    }
+
+    const MemoryOutline* outline_ = nullptr;
+    std::map<Entry, std::vector<Removed>> removed_;  // by parent
 };
 
 // How an object removed from a chosen form is followed into a form of the
@@ -166,6 +238,7 @@ struct FormWork {
     std::vector<InheritedPlace> places;
     std::vector<std::string> gone;
     ChildOrders orders;
+    NamedChildren named;
     std::set<std::size_t> ordered;  // headers whose siblings' markers were checked
 
     static constexpr std::size_t NoChosen = static_cast<std::size_t>(-1);
@@ -256,25 +329,42 @@ private:
         if (root == Outline::NoEntry)
             return;
         FormWork* own = OwnWork(c);
+        const std::string rootClass(outline.Class(root));
+        const bool inherited = HasHeirs(rootClass);
         for (std::size_t header : chosen_[c].headers) {
             const Entry e = outline.EntryAtLine(header + 1);
             if (e == Outline::NoEntry || outline.Kind(e) == ObjectKind::Inherited)
                 continue;
+            const std::optional<std::int32_t> order = OrderInForm(outline, e);
+            (own ? own->orders : ownOrders_[c]).Check(outline, e, order);
+            if (own)
+                own->ordered.insert(header);
+            if (!inherited)
+                continue;
             const std::optional<std::vector<std::string>> path = PathOf(outline, e);
             if (!path)
                 continue;
-            Trail trail{std::string(outline.Name(e)), *path, OwnPlace(form.Lines(), header), OrderInForm(outline, e),
+            Trail trail{std::string(outline.Name(e)), *path, OwnPlace(form.Lines(), header), order,
                         true, chosenIndex_[c], &form.FileName()};
             // What an object declared here does not set is its default.
             if (outline.Kind(e) == ObjectKind::Object)
                 trail.place = {trail.place.left.value_or(0), trail.place.top.value_or(0)};
-            (own ? own->orders : ownOrders_[c]).Check(outline, e, trail.order);
-            if (own)
-                own->ordered.insert(header);
-            Follow(std::string(outline.Class(root)), trail);
+            Follow(rootClass, trail);
             if (!plan_.status.ok())
                 return;
         }
+    }
+
+    // Whether any form descends from ClassName or embeds it as a frame.
+    bool HasHeirs(const std::string& className)
+    {
+        if (!project_.ChildrenOfClass(className).empty())
+            return true;
+        if (!IsFrameClass(project_, className))
+            return false;
+        const std::vector<InlineUse>& uses = InlineUses();
+        const std::string lower = Lower(className);
+        return std::any_of(uses.begin(), uses.end(), [&](const InlineUse& use) { return use.className == lower; });
     }
 
     FormWork* OwnWork(std::size_t c)
@@ -330,7 +420,7 @@ private:
         if (!work)
             return;
         const MemoryOutline& outline = work->form->Outline();
-        const Entry e = FindByPath(outline, trail.path);
+        const Entry e = work->named.Find(outline, trail.path);
         Trail next = trail;
         if (e != Outline::NoEntry && outline.Kind(e) != ObjectKind::Object) {
             const std::size_t header = HeaderIndex(outline, e);
@@ -399,10 +489,12 @@ private:
             plan.warnings = orders->Unknown();
             plan.headers.assign(headers.begin(), headers.end());
             const MemoryOutline& outline = chosen_[c].form->Outline();
+            std::set<std::size_t> reachedHeaders;
+            for (const FamilyBlock& block : plan.blocks)
+                reachedHeaders.insert(block.header);
             for (std::size_t header : chosen_[c].headers) {
                 const Entry e = outline.EntryAtLine(header + 1);
-                const bool reached = std::any_of(plan.blocks.begin(), plan.blocks.end(),
-                                                 [&](const FamilyBlock& block) { return block.header == header; });
+                const bool reached = reachedHeaders.count(header) != 0;
                 if (e != Outline::NoEntry && outline.Kind(e) == ObjectKind::Inherited && !reached)
                     plan.inheritedClears.push_back(InheritedFrom(c, e));
             }
@@ -438,7 +530,7 @@ private:
             const ProjectForm& ancestor = project_.Forms()[forms[0]];
             if (clear.fromFile.empty())
                 clear.fromFile = ancestor.path;
-            const PreparedForm read = PrepareForm(ancestor.path);
+            const PreparedForm& read = Ancestor(ancestor.path);
             const Entry there = read.status.ok() ? FindByPath(read.outline, path) : Outline::NoEntry;
             if (there != Outline::NoEntry && read.outline.Kind(there) != ObjectKind::Inherited) {
                 clear.fromClass = className;
@@ -448,6 +540,15 @@ private:
             className = ancestor.parentClass;
         }
         return clear;
+    }
+
+    // An ancestor's form, read once however many of its objects are asked about.
+    const PreparedForm& Ancestor(const std::string& path)
+    {
+        auto found = ancestors_.find(path);
+        if (found == ancestors_.end())
+            found = ancestors_.emplace(path, PrepareForm(path)).first;
+        return found->second;
     }
 
     std::string OwnParentClass(std::size_t c) const
@@ -487,7 +588,7 @@ private:
                 plan_.members.clear();
                 return;
             }
-            const std::vector<RemovalWarning>& unknown = work.orders.Unknown();
+            const std::vector<RemovalWarning> unknown = work.orders.Unknown();
             member.removal.warnings.insert(member.removal.warnings.end(), unknown.begin(), unknown.end());
             if (!member.removal.changes->empty() || !unknown.empty())
                 plan_.members.push_back(std::move(member));
@@ -504,6 +605,7 @@ private:
     std::map<std::size_t, FormWork> work_;     // by form, which is the project's path order
     std::set<std::string> visited_;            // form and path of each trail followed
     std::optional<std::vector<InlineUse>> inlineUses_;
+    std::map<std::string, PreparedForm> ancestors_;  // by path
 };
 // Whether a removal of these objects can reach another form: an object the
 // form declares, or one it inherits (whose origin is told).
