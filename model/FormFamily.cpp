@@ -104,6 +104,27 @@ std::size_t HeaderIndex(const MemoryOutline& outline, Entry e)
     return outline.HeaderLine(e) - 1;
 }
 
+// The entry at each header (NoEntry where none is): headers in the order of
+// the lines are matched in one walk, as most callers give them.
+std::vector<Entry> EntriesAt(const MemoryOutline& outline, const std::vector<std::size_t>& headers)
+{
+    std::vector<Entry> entries;
+    entries.reserve(headers.size());
+    if (!std::is_sorted(headers.begin(), headers.end())) {
+        for (std::size_t header : headers)
+            entries.push_back(outline.EntryAtLine(header + 1));
+        return entries;
+    }
+    std::size_t e = 0;
+    for (std::size_t header : headers) {
+        while (e < outline.size() && outline.HeaderLine(static_cast<Entry>(e)) < header + 1)
+            ++e;
+        const bool found = e < outline.size() && outline.HeaderLine(static_cast<Entry>(e)) == header + 1;
+        entries.push_back(found ? static_cast<Entry>(e) : Outline::NoEntry);
+    }
+    return entries;
+}
+
 struct Place {
     std::optional<long long> left;
     std::optional<long long> top;
@@ -152,17 +173,34 @@ public:
         if (parent == Outline::NoEntry)
             return;
         outline_ = &outline;
-        removed_[parent].push_back({e, order});
+        removed_[parent].push_back({e, order, false});
+    }
+
+    // The same with the place E has in this very form (OrderInForm), found
+    // only where a sibling has a marker it could make untrue.
+    void CheckInForm(const MemoryOutline& outline, Entry e)
+    {
+        const Entry parent = outline.Parent(e);
+        if (parent == Outline::NoEntry)
+            return;
+        outline_ = &outline;
+        const auto marker = outline.ChildOrder(e);
+        const bool row = !marker && outline.Kind(parent) == ObjectKind::Object;
+        removed_[parent].push_back({e, marker, row});
     }
 
     std::vector<ChildOrderChange> Changes() const
     {
         std::map<std::size_t, std::int32_t> moved;  // header -> its new marker
         for (const auto& [parent, removals] : removed_) {
+            if (!AnyMarked(parent))
+                continue;
             std::vector<std::int32_t> orders;
             for (const Removed& removed : removals) {
                 if (removed.order)
                     orders.push_back(*removed.order);
+                else if (removed.row)
+                    orders.push_back(static_cast<std::int32_t>(outline_->Row(removed.entry)));
             }
             std::sort(orders.begin(), orders.end());
             ForEachMarked(parent, [&](Entry sibling, std::int32_t marker) {
@@ -181,8 +219,10 @@ public:
     {
         std::vector<RemovalWarning> unknown;
         for (const auto& [parent, removals] : removed_) {
+            if (!AnyMarked(parent))
+                continue;
             for (const Removed& removed : removals) {
-                if (removed.order)
+                if (removed.order || removed.row)
                     continue;
                 ForEachMarked(parent, [&](Entry sibling, std::int32_t marker) {
                     if (sibling != removed.entry)
@@ -200,7 +240,15 @@ private:
     struct Removed {
         Entry entry;
         std::optional<std::int32_t> order;
+        bool row;  // its order is its row among its siblings
     };
+
+    bool AnyMarked(Entry parent) const
+    {
+        const EntryRange children = outline_->Children(parent);
+        return std::any_of(children.begin(), children.end(),
+                           [&](std::uint32_t child) { return outline_->ChildOrder(static_cast<Entry>(child)).has_value(); });
+    }
 
     template <typename Visit>
     void ForEachMarked(Entry parent, Visit visit) const
@@ -299,6 +347,7 @@ public:
         for (std::size_t c = 0; c < chosen.size(); ++c) {
             const std::size_t index = project.FormOfFile(chosen[c].form->FileName());
             chosenIndex_.push_back(index);
+            chosenEntries_.push_back(EntriesAt(chosen[c].form->Outline(), chosen[c].headers));
             if (index == FormProject::NoForm)
                 continue;
             FormWork& work = work_[index];
@@ -331,16 +380,22 @@ private:
         FormWork* own = OwnWork(c);
         const std::string rootClass(outline.Class(root));
         const bool inherited = HasHeirs(rootClass);
-        for (std::size_t header : chosen_[c].headers) {
-            const Entry e = outline.EntryAtLine(header + 1);
+        const std::vector<std::size_t>& headers = chosen_[c].headers;
+        const std::vector<Entry>& entries = chosenEntries_[c];
+        for (std::size_t k = 0; k < headers.size(); ++k) {
+            const std::size_t header = headers[k];
+            const Entry e = entries[k];
             if (e == Outline::NoEntry || outline.Kind(e) == ObjectKind::Inherited)
                 continue;
-            const std::optional<std::int32_t> order = OrderInForm(outline, e);
-            (own ? own->orders : ownOrders_[c]).Check(outline, e, order);
+            ChildOrders& orders = own ? own->orders : ownOrders_[c];
             if (own)
                 own->ordered.insert(header);
-            if (!inherited)
+            if (!inherited) {
+                orders.CheckInForm(outline, e);
                 continue;
+            }
+            const std::optional<std::int32_t> order = OrderInForm(outline, e);
+            orders.Check(outline, e, order);
             const std::optional<std::vector<std::string>> path = PathOf(outline, e);
             if (!path)
                 continue;
@@ -473,28 +528,31 @@ private:
         for (std::size_t c = 0; c < chosen_.size(); ++c) {
             ChosenPlan& plan = plan_.chosen[c];
             plan.options = options_;
-            std::set<std::size_t> headers(chosen_[c].headers.begin(), chosen_[c].headers.end());
+            std::vector<std::size_t> headers = chosen_[c].headers;
             ChildOrders* orders = &ownOrders_[c];
             if (FormWork* work = OwnWork(c)) {
                 std::sort(work->blocks.begin(), work->blocks.end(),
                           [](const FamilyBlock& a, const FamilyBlock& b) { return a.header < b.header; });
                 plan.blocks = work->blocks;
                 for (const FamilyBlock& block : work->blocks)
-                    headers.insert(block.header);
+                    headers.push_back(block.header);
                 plan.options.inheritedPlaces = work->places;
                 plan.options.goneWithAncestor = work->gone;
                 orders = &work->orders;
             }
             plan.options.childOrders = orders->Changes();
             plan.warnings = orders->Unknown();
-            plan.headers.assign(headers.begin(), headers.end());
+            std::sort(headers.begin(), headers.end());
+            headers.erase(std::unique(headers.begin(), headers.end()), headers.end());
+            plan.headers = std::move(headers);
             const MemoryOutline& outline = chosen_[c].form->Outline();
-            std::set<std::size_t> reachedHeaders;
+            std::vector<std::size_t> reachedHeaders;  // in order, as the blocks are
             for (const FamilyBlock& block : plan.blocks)
-                reachedHeaders.insert(block.header);
-            for (std::size_t header : chosen_[c].headers) {
-                const Entry e = outline.EntryAtLine(header + 1);
-                const bool reached = reachedHeaders.count(header) != 0;
+                reachedHeaders.push_back(block.header);
+            for (std::size_t k = 0; k < chosen_[c].headers.size(); ++k) {
+                const std::size_t header = chosen_[c].headers[k];
+                const Entry e = chosenEntries_[c][k];
+                const bool reached = std::binary_search(reachedHeaders.begin(), reachedHeaders.end(), header);
                 if (e != Outline::NoEntry && outline.Kind(e) == ObjectKind::Inherited && !reached)
                     plan.inheritedClears.push_back(InheritedFrom(c, e));
             }
@@ -600,6 +658,7 @@ private:
     const FormProject& project_;
     const std::vector<InlineUse>* givenUses_;
     std::vector<std::size_t> chosenIndex_;     // each chosen form's place in the project
+    std::vector<std::vector<Entry>> chosenEntries_;  // the entry at each chosen header
     std::map<std::size_t, ChildOrders> ownOrders_;  // of chosen forms the project does not hold
     GroupPlan plan_;
     std::map<std::size_t, FormWork> work_;     // by form, which is the project's path order

@@ -584,6 +584,16 @@ const PathsCase PathsCases[] = {
      "DIR/in/Lone.dfm:2: Added : TPanel\n",
      "DIR/in/Lone.dfm: note: no unit beside it; only the form was changed\n"
      "cleared 1 object in 1 of 1 file; 0 units updated\n"},
+    {"a marker after unmarked objects of a form's own parent moves up by those before it in the text",
+     {{"in/Lone.dfm", Form({"object LoneForm: TLoneForm", "  object A: TPanel", "  end", "  object B: TPanel", "  end",
+                            "  inline Frame1: TFrame1 [1]", "  end", "end"})}},
+     {"DIR/in", "--class", "TPanel"},
+     {{"in/Lone.dfm", Blanked(Form({"object LoneForm: TLoneForm", "  object A: TPanel", "  end", "  object B: TPanel",
+                                    "  end", "  inline Frame1: TFrame1 [0]", "  end", "end"}),
+                              {2, 3, 4, 5})}},
+     "DIR/in/Lone.dfm:2: A : TPanel\nDIR/in/Lone.dfm:4: B : TPanel\n",
+     "DIR/in/Lone.dfm: note: no unit beside it; only the form was changed\n"
+     "cleared 2 objects in 1 of 1 file; 0 units updated\n"},
     {"a frame's object goes once from each inline block the selector matches too",
      {{"in/Frame.dfm", FrameForm}, {"in/Frame.pas", Unit("TBaseFrame", "TFrame")}, {"in/User.dfm", FrameUser},
       {"in/User.pas", Unit("TUserForm", "TForm")}},
