@@ -40,10 +40,10 @@ std::string NoFormLine(const std::string& fileName)
     return "tessel-cli: " + NoFormMessage(fileName) + '\n';
 }
 
-void AppendObjectListing(std::string& out, const std::string& fileName, std::size_t line, std::string_view name,
+void AppendObjectListing(std::string& out, std::string_view shownPath, std::size_t line, std::string_view name,
                          std::string_view type)
 {
-    out.append(QuotedPath(fileName)).append(":").append(std::to_string(line)).append(": ");
+    out.append(shownPath).append(":").append(std::to_string(line)).append(": ");
     if (name.empty())
         out.append(ObjectMention(name, type, line));
     else

@@ -29,5 +29,5 @@ std::string NoFormLine(const std::string& fileName);
 
 // Appends the listing line of one object, "FILE:LINE: Name : Class", to Out;
 // Line counts from 1. An unnamed object is named by its class and line.
-void AppendObjectListing(std::string& out, const std::string& fileName, std::size_t line, std::string_view name,
+void AppendObjectListing(std::string& out, std::string_view shownPath, std::size_t line, std::string_view name,
                          std::string_view type);

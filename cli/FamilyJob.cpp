@@ -94,7 +94,7 @@ private:
             for (const FamilyBlock& block : member.blocks) {
                 if (request_.mode != ProjectMode::Diff) {
                     const Outline::Entry entry = form.Outline().EntryAtLine(block.header + 1);
-                    AppendObjectListing(membersOut_, form.FileName(), block.header + 1, form.Outline().Name(entry),
+                    AppendObjectListing(membersOut_, shown, block.header + 1, form.Outline().Name(entry),
                                         form.Outline().Class(entry));
                 }
                 membersErr_ += shown + ":" + std::to_string(block.header + 1) + ": note: " + FamilyNoteText(block, block.from)

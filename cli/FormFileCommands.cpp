@@ -269,9 +269,10 @@ std::string PreviewOf(const FormDocument& form, const std::vector<std::size_t>& 
     } else {
         // The outline is the one read before the removal.
         const MemoryOutline& outline = form.Outline();
+        const std::string shownPath = QuotedPath(form.FileName());
         for (std::size_t header : headers) {
             const Outline::Entry entry = outline.EntryAtLine(header + 1);
-            AppendObjectListing(shown, form.FileName(), header + 1, outline.Name(entry), outline.Class(entry));
+            AppendObjectListing(shown, shownPath, header + 1, outline.Name(entry), outline.Class(entry));
         }
     }
     return shown;

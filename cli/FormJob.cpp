@@ -74,7 +74,7 @@ void FormClear::List(const std::vector<std::size_t>& headers)
     const MemoryOutline& outline = form_.Outline();
     for (std::size_t header : headers) {
         const Outline::Entry entry = outline.EntryAtLine(header + 1);
-        AppendObjectListing(report_.out, fileName_, header + 1, outline.Name(entry), outline.Class(entry));
+        AppendObjectListing(report_.out, shownName_, header + 1, outline.Name(entry), outline.Class(entry));
     }
 }
 

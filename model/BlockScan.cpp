@@ -112,19 +112,29 @@ std::optional<std::size_t> BlockEnds::LookAlikeFrom(std::size_t i) const
 
 OwnLines ScanOwnLines(const LineList& lineList, std::size_t lineCount, std::size_t b, const BlockEnds& ends)
 {
+    OwnLines own;
+    ScanOwnLines(lineList, lineCount, b, ends, own);
+    return own;
+}
+
+void ScanOwnLines(const LineList& lineList, std::size_t lineCount, std::size_t b, const BlockEnds& ends, OwnLines& own)
+{
+    own.lines.clear();
+    own.closed = false;
+    own.lookAlike.reset();
     const std::size_t last = std::min(lineCount, lineList.size());
     if (b >= last || ClassifyLine(lineList[b]) != LineKind::Opener)
-        return OwnLines();
+        return;
     // A block left open is read line by line, to where the scan gives up.
     const std::optional<std::size_t> end = ends.EndOf(b);
-    if (!end || *end >= last)
-        return ScanOwnLines(lineList, lineCount, b);
-    OwnLines own;
+    if (!end || *end >= last) {
+        own = ScanOwnLines(lineList, lineCount, b);
+        return;
+    }
     own.closed = true;
     own.lookAlike = ends.LookAlikeFrom(b);
     if (own.lookAlike && *own.lookAlike > *end)
         own.lookAlike.reset();
-    own.lines.reserve(std::min<std::size_t>(*end - b + 1, 64));  // most objects' own lines: one allocation
     own.lines.push_back(b);
     for (std::size_t i = b + 1; i < *end; ++i) {
         if (ClassifyBlockLine(lineList[i]) != LineKind::Opener) {
@@ -132,31 +142,36 @@ OwnLines ScanOwnLines(const LineList& lineList, std::size_t lineCount, std::size
             continue;
         }
         const std::optional<std::size_t> inner = ends.EndOf(i);
-        if (!inner || *inner >= *end)  // lines changed otherwise than by removals
-            return ScanOwnLines(lineList, lineCount, b);
+        if (!inner || *inner >= *end) {  // lines changed otherwise than by removals
+            own = ScanOwnLines(lineList, lineCount, b);
+            return;
+        }
         i = *inner;
     }
     own.lines.push_back(*end);
-    return own;
+}
+
+ClearResult ClearRefusal(const OwnLines& own, std::size_t lineCount, const LineList& lineList)
+{
+    ClearResult result;
+    if (!own.lines.empty() && !own.closed) {
+        result.failure = ClearFailure::Unclosed;
+        result.errorLine = std::min(lineCount, lineList.size());
+    } else if (own.lookAlike) {
+        // Blanking on a misread block would break the form: refuse instead.
+        result.failure = ClearFailure::LookAlike;
+        result.errorLine = *own.lookAlike + 1;
+    }
+    return result;
 }
 
 namespace {
 
 ClearResult ClearableOwnLines(OwnLines own, std::size_t lineCount, const LineList& lineList)
 {
-    ClearResult result;
-    if (!own.lines.empty() && !own.closed) {
-        result.failure = ClearFailure::Unclosed;
-        result.errorLine = std::min(lineCount, lineList.size());
-        return result;
-    }
-    // Blanking on a misread block would break the form: refuse instead.
-    if (own.lookAlike) {
-        result.failure = ClearFailure::LookAlike;
-        result.errorLine = *own.lookAlike + 1;
-        return result;
-    }
-    result.lines = std::move(own.lines);
+    ClearResult result = ClearRefusal(own, lineCount, lineList);
+    if (result.ok())
+        result.lines = std::move(own.lines);
     return result;
 }
 

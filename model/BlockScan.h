@@ -53,6 +53,8 @@ private:
 // ScanOwnLines, stepping over the objects inside block B by Ends, which were
 // found in these lines or in lines they came from by removals.
 OwnLines ScanOwnLines(const LineList& lineList, std::size_t lineCount, std::size_t b, const BlockEnds& ends);
+// The same into Own, whose room is kept from one object to the next.
+void ScanOwnLines(const LineList& lineList, std::size_t lineCount, std::size_t b, const BlockEnds& ends, OwnLines& own);
 
 enum class ClearFailure {
     None,
@@ -73,6 +75,9 @@ struct ClearResult {
 ClearResult ClearableLines(const LineList& lineList, std::size_t lineCount, std::size_t b);
 // The same, stepping over the objects inside by Ends.
 ClearResult ClearableLines(const LineList& lineList, std::size_t lineCount, std::size_t b, const BlockEnds& ends);
+// Why the own lines scanned may not be cleared, in a result that holds no
+// lines; ok when they may.
+ClearResult ClearRefusal(const OwnLines& own, std::size_t lineCount, const LineList& lineList);
 
 // Overwrites the own lines of the block at index B with spaces of the same
 // length. Clears nothing when line B no longer opens a block, and nothing,

@@ -311,7 +311,7 @@ constexpr std::size_t NoName = static_cast<std::size_t>(-1);
 
 } // namespace
 
-std::vector<IdentifierProperty> IdentifierProperties(const LineList& lines, const std::vector<std::string>& names)
+std::vector<IdentifierProperty> IdentifierProperties(const LineList& lines, const std::vector<std::string_view>& names)
 {
     // The lines whose whole value is a name come first: they are few, while
     // Names may be hundreds of thousands.

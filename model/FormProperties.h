@@ -67,7 +67,7 @@ struct IdentifierProperty {
     std::size_t objectHeader;  // index into LineList
     std::size_t name = 0;
 };
-std::vector<IdentifierProperty> IdentifierProperties(const LineList& lines, const std::vector<std::string>& names);
+std::vector<IdentifierProperty> IdentifierProperties(const LineList& lines, const std::vector<std::string_view>& names);
 
 // The name of the object whose header has index Header.
 std::string_view ObjectName(const LineList& lines, std::size_t header);

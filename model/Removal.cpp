@@ -18,6 +18,56 @@ WarnedObject ObjectAt(const LineList& lines, std::size_t header)
     return {std::string(facts.name), std::string(facts.type), header};
 }
 
+// The names and classes of the objects a removal takes, as they were read
+// before any line was blanked, their bytes side by side: a removal of
+// hundreds of thousands of objects allocates nothing for each. The names an
+// ancestor's objects had, which this form only mentions, follow.
+class RemovedObjects {
+public:
+    RemovedObjects(const LineList& lines, const std::vector<std::size_t>& headers, const std::vector<std::string>& gone)
+        : headers_(headers)
+    {
+        std::size_t bytes = 0;
+        for (std::size_t header : headers) {
+            const HeaderFacts facts = SplitHeader(Trim(lines[header]));
+            bytes += facts.name.size() + facts.type.size();
+        }
+        for (const std::string& name : gone)
+            bytes += name.size();
+        text_.reserve(bytes);  // the views below stay where they point
+        names_.reserve(headers.size() + gone.size());
+        types_.reserve(headers.size());
+        for (std::size_t header : headers) {
+            const HeaderFacts facts = SplitHeader(Trim(lines[header]));
+            names_.push_back(Keep(facts.name));
+            types_.push_back(Keep(facts.type));
+        }
+        for (const std::string& name : gone)
+            names_.push_back(Keep(name));
+    }
+
+    const std::vector<std::string_view>& Names() const { return names_; }
+    WarnedObject At(std::size_t k) const
+    {
+        if (k >= types_.size())
+            return {std::string(names_[k]), std::string(), 0};
+        return {std::string(names_[k]), std::string(types_[k]), headers_[k]};
+    }
+
+private:
+    std::string_view Keep(std::string_view bytes)
+    {
+        const std::size_t at = text_.size();
+        text_.append(bytes);
+        return std::string_view(text_).substr(at, bytes.size());
+    }
+
+    const std::vector<std::size_t>& headers_;
+    std::string text_;
+    std::vector<std::string_view> names_;
+    std::vector<std::string_view> types_;
+};
+
 // The parent header of every object as the lines stand (TopLevel for the
 // top), in the order of the headers.
 class ObjectParents {
@@ -27,12 +77,19 @@ public:
     static constexpr std::size_t NoObject = static_cast<std::size_t>(-2);
     std::size_t Of(std::size_t header) const
     {
+        // Asked mostly in the order of the lines: the next pair first.
+        if (next_ < pairs_.size() && pairs_[next_].first == header)
+            return pairs_[next_++].second;
         const auto found = std::lower_bound(pairs_.begin(), pairs_.end(), std::make_pair(header, std::size_t(0)));
-        return found != pairs_.end() && found->first == header ? found->second : NoObject;
+        if (found == pairs_.end() || found->first != header)
+            return NoObject;
+        next_ = static_cast<std::size_t>(found - pairs_.begin()) + 1;
+        return found->second;
     }
 
 private:
     std::vector<std::pair<std::size_t, std::size_t>> pairs_;
+    mutable std::size_t next_ = 0;
 };
 
 class Remover {
@@ -45,21 +102,12 @@ class Remover {
 public:
     Remover(LineList& lines, const std::vector<std::size_t>& headers, const RemovalOptions& options)
         : lines_(lines), headers_(headers), options_(options), ends_(lines), parents_(ends_),
-          childEnds_(ValuesHideBlockLines(lines) ? nullptr : &ends_)
+          childEnds_(ValuesHideBlockLines(lines) ? nullptr : &ends_),
+          removedObjects_(lines, headers, options.goneWithAncestor)
     {
         removing_.reserve(headers.size());
-        removedObjects_.reserve(headers.size());
-        removedNames_.reserve(headers.size());
-        for (std::size_t k = 0; k < headers.size(); ++k) {
+        for (std::size_t k = 0; k < headers.size(); ++k)
             removing_.emplace_back(headers[k], k);
-            removedObjects_.push_back(ObjectAt(lines, headers[k]));
-            removedNames_.push_back(removedObjects_.back().name);
-        }
-        // An ancestor's object this form only names: no header of its own here.
-        for (const std::string& name : options.goneWithAncestor) {
-            removedObjects_.push_back({name, std::string(), 0});
-            removedNames_.push_back(name);
-        }
         // By header, each with the first step that removes it. Headers
         // mostly come in the order of the lines already.
         if (!std::is_sorted(removing_.begin(), removing_.end()))
@@ -67,11 +115,17 @@ public:
         removing_.erase(std::unique(removing_.begin(), removing_.end(),
                                     [](const auto& a, const auto& b) { return a.first == b.first; }),
                         removing_.end());
+        // Most objects are a few lines: room for them without growing.
+        result_.cleared.lines.reserve(std::min(lines.size(), headers.size() * 8));
     }
 
     // The first step of this call that removes Header; none when no step does.
     std::optional<std::size_t> StepOf(std::size_t header) const
     {
+        // The steps mostly come in the order of the lines: the step's own
+        // place first.
+        if (step_ < removing_.size() && removing_[step_].first == header)
+            return removing_[step_].second;
         const auto found = std::lower_bound(removing_.begin(), removing_.end(), std::make_pair(header, std::size_t(0)));
         if (found == removing_.end() || found->first != header)
             return std::nullopt;
@@ -116,15 +170,15 @@ private:
         result_.warnings.clear();
     }
 
-    std::optional<WarnedObject> NewParent(std::size_t header)
+    const WarnedObject* NewParent(std::size_t header)
     {
         const std::size_t parent = SurvivingAncestor(header);
         if (parent == TopLevel)
-            return std::nullopt;
+            return nullptr;
         // Objects side by side share their new parent: it is read once.
         if (!lastNewParent_ || lastNewParent_->header != parent)
             lastNewParent_ = ObjectAt(lines_, parent);
-        return lastNewParent_;
+        return &*lastNewParent_;
     }
 
     // Header is removed by a later step of this call.
@@ -157,10 +211,14 @@ private:
         return answer;
     }
 
+    // The object being removed, as it was read.
+    WarnedObject Removed() const { return blankedTwice_ ? *blankedTwice_ : removedObjects_.At(step_); }
+
     void Warn(RemovalWarningKind kind, std::size_t line, WarnedObject object, std::string_view value = {},
               std::string_view property = {})
     {
-        RemovalWarning warning{kind, line, std::move(object), std::string(property), removed_, std::string(value), newParent_};
+        RemovalWarning warning{kind, line, std::move(object), std::string(property), Removed(), std::string(value),
+                               newParent_ ? std::optional<WarnedObject>(*newParent_) : std::nullopt};
         // An aligned or anchored object whose parent goes, and then its
         // new parent, is told of once: where it stands in the end.
         if (kind == RemovalWarningKind::Aligned || kind == RemovalWarningKind::Anchored) {
@@ -175,18 +233,21 @@ private:
 
     bool RemoveOne(std::size_t header)
     {
-        ClearResult clearable = ClearableLines(lines_, lines_.size(), header, ends_);
-        if (!clearable.ok()) {
-            result_.cleared = std::move(clearable);
+        ScanOwnLines(lines_, lines_.size(), header, ends_, ownLines_);
+        if (ClearResult refusal = ClearRefusal(ownLines_, lines_.size(), lines_); !refusal.ok()) {
+            result_.cleared = std::move(refusal);
             result_.refusedHeader = header;
             return false;
         }
         // A header is as it was read, unless an earlier step of a call that
         // names it twice blanked it.
-        removed_ = StepOf(header) == step_ ? removedObjects_[step_] : ObjectAt(lines_, header);
+        blankedTwice_.reset();
+        if (StepOf(header) != step_)
+            blankedTwice_ = ObjectAt(lines_, header);
         newParent_ = NewParent(header);
-        std::vector<PropertyLine> own;
-        std::vector<std::size_t> children;
+        // Kept from one object to the next: no allocation for each.
+        std::vector<PropertyLine>& own = own_;
+        std::vector<std::size_t>& children = children_;
         if (childEnds_) {
             DirectPropertiesAndChildren(lines_, header, ends_, own, children);
         } else {
@@ -206,9 +267,9 @@ private:
             top = top ? top : inherited->top;
         }
         const bool placeKnown = !unread && (TakesPlaceFromAnotherForm(header) ? left && top : left || top);
-        for (std::size_t line : clearable.lines)
+        for (std::size_t line : ownLines_.lines)
             Blank(line);
-        result_.cleared.lines.insert(result_.cleared.lines.end(), clearable.lines.begin(), clearable.lines.end());
+        result_.cleared.lines.insert(result_.cleared.lines.end(), ownLines_.lines.begin(), ownLines_.lines.end());
         if (options_.keepPlace && !children.empty())
             KeepPlace(header, children, placeKnown ? left.value_or(0) : 0, placeKnown ? top.value_or(0) : 0, placeKnown,
                       unread);
@@ -325,9 +386,9 @@ private:
         if (IsTopLevel(header))
             return;
         if (unread)
-            Warn(RemovalWarningKind::PositionUnread, unread->line, removed_, {}, unread->name);
+            Warn(RemovalWarningKind::PositionUnread, unread->line, Removed(), {}, unread->name);
         else if (!known)
-            Warn(RemovalWarningKind::NoPosition, header, removed_);
+            Warn(RemovalWarningKind::NoPosition, header, Removed());
         // What a removed ancestor could not give the object's own lines.
         const Shift owed = owed_[header];
         const Shift shift{left + owed.dx, top + owed.dy};
@@ -416,8 +477,8 @@ private:
 
     void FindReferences()
     {
-        for (const IdentifierProperty& found : IdentifierProperties(lines_, removedNames_)) {
-            const WarnedObject& removed = removedObjects_[found.name];
+        for (const IdentifierProperty& found : IdentifierProperties(lines_, removedObjects_.Names())) {
+            const WarnedObject removed = removedObjects_.At(found.name);
             const bool drop = options_.dropReferences;
             result_.warnings.push_back({drop ? RemovalWarningKind::ReferenceDropped : RemovalWarningKind::Reference,
                                         found.property.line, ObjectAt(lines_, found.objectHeader),
@@ -441,10 +502,13 @@ private:
     // Every header of this call with its first step, in the order of headers.
     std::vector<std::pair<std::size_t, std::size_t>> removing_;
     std::unordered_map<std::size_t, std::size_t> survivors_;  // SurvivingAncestor of removed objects
-    std::vector<WarnedObject> removedObjects_;  // as they stood before the removal
-    std::vector<std::string> removedNames_;      // their names, in the same order
-    WarnedObject removed_;
-    std::optional<WarnedObject> newParent_;
+    RemovedObjects removedObjects_;
+    // The object being removed, when an earlier step blanked its header.
+    std::optional<WarnedObject> blankedTwice_;
+    const WarnedObject* newParent_ = nullptr;  // where its children go; none for the top
+    OwnLines ownLines_;                        // its own lines
+    std::vector<PropertyLine> own_;            // its properties
+    std::vector<std::size_t> children_;
     std::size_t step_ = 0;                   // the header of this call being removed
     std::optional<WarnedObject> lastNewParent_;
     std::map<std::pair<RemovalWarningKind, std::size_t>, std::size_t> toldPlaces_;  // warning index by kind and line
