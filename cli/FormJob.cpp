@@ -72,10 +72,9 @@ void FormClear::List(const std::vector<std::size_t>& headers)
 {
     // The outline is the one read before the removal.
     const MemoryOutline& outline = form_.Outline();
-    for (std::size_t header : headers) {
-        const Outline::Entry entry = outline.EntryAtLine(header + 1);
-        AppendObjectListing(report_.out, shownName_, header + 1, outline.Name(entry), outline.Class(entry));
-    }
+    const std::vector<Outline::Entry> entries = outline.EntriesAtHeaders(headers);
+    for (std::size_t k = 0; k < headers.size(); ++k)
+        AppendObjectListing(report_.out, shownName_, headers[k] + 1, outline.Name(entries[k]), outline.Class(entries[k]));
 }
 
 bool FormClear::PlanUnit()

@@ -25,6 +25,7 @@ OwnLines ScanOwnLines(const LineList& lineList, std::size_t lineCount, std::size
             open.push_back(Block::Item);
         } else if (kind == LineKind::Opener) {
             open.push_back(Block::Object);
+            own.holdsObjects = own.holdsObjects || i > b;
             ++depth;
         }
         if (depth == 0)
@@ -121,6 +122,7 @@ void ScanOwnLines(const LineList& lineList, std::size_t lineCount, std::size_t b
 {
     own.lines.clear();
     own.closed = false;
+    own.holdsObjects = false;
     own.lookAlike.reset();
     const std::size_t last = std::min(lineCount, lineList.size());
     if (b >= last || ClassifyLine(lineList[b]) != LineKind::Opener)
@@ -146,6 +148,7 @@ void ScanOwnLines(const LineList& lineList, std::size_t lineCount, std::size_t b
             own = ScanOwnLines(lineList, lineCount, b);
             return;
         }
+        own.holdsObjects = true;
         i = *inner;
     }
     own.lines.push_back(*end);

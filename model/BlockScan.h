@@ -13,6 +13,7 @@
 struct OwnLines {
     std::vector<std::size_t> lines;  // indices into LineList, increasing
     bool closed = false;             // the object's own closing "end" was found
+    bool holdsObjects = false;       // an object's header stands among the lines scanned
     // The first line of the scanned range that only looks like a block line.
     std::optional<std::size_t> lookAlike;
 };

@@ -104,26 +104,6 @@ std::size_t HeaderIndex(const MemoryOutline& outline, Entry e)
     return outline.HeaderLine(e) - 1;
 }
 
-// The entry at each header (NoEntry where none is): headers in the order of
-// the lines are matched in one walk, as most callers give them.
-std::vector<Entry> EntriesAt(const MemoryOutline& outline, const std::vector<std::size_t>& headers)
-{
-    std::vector<Entry> entries;
-    entries.reserve(headers.size());
-    if (!std::is_sorted(headers.begin(), headers.end())) {
-        for (std::size_t header : headers)
-            entries.push_back(outline.EntryAtLine(header + 1));
-        return entries;
-    }
-    std::size_t e = 0;
-    for (std::size_t header : headers) {
-        while (e < outline.size() && outline.HeaderLine(static_cast<Entry>(e)) < header + 1)
-            ++e;
-        const bool found = e < outline.size() && outline.HeaderLine(static_cast<Entry>(e)) == header + 1;
-        entries.push_back(found ? static_cast<Entry>(e) : Outline::NoEntry);
-    }
-    return entries;
-}
 
 struct Place {
     std::optional<long long> left;
@@ -347,7 +327,7 @@ public:
         for (std::size_t c = 0; c < chosen.size(); ++c) {
             const std::size_t index = project.FormOfFile(chosen[c].form->FileName());
             chosenIndex_.push_back(index);
-            chosenEntries_.push_back(EntriesAt(chosen[c].form->Outline(), chosen[c].headers));
+            chosenEntries_.push_back(chosen[c].form->Outline().EntriesAtHeaders(chosen[c].headers));
             if (index == FormProject::NoForm)
                 continue;
             FormWork& work = work_[index];
@@ -542,7 +522,8 @@ private:
             }
             plan.options.childOrders = orders->Changes();
             plan.warnings = orders->Unknown();
-            std::sort(headers.begin(), headers.end());
+            if (!std::is_sorted(headers.begin(), headers.end()))  // as chosen headers mostly are
+                std::sort(headers.begin(), headers.end());
             headers.erase(std::unique(headers.begin(), headers.end()), headers.end());
             plan.headers = std::move(headers);
             const MemoryOutline& outline = chosen_[c].form->Outline();

@@ -106,6 +106,25 @@ Outline::Entry MemoryOutline::EntryAtLine(std::size_t line) const
     return NoEntry;
 }
 
+std::vector<Outline::Entry> MemoryOutline::EntriesAtHeaders(const std::vector<std::size_t>& headers) const
+{
+    std::vector<Entry> entries;
+    entries.reserve(headers.size());
+    if (!std::is_sorted(headers.begin(), headers.end())) {
+        for (std::size_t header : headers)
+            entries.push_back(EntryAtLine(header + 1));
+        return entries;
+    }
+    std::size_t e = 0;
+    for (std::size_t header : headers) {
+        while (e < size_ && HeaderLine(static_cast<Entry>(e)) < header + 1)
+            ++e;
+        const bool found = e < size_ && HeaderLine(static_cast<Entry>(e)) == header + 1;
+        entries.push_back(found ? static_cast<Entry>(e) : NoEntry);
+    }
+    return entries;
+}
+
 void MemoryOutline::IndexChildren() const
 {
     // Slot 0 holds the top level, slot E + 1 the children of entry E.

@@ -91,6 +91,9 @@ public:
 
     // The entry whose header is on Line (1-based), or NoEntry.
     Entry EntryAtLine(std::size_t line) const;
+    // EntryAtLine(h + 1) for each H of Headers, line indices counted from
+    // 0; headers in the order of the lines are matched in one walk.
+    std::vector<Entry> EntriesAtHeaders(const std::vector<std::size_t>& headers) const;
 
     Entry Parent(Entry e) const { return At(e).parent; }
     // Children of E in order; NoEntry gives the top-level entries.

@@ -108,6 +108,9 @@ public:
         removing_.reserve(headers.size());
         for (std::size_t k = 0; k < headers.size(); ++k)
             removing_.emplace_back(headers[k], k);
+        // Looked up by header; the first given for a header counts.
+        std::stable_sort(options_.inheritedPlaces.begin(), options_.inheritedPlaces.end(),
+                         [](const InheritedPlace& a, const InheritedPlace& b) { return a.header < b.header; });
         // By header, each with the first step that removes it. Headers
         // mostly come in the order of the lines already.
         if (!std::is_sorted(removing_.begin(), removing_.end()))
@@ -248,7 +251,11 @@ private:
         // Kept from one object to the next: no allocation for each.
         std::vector<PropertyLine>& own = own_;
         std::vector<std::size_t>& children = children_;
-        if (childEnds_) {
+        if (childEnds_ && !ownLines_.holdsObjects) {
+            // No children: nothing of the object's own properties matters to them.
+            own.clear();
+            children.clear();
+        } else if (childEnds_) {
             DirectPropertiesAndChildren(lines_, header, ends_, own, children);
         } else {
             own = DirectProperties(lines_, header, &ends_);
@@ -278,11 +285,10 @@ private:
 
     const InheritedPlace* InheritedPlaceOf(std::size_t header) const
     {
-        for (const InheritedPlace& place : options_.inheritedPlaces) {
-            if (place.header == header)
-                return &place;
-        }
-        return nullptr;
+        const std::vector<InheritedPlace>& places = options_.inheritedPlaces;
+        const auto found = std::lower_bound(places.begin(), places.end(), header,
+                                            [](const InheritedPlace& place, std::size_t h) { return place.header < h; });
+        return found != places.end() && found->header == header ? &*found : nullptr;
     }
 
     // An inherited child has its place from the ancestor, where it moved by
