@@ -1,6 +1,5 @@
 // tessel-cli: the form-file model from a shell.
 #include "CliCommands.h"
-#include "MemoryHints.h"
 
 #include <iostream>
 
@@ -166,7 +165,6 @@ int main()
 
 int main(int argc, char* argv[])
 {
-    PreferHugePagesForTheHeap();
     std::vector<std::string> args(argv + 1, argv + argc);
     return RunCli(args, std::cout, std::cerr);
 }

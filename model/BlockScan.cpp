@@ -51,6 +51,7 @@ BlockEnds::BlockEnds(const LineList& lineList)
         switch (kind) {
         case LineKind::Opener:
         case LineKind::Item:
+            around_.push_back(open.empty() ? NoEnd : open.back());
             open.push_back(openers_.size());
             openers_.push_back(i);
             ends_.push_back(NoEnd);
@@ -103,6 +104,17 @@ std::vector<std::pair<std::size_t, std::size_t>> BlockEnds::ObjectParents(std::s
         open.push_back(k);
     }
     return parents;
+}
+
+std::optional<std::size_t> BlockEnds::ObjectAround(std::size_t i) const
+{
+    // The last block opened before I, then outward to the first still open
+    // at I that is an object.
+    const auto after = std::upper_bound(openers_.begin(), openers_.end(), i);
+    std::size_t k = after == openers_.begin() ? NoEnd : static_cast<std::size_t>(after - openers_.begin()) - 1;
+    while (k != NoEnd && ((ends_[k] != NoEnd && ends_[k] < i) || !objects_[k]))
+        k = around_[k];
+    return k == NoEnd ? std::nullopt : std::optional<std::size_t>(openers_[k]);
 }
 
 std::optional<std::size_t> BlockEnds::LookAlikeFrom(std::size_t i) const

@@ -42,12 +42,17 @@ public:
     // for none), in the order of the lines: from the blocks found, without
     // reading the lines again.
     std::vector<std::pair<std::size_t, std::size_t>> ObjectParents(std::size_t top) const;
+    // The header of the innermost object open at line I, a line of no block
+    // (for a line inside an item, the object holding the collection); none
+    // outside every object.
+    std::optional<std::size_t> ObjectAround(std::size_t i) const;
 
 private:
     static constexpr std::size_t NoEnd = static_cast<std::size_t>(-1);
     std::vector<std::size_t> openers_;  // lines opening a block, increasing
     std::vector<std::size_t> ends_;     // the end of each, or NoEnd
     std::vector<bool> objects_;         // whether each opens an object (or an item)
+    std::vector<std::size_t> around_;   // the block each stands in (an index into openers_), or NoEnd
     std::vector<std::size_t> lookAlikes_;
 };
 

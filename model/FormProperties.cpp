@@ -311,10 +311,12 @@ constexpr std::size_t NoName = static_cast<std::size_t>(-1);
 
 } // namespace
 
-std::vector<IdentifierProperty> IdentifierProperties(const LineList& lines, const std::vector<std::string_view>& names)
+namespace {
+
+// The property lines whose whole value is a name, each with its object: the
+// owner of each open block followed line by line.
+std::vector<IdentifierProperty> LinesNamingAnObject(const LineList& lines)
 {
-    // The lines whose whole value is a name come first: they are few, while
-    // Names may be hundreds of thousands.
     std::vector<IdentifierProperty> found;
     constexpr std::size_t NoOwner = static_cast<std::size_t>(-1);
     std::vector<std::size_t> owners;  // the owner's header of each open block, innermost last
@@ -348,6 +350,43 @@ std::vector<IdentifierProperty> IdentifierProperties(const LineList& lines, cons
             continue;
         found.push_back({*property, owners.back(), NoName});
     }
+    return found;
+}
+
+// The same, with each line's object found from Ends: only the lines that
+// may start a value or end in a name are read further.
+std::vector<IdentifierProperty> LinesNamingAnObject(const LineList& lines, const BlockEnds& ends)
+{
+    std::vector<IdentifierProperty> found;
+    LongValues longValues;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (longValues.Inside(lines[i]))
+            continue;
+        const std::string_view t = Trim(lines[i]);
+        if (!MayOpenLongValue(t) && !EndsInNameAfterEquals(t))
+            continue;
+        if (ClassifyBlockLine(lines[i]) != LineKind::Other)
+            continue;
+        std::optional<PropertyLine> property = ReadProperty(lines[i], i);
+        if (!property)
+            continue;
+        longValues.After(*property);
+        if (!IsIdentifier(property->value))
+            continue;
+        if (const std::optional<std::size_t> owner = ends.ObjectAround(i))
+            found.push_back({*property, *owner, NoName});
+    }
+    return found;
+}
+
+} // namespace
+
+std::vector<IdentifierProperty> IdentifierProperties(const LineList& lines, const std::vector<std::string_view>& names,
+                                                     const BlockEnds* ends)
+{
+    // The lines whose whole value is a name come first: they are few, while
+    // Names may be hundreds of thousands.
+    std::vector<IdentifierProperty> found = ends ? LinesNamingAnObject(lines, *ends) : LinesNamingAnObject(lines);
     if (found.empty())
         return found;
     // Each line gets the first of Names its value is.

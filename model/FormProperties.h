@@ -67,7 +67,11 @@ struct IdentifierProperty {
     std::size_t objectHeader;  // index into LineList
     std::size_t name = 0;
 };
-std::vector<IdentifierProperty> IdentifierProperties(const LineList& lines, const std::vector<std::string_view>& names);
+// With Ends, found in these lines (or in lines they came from by removals)
+// where no value hides a block line, each line's object is found from them
+// and only the lines that can hold a name are read.
+std::vector<IdentifierProperty> IdentifierProperties(const LineList& lines, const std::vector<std::string_view>& names,
+                                                     const BlockEnds* ends = nullptr);
 
 // The name of the object whose header has index Header.
 std::string_view ObjectName(const LineList& lines, std::size_t header);

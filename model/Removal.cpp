@@ -483,7 +483,7 @@ private:
 
     void FindReferences()
     {
-        for (const IdentifierProperty& found : IdentifierProperties(lines_, removedObjects_.Names())) {
+        for (const IdentifierProperty& found : IdentifierProperties(lines_, removedObjects_.Names(), childEnds_)) {
             const WarnedObject removed = removedObjects_.At(found.name);
             const bool drop = options_.dropReferences;
             result_.warnings.push_back({drop ? RemovalWarningKind::ReferenceDropped : RemovalWarningKind::Reference,

@@ -17,12 +17,3 @@ struct FreeHugePageBlock {
     void operator()(void* block) const;
 };
 std::unique_ptr<char[], FreeHugePageBlock> AllocateHugePageBlock(std::size_t size);
-
-// For a program that reads one large form after another on a few threads:
-// every thread takes its memory from the one heap, which keeps what is freed
-// for the next allocation instead of giving it back, and asks for huge pages
-// for it, so that reading a form of a hundred megabytes costs a few hundred
-// page faults, not tens of thousands. Call it first thing in main, before
-// any thread starts; it does nothing where unsupported. Not for the window,
-// which would keep the largest form's memory for as long as it runs.
-void PreferHugePagesForTheHeap();
