@@ -4,6 +4,9 @@
 #include "QuotedPath.h"
 #include "SaveMessages.h"
 
+#include <charconv>
+#include <cstring>
+
 std::string LoadFailureLine(const std::string& fileName, const LoadStatus& status)
 {
     const std::string shown = QuotedPath(fileName);
@@ -43,10 +46,26 @@ std::string NoFormLine(const std::string& fileName)
 void AppendObjectListing(std::string& out, std::string_view shownPath, std::size_t line, std::string_view name,
                          std::string_view type)
 {
-    out.append(shownPath).append(":").append(std::to_string(line)).append(": ");
-    if (name.empty())
-        out.append(ObjectMention(name, type, line));
-    else
-        out.append(name);
-    out.append(" : ").append(type).append("\n");
+    // A listing may run to hundreds of thousands of lines: each is written
+    // with one append of its parts.
+    char number[24];
+    const std::size_t numberSize = static_cast<std::size_t>(std::to_chars(number, number + sizeof number, line).ptr - number);
+    const std::string mention = name.empty() ? ObjectMention(name, type, line) : std::string();
+    const std::string_view shownName = name.empty() ? std::string_view(mention) : name;
+    const std::size_t at = out.size();
+    out.resize(at + shownPath.size() + 1 + numberSize + 2 + shownName.size() + 3 + type.size() + 1);
+    char* p = out.data() + at;
+    const auto put = [&p](std::string_view part) {
+        if (!part.empty())
+            std::memcpy(p, part.data(), part.size());
+        p += part.size();
+    };
+    put(shownPath);
+    put(":");
+    put(std::string_view(number, numberSize));
+    put(": ");
+    put(shownName);
+    put(" : ");
+    put(type);
+    put("\n");
 }

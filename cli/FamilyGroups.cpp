@@ -1,11 +1,15 @@
 #include "FamilyGroups.h"
 
+#include "BinaryForm.h"
+#include "FileChunks.h"
 #include "FileDiskTools.h"
 #include "FormFile.h"
 #include "InOrderWorkers.h"
 #include "Outline.h"
 #include "PathParts.h"
+#include "StrTools.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <new>
@@ -30,11 +34,18 @@ struct FormLook {
     std::optional<FileStamp> stamp;
 };
 
+// Thrown by a look that has seen what it needs.
+struct LookedFarEnough {};
+
 // An outline that keeps nothing but what the look needs: the forms are
-// outlined again, whole, by their jobs.
+// outlined again, whole, by their jobs. Told to, it stops at the first
+// chosen object the form declares.
 class LookingOutline : public Outline {
 public:
-    LookingOutline(const ObjectSelector& selector, FormLook& look) : selector_(selector), look_(look) {}
+    LookingOutline(const ObjectSelector& selector, FormLook& look, bool stopAtReach)
+        : selector_(selector), look_(look), stopAtReach_(stopAtReach)
+    {
+    }
 
     void Clear() override
     {
@@ -48,6 +59,8 @@ public:
             look_.rootClass = std::string(header.type);
         else if (selector_.Matches(header.name, header.type))
             (header.kind == ObjectKind::Inherited ? look_.inherited : look_.reaches) = true;
+        if (stopAtReach_ && look_.reaches)
+            throw LookedFarEnough();
         return static_cast<Entry>(count_++);
     }
     void FullExpand() override {}
@@ -55,8 +68,50 @@ public:
 private:
     const ObjectSelector& selector_;
     FormLook& look_;
+    bool stopAtReach_;
     std::size_t count_ = 0;
 };
+
+// Whether S holds "inherited" in any case. The word's "h" is looked for
+// with the library's quick search, for each case; the word around it is
+// then compared.
+bool HoldsInherited(std::string_view s)
+{
+    constexpr std::string_view Word = "inherited";
+    constexpr std::size_t H = 2;  // where "h" stands in the word
+    for (const char h : {'h', 'H'}) {
+        for (std::size_t at = s.find(h, H); at != std::string_view::npos; at = s.find(h, at + 1)) {
+            if (at + Word.size() - H <= s.size() && SameIgnoringCase(s.substr(at - H, Word.size()), Word))
+                return true;
+        }
+    }
+    return false;
+}
+
+// Whether the file may hold an inherited object: its text has the word
+// "inherited" in any case, or it is not plain 8-bit text (a binary form
+// flags such objects without the word).
+bool MayHoldInherited(const std::string& fileName)
+{
+    constexpr std::string_view Word = "inherited";
+    bool may = false;
+    bool first = true;
+    std::string carried;  // the end of the piece before, where the word may start
+    const ReadStatus read = ReadFileInChunks(fileName, [&](std::string_view piece) {
+        if (first && !piece.empty()) {
+            first = false;
+            const auto byte = static_cast<unsigned char>(piece[0]);
+            if (byte == 0 || byte == 0xFE || byte == 0xFF || LooksLikeBinaryForm(piece.substr(0, 4)))
+                may = true;
+        }
+        const std::string joined = carried + std::string(piece.substr(0, Word.size()));
+        may = may || HoldsInherited(joined) || HoldsInherited(piece);
+        carried = std::string(piece.substr(piece.size() - std::min(piece.size(), Word.size() - 1)));
+        return !may;
+    });
+    return may || !read.ok();
+}
+
 
 // Most forms are far smaller than the reader's usual piece, which would be
 // cleared for each of them.
@@ -68,11 +123,21 @@ FormLook Look(const std::string& fileName, const ObjectSelector& selector)
     // Known even for a form that can not be read: a family that reaches it
     // fails in one job with it.
     look.stamp = StampOf(fileName);
-    LookingOutline outline(selector, look);
     std::size_t lineCount = 0;
     bool read = false;
     try {
-        read = OutlineFormFile(fileName, outline, lineCount, LookPieceSize).ok();
+        // Most forms declare what is chosen early on, and inherit nothing:
+        // the look then stops there, and the word is looked for in the rest.
+        LookingOutline early(selector, look, true);
+        try {
+            read = OutlineFormFile(fileName, early, lineCount, LookPieceSize).ok();
+        } catch (const LookedFarEnough&) {
+            read = true;
+        }
+        if (read && look.reaches && !look.inherited && MayHoldInherited(fileName)) {
+            LookingOutline whole(selector, look, false);
+            read = OutlineFormFile(fileName, whole, lineCount, LookPieceSize).ok();
+        }
     } catch (const std::bad_alloc&) {
     }
     if (!read) {

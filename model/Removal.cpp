@@ -27,23 +27,26 @@ public:
     RemovedObjects(const LineList& lines, const std::vector<std::size_t>& headers, const std::vector<std::string>& gone)
         : headers_(headers)
     {
-        std::size_t bytes = 0;
+        // Where each name and class ends in the text; the views are taken
+        // once the text has stopped moving.
+        std::vector<std::size_t> ends;
+        ends.reserve(2 * headers.size() + gone.size());
         for (std::size_t header : headers) {
             const HeaderFacts facts = SplitHeader(Trim(lines[header]));
-            bytes += facts.name.size() + facts.type.size();
+            ends.push_back(text_.append(facts.name).size());
+            ends.push_back(text_.append(facts.type).size());
         }
         for (const std::string& name : gone)
-            bytes += name.size();
-        text_.reserve(bytes);  // the views below stay where they point
+            ends.push_back(text_.append(name).size());
         names_.reserve(headers.size() + gone.size());
         types_.reserve(headers.size());
-        for (std::size_t header : headers) {
-            const HeaderFacts facts = SplitHeader(Trim(lines[header]));
-            names_.push_back(Keep(facts.name));
-            types_.push_back(Keep(facts.type));
+        std::size_t start = 0;
+        for (std::size_t k = 0; k < ends.size(); ++k) {
+            const std::string_view bytes = std::string_view(text_).substr(start, ends[k] - start);
+            start = ends[k];
+            const bool type = k < 2 * headers.size() && k % 2 == 1;
+            (type ? types_ : names_).push_back(bytes);
         }
-        for (const std::string& name : gone)
-            names_.push_back(Keep(name));
     }
 
     const std::vector<std::string_view>& Names() const { return names_; }
@@ -55,13 +58,6 @@ public:
     }
 
 private:
-    std::string_view Keep(std::string_view bytes)
-    {
-        const std::size_t at = text_.size();
-        text_.append(bytes);
-        return std::string_view(text_).substr(at, bytes.size());
-    }
-
     const std::vector<std::size_t>& headers_;
     std::string text_;
     std::vector<std::string_view> names_;

@@ -594,6 +594,17 @@ const PathsCase PathsCases[] = {
      "DIR/in/Lone.dfm:2: A : TPanel\nDIR/in/Lone.dfm:4: B : TPanel\n",
      "DIR/in/Lone.dfm: note: no unit beside it; only the form was changed\n"
      "cleared 2 objects in 1 of 1 file; 0 units updated\n"},
+    {"an inherited object chosen after a declared one is still told where it comes from",
+     {{"in/Frame.dfm", FrameForm}, {"in/Frame.pas", Unit("TBaseFrame", "TFrame")},
+      {"in/Own.dfm", Form({"object OwnForm: TOwnForm", "  object Own: TPanel", "  end", "  inline Frame1: TBaseFrame",
+                           "    inherited Panel1: TPanel", "      Color = clRed", "    end", "  end", "end"})}},
+     {"DIR/in/Own.dfm", "--class", "TPanel", "--project", "DIR", "--dry-run"},
+     {},
+     "DIR/in/Own.dfm:2: Own : TPanel\nDIR/in/Own.dfm:5: Panel1 : TPanel\n",
+     "DIR/in/Own.dfm:5: warning: Panel1 is inherited from TBaseFrame (DIR/in/Frame.dfm); only this form's changes to it "
+     "were removed\n"
+     "DIR/in/Own.dfm: note: no unit beside it; only the form would change\n"
+     "would clear 2 objects in 1 of 1 file; 0 units would be updated\n"},
     {"a frame's object goes once from each inline block the selector matches too",
      {{"in/Frame.dfm", FrameForm}, {"in/Frame.pas", Unit("TBaseFrame", "TFrame")}, {"in/User.dfm", FrameUser},
       {"in/User.pas", Unit("TUserForm", "TForm")}},
