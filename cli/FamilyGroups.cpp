@@ -116,6 +116,7 @@ bool MayHoldInherited(const std::string& fileName)
 // Most forms are far smaller than the reader's usual piece, which would be
 // cleared for each of them.
 constexpr std::size_t LookPieceSize = 1 << 16;
+constexpr std::uint64_t LargeForm = 1 << 20;
 
 FormLook Look(const std::string& fileName, const ObjectSelector& selector)
 {
@@ -126,17 +127,17 @@ FormLook Look(const std::string& fileName, const ObjectSelector& selector)
     std::size_t lineCount = 0;
     bool read = false;
     try {
-        // Most forms declare what is chosen early on, and inherit nothing:
-        // the look then stops there, and the word is looked for in the rest.
-        LookingOutline early(selector, look, true);
+        // A form whose text never says "inherited" has no inherited object:
+        // its look may stop at the first chosen object it declares, which
+        // most forms declare early on. The word is looked for far quicker
+        // than a large form is outlined; in a small one, it is not worth a
+        // second read.
+        const bool large = look.stamp && look.stamp->size >= LargeForm;
+        LookingOutline outline(selector, look, large && !MayHoldInherited(fileName));
         try {
-            read = OutlineFormFile(fileName, early, lineCount, LookPieceSize).ok();
+            read = OutlineFormFile(fileName, outline, lineCount, LookPieceSize).ok();
         } catch (const LookedFarEnough&) {
             read = true;
-        }
-        if (read && look.reaches && !look.inherited && MayHoldInherited(fileName)) {
-            LookingOutline whole(selector, look, false);
-            read = OutlineFormFile(fileName, whole, lineCount, LookPieceSize).ok();
         }
     } catch (const std::bad_alloc&) {
     }

@@ -15,10 +15,15 @@
 // each result to Take(i, result) on the calling thread, in the order of i,
 // as soon as it and every result before it are done. An exception thrown by
 // Work is thrown again here when its turn comes; the other threads stop
-// after the work in hand.
+// after the work in hand. A single piece of work is done on the calling
+// thread, with its memory (see ReuseLargeBlocks).
 template <class Result, class Work, class Take>
 void RunInOrder(std::size_t count, unsigned workers, Work work, Take take)
 {
+    if (count == 1) {
+        take(0, work(0));
+        return;
+    }
     struct Slot {
         std::optional<Result> result;
         std::exception_ptr error;
