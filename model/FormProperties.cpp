@@ -355,11 +355,14 @@ std::vector<IdentifierProperty> LinesNamingAnObject(const LineList& lines)
 
 // The same, with each line's object found from Ends: only the lines that
 // may start a value or end in a name are read further.
-std::vector<IdentifierProperty> LinesNamingAnObject(const LineList& lines, const BlockEnds& ends)
+std::vector<IdentifierProperty> LinesNamingAnObject(const LineList& lines, const BlockEnds& ends,
+                                                    const std::vector<bool>* blanked)
 {
     std::vector<IdentifierProperty> found;
     LongValues longValues;
     for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (blanked && i < blanked->size() && (*blanked)[i])
+            continue;
         if (longValues.Inside(lines[i]))
             continue;
         const std::string_view t = Trim(lines[i]);
@@ -382,11 +385,11 @@ std::vector<IdentifierProperty> LinesNamingAnObject(const LineList& lines, const
 } // namespace
 
 std::vector<IdentifierProperty> IdentifierProperties(const LineList& lines, const std::vector<std::string_view>& names,
-                                                     const BlockEnds* ends)
+                                                     const BlockEnds* ends, const std::vector<bool>* blanked)
 {
     // The lines whose whole value is a name come first: they are few, while
     // Names may be hundreds of thousands.
-    std::vector<IdentifierProperty> found = ends ? LinesNamingAnObject(lines, *ends) : LinesNamingAnObject(lines);
+    std::vector<IdentifierProperty> found = ends ? LinesNamingAnObject(lines, *ends, blanked) : LinesNamingAnObject(lines);
     if (found.empty())
         return found;
     // Each line gets the first of Names its value is.

@@ -69,9 +69,11 @@ struct IdentifierProperty {
 };
 // With Ends, found in these lines (or in lines they came from by removals)
 // where no value hides a block line, each line's object is found from them
-// and only the lines that can hold a name are read.
+// and only the lines that can hold a name are read; the lines Blanked marks
+// (a removal's) are passed over unread.
 std::vector<IdentifierProperty> IdentifierProperties(const LineList& lines, const std::vector<std::string_view>& names,
-                                                     const BlockEnds* ends = nullptr);
+                                                     const BlockEnds* ends = nullptr,
+                                                     const std::vector<bool>* blanked = nullptr);
 
 // The name of the object whose header has index Header.
 std::string_view ObjectName(const LineList& lines, std::size_t header);

@@ -479,7 +479,11 @@ private:
 
     void FindReferences()
     {
-        for (const IdentifierProperty& found : IdentifierProperties(lines_, removedObjects_.Names(), childEnds_)) {
+        // A blanked line names nothing, and most of a large removal's lines are blanked.
+        std::vector<bool> blanked(lines_.size(), false);
+        for (std::size_t line : result_.cleared.lines)
+            blanked[line] = true;
+        for (const IdentifierProperty& found : IdentifierProperties(lines_, removedObjects_.Names(), childEnds_, &blanked)) {
             const WarnedObject removed = removedObjects_.At(found.name);
             const bool drop = options_.dropReferences;
             result_.warnings.push_back({drop ? RemovalWarningKind::ReferenceDropped : RemovalWarningKind::Reference,
