@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <stdexcept>
 
 char* LineChanges::Room(std::size_t size)
 {
@@ -19,15 +20,24 @@ char* LineChanges::Room(std::size_t size)
     return room;
 }
 
+std::uint32_t LineChanges::Narrow(std::size_t value, std::size_t limit)
+{
+    if (value > limit)
+        throw std::length_error("LineChanges: a form of more than 4 billion lines, or a line of more than 2 GB");
+    return static_cast<std::uint32_t>(value);
+}
+
 void LineChanges::Add(std::size_t line, std::string_view before, std::string_view after)
 {
-    char* const bytes = Room(before.size() + after.size());
+    const std::uint32_t afterSize = Narrow(after.size(), SizeMask);
+    char* const bytes = Room(before.size() + sizeof afterSize + after.size());
     // An empty view may have no bytes behind it, which memcpy may not be given.
     if (!before.empty())
         std::memcpy(bytes, before.data(), before.size());
+    std::memcpy(bytes + before.size(), &afterSize, sizeof afterSize);
     if (!after.empty())
-        std::memcpy(bytes + before.size(), after.data(), after.size());
-    changes_.push_back({line, bytes, before.size(), after.size()});
+        std::memcpy(bytes + before.size() + sizeof afterSize, after.data(), after.size());
+    changes_.push_back({bytes, Narrow(line, UINT32_MAX), Narrow(before.size(), SizeMask) | HasAfter});
 }
 
 void LineChanges::AddBlanked(std::size_t line, std::string_view before)
@@ -35,7 +45,7 @@ void LineChanges::AddBlanked(std::size_t line, std::string_view before)
     char* const bytes = Room(before.size());
     if (!before.empty())
         std::memcpy(bytes, before.data(), before.size());
-    changes_.push_back({line, bytes, before.size(), BlankedSize});
+    changes_.push_back({bytes, Narrow(line, UINT32_MAX), Narrow(before.size(), SizeMask)});
 }
 
 void LineChanges::Clear()

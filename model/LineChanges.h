@@ -8,6 +8,8 @@
 #include "LineList.h"
 
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <deque>
 #include <memory>
 #include <string_view>
@@ -25,13 +27,22 @@ public:
     std::size_t size() const { return changes_.size(); }
     bool empty() const { return changes_.empty(); }
     std::size_t Line(std::size_t k) const { return changes_[k].line; }
-    std::string_view Before(std::size_t k) const { return std::string_view(changes_[k].bytes, changes_[k].beforeSize); }
-    bool Blanked(std::size_t k) const { return changes_[k].afterSize == BlankedSize; }
+    std::string_view Before(std::size_t k) const
+    {
+        const Change& change = changes_[k];
+        return std::string_view(change.bytes, change.beforeSize & SizeMask);
+    }
+    bool Blanked(std::size_t k) const { return (changes_[k].beforeSize & HasAfter) == 0; }
     // Empty for a blanked line.
     std::string_view After(std::size_t k) const
     {
+        if (Blanked(k))
+            return std::string_view();
         const Change& change = changes_[k];
-        return Blanked(k) ? std::string_view() : std::string_view(change.bytes + change.beforeSize, change.afterSize);
+        const char* const after = change.bytes + (change.beforeSize & SizeMask);
+        std::uint32_t afterSize;
+        std::memcpy(&afterSize, after, sizeof afterSize);
+        return std::string_view(after + sizeof afterSize, afterSize);
     }
 
     // Makes the line of change K what it was after the change (Forward) or
@@ -39,13 +50,17 @@ public:
     void Apply(LineList& lines, std::size_t k, bool forward) const;
 
 private:
-    static constexpr std::size_t BlankedSize = static_cast<std::size_t>(-1);
+    // Sixteen bytes for each change: a removal of a million lines keeps
+    // sixteen megabytes of them. A line changed otherwise than blanked has
+    // the size of its bytes after, then those bytes, behind its bytes before.
+    static constexpr std::uint32_t HasAfter = std::uint32_t(1) << 31;
+    static constexpr std::uint32_t SizeMask = HasAfter - 1;
     struct Change {
-        std::size_t line;
-        const char* bytes;  // the bytes before, which the bytes after follow
-        std::size_t beforeSize;
-        std::size_t afterSize;  // BlankedSize for a blanked line
+        const char* bytes;  // the bytes before
+        std::uint32_t line;
+        std::uint32_t beforeSize;  // with HasAfter unless the line was blanked
     };
+    static std::uint32_t Narrow(std::size_t value, std::size_t limit);
     // Room for Size bytes that stays where it is.
     char* Room(std::size_t size);
 
