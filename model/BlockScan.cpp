@@ -74,13 +74,25 @@ BlockEnds::BlockEnds(const LineList& lineList)
     }
 }
 
+std::size_t BlockEnds::FirstOpenerFrom(std::size_t line) const
+{
+    const auto answers = [&](std::size_t k) {
+        return k <= openers_.size() && (k == openers_.size() || openers_[k] >= line) && (k == 0 || openers_[k - 1] < line);
+    };
+    for (std::size_t k : {lastFound_, lastFound_ + 1}) {
+        if (answers(k))
+            return lastFound_ = k;
+    }
+    lastFound_ = static_cast<std::size_t>(std::lower_bound(openers_.begin(), openers_.end(), line) - openers_.begin());
+    return lastFound_;
+}
+
 std::optional<std::size_t> BlockEnds::EndOf(std::size_t i) const
 {
-    const auto found = std::lower_bound(openers_.begin(), openers_.end(), i);
-    if (found == openers_.end() || *found != i)
+    const std::size_t k = FirstOpenerFrom(i);
+    if (k == openers_.size() || openers_[k] != i || ends_[k] == NoEnd)
         return std::nullopt;
-    const std::size_t end = ends_[static_cast<std::size_t>(found - openers_.begin())];
-    return end == NoEnd ? std::nullopt : std::optional<std::size_t>(end);
+    return ends_[k];
 }
 
 std::vector<std::pair<std::size_t, std::size_t>> BlockEnds::ObjectParents(std::size_t top) const
@@ -149,21 +161,26 @@ void ScanOwnLines(const LineList& lineList, std::size_t lineCount, std::size_t b
     own.lookAlike = ends.LookAlikeFrom(b);
     if (own.lookAlike && *own.lookAlike > *end)
         own.lookAlike.reset();
-    own.lines.push_back(b);
-    for (std::size_t i = b + 1; i < *end; ++i) {
-        if (ClassifyBlockLine(lineList[i]) != LineKind::Opener) {
-            own.lines.push_back(i);
-            continue;
-        }
-        const std::optional<std::size_t> inner = ends.EndOf(i);
-        if (!inner || *inner >= *end) {  // lines changed otherwise than by removals
-            own = ScanOwnLines(lineList, lineCount, b);
-            return;
-        }
+    // The lines between the objects inside, which the ends tell without
+    // reading the lines; each object's header is read to see that it still
+    // stands. One that does not (removed by an earlier step of a removal,
+    // or lines changed otherwise) has the block read line by line.
+    std::size_t next = b;
+    const bool stands = ends.ForEachObjectInside(b, *end, [&](std::size_t header, std::size_t inner) {
+        if (ClassifyBlockLine(lineList[header]) != LineKind::Opener)
+            return false;
+        for (; next < header; ++next)
+            own.lines.push_back(next);
+        next = inner + 1;
         own.holdsObjects = true;
-        i = *inner;
+        return true;
+    });
+    if (!stands) {
+        own = ScanOwnLines(lineList, lineCount, b);
+        return;
     }
-    own.lines.push_back(*end);
+    for (; next <= *end; ++next)
+        own.lines.push_back(next);
 }
 
 ClearResult ClearRefusal(const OwnLines& own, std::size_t lineCount, const LineList& lineList)

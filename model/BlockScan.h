@@ -4,6 +4,7 @@
 
 #include "LineList.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -42,6 +43,27 @@ public:
     // for none), in the order of the lines: from the blocks found, without
     // reading the lines again.
     std::vector<std::pair<std::size_t, std::size_t>> ObjectParents(std::size_t top) const;
+    // Calls Visit(header, end) for each object opened inside the block that
+    // line B opens and line End closes, and held by no other such object
+    // (one inside an item counts), in order. False, having stopped, when
+    // one of them is never closed or closes at or after End, or when Visit
+    // returns false.
+    template <class Visit>
+    bool ForEachObjectInside(std::size_t b, std::size_t end, Visit visit) const
+    {
+        std::size_t k = FirstOpenerFrom(b + 1);
+        while (k < openers_.size() && openers_[k] < end) {
+            if (!objects_[k]) {
+                ++k;  // an item: the objects inside it are the block's
+                continue;
+            }
+            if (ends_[k] == NoEnd || ends_[k] >= end || !visit(openers_[k], ends_[k]))
+                return false;
+            k = static_cast<std::size_t>(std::upper_bound(openers_.begin() + static_cast<std::ptrdiff_t>(k),
+                                                          openers_.end(), ends_[k]) - openers_.begin());
+        }
+        return true;
+    }
     // The header of the innermost object open at line I, a line of no block
     // (for a line inside an item, the object holding the collection); none
     // outside every object.
@@ -49,6 +71,11 @@ public:
 
 private:
     static constexpr std::size_t NoEnd = static_cast<std::size_t>(-1);
+    // The index of the first block opened on line Line or after. Asked
+    // mostly in the order of the lines, it looks where the last answer was
+    // first: a removal of many objects then costs no search for each.
+    std::size_t FirstOpenerFrom(std::size_t line) const;
+    mutable std::size_t lastFound_ = 0;  // so a BlockEnds is for one thread
     std::vector<std::size_t> openers_;  // lines opening a block, increasing
     std::vector<std::size_t> ends_;     // the end of each, or NoEnd
     std::vector<bool> objects_;         // whether each opens an object (or an item)
