@@ -442,12 +442,13 @@ void WorkdayTest::selectChildrenScrollsToTheFirstChild()
 // the form as it was; the window is painted meanwhile.
 void WorkdayTest::aLongClearShowsItsProgressAndCancelLeavesTheForm()
 {
-    // Enough objects for the clear to outlast its progress window's showing;
-    // a sanitized build is about ten times slower, so fewer do there.
+    // Enough objects for the clear to outlast its progress window's showing
+    // (a removal costs about what reading the form costs); a sanitized
+    // build is about ten times slower, so fewer do there.
 #if defined(__SANITIZE_ADDRESS__)
-    const int objects = 4000;
-#else
     const int objects = 40000;
+#else
+    const int objects = 400000;
 #endif
     std::string text = "object Form1: TForm1\r\n";
     for (int i = 0; i < objects; ++i)
