@@ -72,22 +72,6 @@ private:
     std::size_t count_ = 0;
 };
 
-// Whether S holds "inherited" in any case. The word's "h" is looked for
-// with the library's quick search, for each case; the word around it is
-// then compared.
-bool HoldsInherited(std::string_view s)
-{
-    constexpr std::string_view Word = "inherited";
-    constexpr std::size_t H = 2;  // where "h" stands in the word
-    for (const char h : {'h', 'H'}) {
-        for (std::size_t at = s.find(h, H); at != std::string_view::npos; at = s.find(h, at + 1)) {
-            if (at + Word.size() - H <= s.size() && SameIgnoringCase(s.substr(at - H, Word.size()), Word))
-                return true;
-        }
-    }
-    return false;
-}
-
 // Whether the file may hold an inherited object: its text has the word
 // "inherited" in any case, or it is not plain 8-bit text (a binary form
 // flags such objects without the word).
@@ -105,7 +89,7 @@ bool MayHoldInherited(const std::string& fileName)
                 may = true;
         }
         const std::string joined = carried + std::string(piece.substr(0, Word.size()));
-        may = may || HoldsInherited(joined) || HoldsInherited(piece);
+        may = may || ContainsIgnoringCase(joined, Word) || ContainsIgnoringCase(piece, Word);
         carried = std::string(piece.substr(piece.size() - std::min(piece.size(), Word.size() - 1)));
         return !may;
     });

@@ -147,9 +147,8 @@ bool FormClear::Tell(const ChosenPlan* family)
     }
     if (breaksChange)
         report_.err.append(shownName_)
-            .append(request_.mode == ProjectMode::Clear ? ": warning: saving changed its line breaks to "
-                                                        : ": warning: saving would also change its line breaks to ")
-            .append(LineBreakWords(breaks))
+            .append(": warning: ")
+            .append(LineBreakChangeText(breaks, request_.mode == ProjectMode::Clear))
             .append("\n");
     if (unitPlanned_)
         TellUnit();

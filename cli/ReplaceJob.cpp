@@ -184,8 +184,7 @@ private:
             }
         }
         if (breaksChange)
-            Warn(fileName_, 0, (Saving() ? "saving changed its line breaks to " : "saving would also change its line breaks to ")
-                                   + LineBreakWords(breaks));
+            Warn(fileName_, 0, LineBreakChangeText(breaks, Saving()));
         if (Saving())
             Save(unitText);
     }

@@ -60,3 +60,9 @@ std::string LineBreakWords(LineBreakMode mode)
     }
     return "CR LF";
 }
+
+std::string LineBreakChangeText(LineBreakMode mode, bool saved)
+{
+    return (saved ? "saving changed its line breaks to " : "saving would also change its line breaks to ")
+           + LineBreakWords(mode);
+}

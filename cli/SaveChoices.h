@@ -22,3 +22,7 @@ void ApplySaveChoices(FormDocument& form, const SaveChoices& choices);
 
 // "CR LF", "LF" or "CR": what a save in Mode ends lines with (Keep: "their own").
 std::string LineBreakWords(LineBreakMode mode);
+// The warning that a save ends some line otherwise than it was read:
+// "saving changed its line breaks to LF", or when Saved is false (a dry run
+// or a diff) "saving would also change its line breaks to LF".
+std::string LineBreakChangeText(LineBreakMode mode, bool saved);

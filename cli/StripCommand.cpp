@@ -207,9 +207,8 @@ private:
         report_.outcome = StripReport::Outcome::Changed;
         if (breaksChange)
             report_.err.append(shown_)
-                .append(request_.mode == StripMode::Strip ? ": warning: saving changed its line breaks to "
-                                                          : ": warning: saving would also change its line breaks to ")
-                .append(LineBreakWords(breaks))
+                .append(": warning: ")
+                .append(LineBreakChangeText(breaks, request_.mode == StripMode::Strip))
                 .append("\n");
         if (request_.mode != StripMode::Strip)
             return;

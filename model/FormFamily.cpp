@@ -359,7 +359,7 @@ private:
             return;
         FormWork* own = OwnWork(c);
         const std::string rootClass(outline.Class(root));
-        const bool inherited = HasHeirs(rootClass);
+        const bool inherited = !HeirsOf(rootClass).empty();
         const std::vector<std::size_t>& headers = chosen_[c].headers;
         const std::vector<Entry>& entries = chosenEntries_[c];
         for (std::size_t k = 0; k < headers.size(); ++k) {
@@ -390,16 +390,24 @@ private:
         }
     }
 
-    // Whether any form descends from ClassName or embeds it as a frame.
-    bool HasHeirs(const std::string& className)
+    // The forms that descend from ClassName, and the inline blocks that
+    // embed it as a frame.
+    struct Heirs {
+        std::vector<std::size_t> children;
+        std::vector<InlineUse> uses;
+        bool empty() const { return children.empty() && uses.empty(); }
+    };
+    Heirs HeirsOf(const std::string& className)
     {
-        if (!project_.ChildrenOfClass(className).empty())
-            return true;
-        if (!IsFrameClass(project_, className))
-            return false;
-        const std::vector<InlineUse>& uses = InlineUses();
-        const std::string lower = Lower(className);
-        return std::any_of(uses.begin(), uses.end(), [&](const InlineUse& use) { return use.className == lower; });
+        Heirs heirs{project_.ChildrenOfClass(className), {}};
+        if (IsFrameClass(project_, className)) {
+            const std::string lower = Lower(className);
+            for (const InlineUse& use : InlineUses()) {
+                if (use.className == lower)
+                    heirs.uses.push_back(use);
+            }
+        }
+        return heirs;
     }
 
     FormWork* OwnWork(std::size_t c)
@@ -414,15 +422,8 @@ private:
     {
         if (!plan_.status.ok())
             return;
-        const std::vector<std::size_t> children = project_.ChildrenOfClass(className);
-        std::vector<InlineUse> uses;
-        if (IsFrameClass(project_, className)) {
-            for (const InlineUse& use : InlineUses()) {
-                if (use.className == Lower(className))
-                    uses.push_back(use);
-            }
-        }
-        if (children.empty() && uses.empty())
+        const Heirs heirs = HeirsOf(className);
+        if (heirs.empty())
             return;
         const std::vector<std::size_t> declaring = project_.FormsOfClass(className);
         if (declaring.size() > 1) {
@@ -432,9 +433,9 @@ private:
             plan_.status.otherFileName = project_.Forms()[declaring[1]].path;
             return;
         }
-        for (std::size_t child : children)
+        for (std::size_t child : heirs.children)
             Visit(child, trail);
-        for (const InlineUse& use : uses) {
+        for (const InlineUse& use : heirs.uses) {
             Trail inside = trail;
             inside.path.insert(inside.path.begin(), use.path.begin(), use.path.end());
             inside.namesIt = false;
@@ -657,14 +658,6 @@ bool NeedsProject(const MemoryOutline& outline, const std::vector<std::size_t>& 
     });
 }
 
-// "FILE: reason", as the safe save says it.
-std::string FailureLine(const std::string& fileName, const FileError& error)
-{
-    if (const auto* save = dynamic_cast<const SaveError*>(&error))
-        return SaveFailureLine(save->Failure());
-    return fileName + ": " + error.what();
-}
-
 // Takes back the saves made, the last first; says what could not be.
 std::string TakeBack(const std::vector<SaveTakeBack>& takeBacks, const std::vector<std::string>& savedNames)
 {
@@ -764,7 +757,7 @@ void SaveFormFamily(std::vector<FamilyMember>& members, const std::function<bool
         try {
             locks.push_back(std::make_unique<SaveLock>(name));
         } catch (const FileError& e) {
-            throw FamilySaveError(name, FailureLine(name, e));
+            throw FamilySaveError(name, FileFailureLine(name, e));
         }
         const TextFormStatus format = member.form->CheckSaveFormat();
         if (!format.ok())
@@ -786,7 +779,7 @@ void SaveFormFamily(std::vector<FamilyMember>& members, const std::function<bool
         try {
             member.form->Save(name, notes);
         } catch (const FileError& e) {
-            throw FamilySaveError(name, FailureLine(name, e) + " " + TakeBack(takeBacks, savedNames));
+            throw FamilySaveError(name, FileFailureLine(name, e) + " " + TakeBack(takeBacks, savedNames));
         }
         takeBacks.push_back(std::move(takeBack));
         savedNames.push_back(name);

@@ -146,13 +146,9 @@ GroupPlan PlanGroupRemoval(const std::vector<ChosenForm>& chosen, const RemovalO
 
 // A save of the family failed in FileName, and every file is as it was
 // (unless Line says otherwise). What() is the line every front end shows.
-class FamilySaveError : public FileError {
+class FamilySaveError : public FilesSaveError {
 public:
-    FamilySaveError(std::string fileName, const std::string& line) : FileError(line), fileName_(std::move(fileName)) {}
-    const std::string& FileName() const { return fileName_; }
-
-private:
-    std::string fileName_;
+    using FilesSaveError::FilesSaveError;
 };
 
 // Saves every member over its own file (each with its backup, and only

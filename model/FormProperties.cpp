@@ -313,62 +313,42 @@ constexpr std::size_t NoName = static_cast<std::size_t>(-1);
 
 namespace {
 
-// The property lines whose whole value is a name, each with its object: the
-// owner of each open block followed line by line.
-std::vector<IdentifierProperty> LinesNamingAnObject(const LineList& lines)
-{
-    std::vector<IdentifierProperty> found;
-    constexpr std::size_t NoOwner = static_cast<std::size_t>(-1);
-    std::vector<std::size_t> owners;  // the owner's header of each open block, innermost last
-    LongValues longValues;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        if (longValues.Inside(lines[i]))
-            continue;
-        switch (ClassifyBlockLine(lines[i])) {
-        case LineKind::Opener:
-            owners.push_back(i);
-            continue;
-        case LineKind::Item:
-            owners.push_back(owners.empty() ? NoOwner : owners.back());
-            continue;
-        case LineKind::BlockEnd:
-            if (!owners.empty())
-                owners.pop_back();
-            continue;
-        default:
-            break;
-        }
-        // Most lines neither start a value of several lines nor end in a name.
-        const std::string_view t = Trim(lines[i]);
-        if (!MayOpenLongValue(t) && !EndsInNameAfterEquals(t))
-            continue;
-        std::optional<PropertyLine> property = ReadProperty(lines[i], i);
-        if (!property)
-            continue;
-        longValues.After(*property);
-        if (owners.empty() || owners.back() == NoOwner || !IsIdentifier(property->value))
-            continue;
-        found.push_back({*property, owners.back(), NoName});
-    }
-    return found;
-}
-
-// The same, with each line's object found from Ends: only the lines that
-// may start a value or end in a name are read further.
-std::vector<IdentifierProperty> LinesNamingAnObject(const LineList& lines, const BlockEnds& ends,
+// The property lines whose whole value is a name, each with its object:
+// found from Ends where given, else by following the owner of each open
+// block line by line.
+std::vector<IdentifierProperty> LinesNamingAnObject(const LineList& lines, const BlockEnds* ends,
                                                     const std::vector<bool>* blanked)
 {
     std::vector<IdentifierProperty> found;
+    constexpr std::size_t NoOwner = static_cast<std::size_t>(-1);
+    std::vector<std::size_t> owners;  // without Ends: the owner's header of each open block, innermost last
     LongValues longValues;
     for (std::size_t i = 0; i < lines.size(); ++i) {
         if (blanked && i < blanked->size() && (*blanked)[i])
             continue;
         if (longValues.Inside(lines[i]))
             continue;
+        if (!ends) {
+            switch (ClassifyBlockLine(lines[i])) {
+            case LineKind::Opener:
+                owners.push_back(i);
+                continue;
+            case LineKind::Item:
+                owners.push_back(owners.empty() ? NoOwner : owners.back());
+                continue;
+            case LineKind::BlockEnd:
+                if (!owners.empty())
+                    owners.pop_back();
+                continue;
+            default:
+                break;
+            }
+        }
+        // Most lines neither start a value of several lines nor end in a name.
         const std::string_view t = Trim(lines[i]);
         if (!MayOpenLongValue(t) && !EndsInNameAfterEquals(t))
             continue;
-        if (ClassifyBlockLine(lines[i]) != LineKind::Other)
+        if (ends && ClassifyBlockLine(lines[i]) != LineKind::Other)
             continue;
         std::optional<PropertyLine> property = ReadProperty(lines[i], i);
         if (!property)
@@ -376,7 +356,12 @@ std::vector<IdentifierProperty> LinesNamingAnObject(const LineList& lines, const
         longValues.After(*property);
         if (!IsIdentifier(property->value))
             continue;
-        if (const std::optional<std::size_t> owner = ends.ObjectAround(i))
+        std::optional<std::size_t> owner;
+        if (ends)
+            owner = ends->ObjectAround(i);
+        else if (!owners.empty() && owners.back() != NoOwner)
+            owner = owners.back();
+        if (owner)
             found.push_back({*property, *owner, NoName});
     }
     return found;
@@ -389,7 +374,7 @@ std::vector<IdentifierProperty> IdentifierProperties(const LineList& lines, cons
 {
     // The lines whose whole value is a name come first: they are few, while
     // Names may be hundreds of thousands.
-    std::vector<IdentifierProperty> found = ends ? LinesNamingAnObject(lines, *ends, blanked) : LinesNamingAnObject(lines);
+    std::vector<IdentifierProperty> found = LinesNamingAnObject(lines, ends, blanked);
     if (found.empty())
         return found;
     // Each line gets the first of Names its value is.

@@ -7,20 +7,12 @@
 
 namespace {
 
-// "FILE: reason", as the safe save says it.
-std::string FailureLine(const std::string& fileName, const FileError& error)
-{
-    if (const auto* save = dynamic_cast<const SaveError*>(&error))
-        return SaveFailureLine(save->Failure());
-    return fileName + ": " + error.what();
-}
-
 SaveLock LockOf(const std::string& fileName)
 {
     try {
         return SaveLock(fileName);
     } catch (const FileError& e) {
-        throw PairSaveError(fileName, FailureLine(fileName, e));
+        throw PairSaveError(fileName, FileFailureLine(fileName, e));
     }
 }
 
@@ -48,7 +40,7 @@ FileStamp SaveFormWithUnit(FormDocument& form, const UnitToSave& unit, SaveNotes
     try {
         unitStamp = SaveWithBackup(unit.text, unit.fileName, unit.stamp, notes, form.BackupStyleUsed());
     } catch (const FileError& e) {
-        throw PairSaveError(unit.fileName, FailureLine(unit.fileName, e));
+        throw PairSaveError(unit.fileName, FileFailureLine(unit.fileName, e));
     }
     try {
         if (formAgreed)
@@ -60,7 +52,7 @@ FileStamp SaveFormWithUnit(FormDocument& form, const UnitToSave& unit, SaveNotes
         throw;
     } catch (const FileError& e) {
         const int error = takeBack.TakeBack();
-        std::string line = FailureLine(formName, e);
+        std::string line = FileFailureLine(formName, e);
         if (error != 0)
             line += " The unit " + unit.fileName + " was saved and could not be put back (" + ErrorText(error)
                     + "); its previous version is its backup.";

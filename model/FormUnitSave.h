@@ -16,13 +16,9 @@ struct UnitToSave {
 
 // A save of the pair failed in FileName, and every file is as it was.
 // What() is the line every front end shows: "FILE: reason".
-class PairSaveError : public FileError {
+class PairSaveError : public FilesSaveError {
 public:
-    PairSaveError(std::string fileName, const std::string& line) : FileError(line), fileName_(std::move(fileName)) {}
-    const std::string& FileName() const { return fileName_; }
-
-private:
-    std::string fileName_;
+    using FilesSaveError::FilesSaveError;
 };
 
 // Saves Form over its own file (as FormDocument::Save, which checks that

@@ -7,6 +7,7 @@
 #include "FileDiskTools.h"
 
 #include <string>
+#include <utility>
 
 enum class SaveFailureKind {
     Unreachable,          // the name, or a link on the way, can not be looked at
@@ -54,6 +55,18 @@ public:
 
 private:
     SaveFailure failure_;
+};
+
+// A save of several files together (all or none) failed in FileName, and
+// every file is as it was unless the line says otherwise. What() is the
+// line every front end shows.
+class FilesSaveError : public FileError {
+public:
+    FilesSaveError(std::string fileName, const std::string& line) : FileError(line), fileName_(std::move(fileName)) {}
+    const std::string& FileName() const { return fileName_; }
+
+private:
+    std::string fileName_;
 };
 
 // The file was changed on disk by another program since it was read.

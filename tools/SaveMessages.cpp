@@ -83,6 +83,13 @@ std::string SaveFailureLine(const SaveFailure& failure)
     return failure.file + ": " + SaveFailureReason(failure);
 }
 
+std::string FileFailureLine(const std::string& fileName, const FileError& error)
+{
+    if (const auto* save = dynamic_cast<const SaveError*>(&error))
+        return SaveFailureLine(save->Failure());
+    return fileName + ": " + error.what();
+}
+
 std::string InterruptedSaveNote(const std::string& leftover)
 {
     return "an interrupted save of it left " + Quoted(leftover)

@@ -15,6 +15,9 @@ std::string InterruptedRewriteReason(const InterruptedRewrite& torn);
 
 // The one line every front end shows: "FILE: reason".
 std::string SaveFailureLine(const SaveFailure& failure);
+// The same for any failure to read, lock or save FileName: a save's own
+// line, else "FILE: what the error says".
+std::string FileFailureLine(const std::string& fileName, const FileError& error);
 
 // A file an interrupted save left beside the file saved, which a later save
 // found and left where it is; to follow the saved file's name.

@@ -134,9 +134,21 @@ bool SameIgnoringCase(std::string_view a, std::string_view b)
 
 bool ContainsIgnoringCase(std::string_view s, std::string_view word)
 {
-    for (std::size_t at = 0; at + word.size() <= s.size(); ++at) {
-        if (SameIgnoringCase(s.substr(at, word.size()), word))
-            return true;
+    if (word.empty())
+        return true;
+    // The word's first byte in each case is looked for with the library's
+    // quick search, and the word compared there: a search through megabytes
+    // costs little more than reading them.
+    const char lower = LowerAscii(word[0]);
+    const char upper = lower >= 'a' && lower <= 'z' ? static_cast<char>(lower - ('a' - 'A')) : lower;
+    for (const char first : {lower, upper}) {
+        for (std::size_t at = s.find(first); at != std::string_view::npos && at + word.size() <= s.size();
+             at = s.find(first, at + 1)) {
+            if (SameIgnoringCase(s.substr(at, word.size()), word))
+                return true;
+        }
+        if (upper == lower)
+            break;
     }
     return false;
 }

@@ -91,23 +91,24 @@ void FamilyEdits::Take(std::size_t step, std::vector<FamilyMember>& members)
 
 void FamilyEdits::Undo(std::size_t step)
 {
-    const auto edit = edits_.find(step);
-    if (edit == edits_.end())
-        return;
-    for (FormDocument* form : edit->second) {
-        if (form->CanUndo())
-            form->Undo();
-    }
+    Step(step, false);
 }
 
 void FamilyEdits::Redo(std::size_t step)
+{
+    Step(step, true);
+}
+
+void FamilyEdits::Step(std::size_t step, bool forward)
 {
     const auto edit = edits_.find(step);
     if (edit == edits_.end())
         return;
     for (FormDocument* form : edit->second) {
-        if (form->CanRedo())
+        if (forward && form->CanRedo())
             form->Redo();
+        else if (!forward && form->CanUndo())
+            form->Undo();
     }
 }
 

@@ -50,6 +50,8 @@ public:
     void Save(const std::function<bool()>& saveLast, SaveNotes* notes);
 
 private:
+    // Each form edit number Step changed takes its step back, or again.
+    void Step(std::size_t step, bool forward);
     // The held form of File (by its name or another), or none.
     FormDocument* Held(const std::string& fileName) const;
 

@@ -142,6 +142,37 @@ const std::string MidForm = Form({
     "end",
 });
 
+// ChildAddingInside once Panel1 goes with keep-place (its lines are then
+// blanked): Edit1 moved by Panel1's Left here and Top in the ancestor,
+// Button1 by that Top alone.
+const std::string ChildAddingInsideAfterKeepPlace = Form({
+    "inherited ChildForm: TChildForm",
+    "  inherited Panel1: TPanel",
+    "    Left = 20",
+    "    object Edit1: TEdit",
+    "      Left = 21",
+    "      Top = 18",
+    "    end",
+    "    inherited Button1: TButton",
+    "      Top = 21",
+    "    end",
+    "  end",
+    "end",
+});
+
+// ChildReordering once Panel2 goes: the marker after it moved up.
+const std::string ChildReorderingMarkersMoved = Form({
+    "inherited ChildForm: TChildForm",
+    "  inherited Panel1: TPanel [1]",
+    "  end",
+    "  inherited Panel3: TPanel [0]",
+    "  end",
+    "  inherited Panel2: TPanel",
+    "    Color = clRed",
+    "  end",
+    "end",
+});
+
 const std::string LeafForm = Form({
     "inherited LeafForm: TLeafForm",  // 1
     "  inherited Panel3: TPanel [0]", // 2
@@ -194,21 +225,7 @@ const FamilyCase FamilyCases[] = {
     {"what the descendant added inside stays, moved by the descendant's Left and the ancestor's Top",
      {{"Child.dfm", ChildAddingInside}, {"Child.pas", Unit("TChildForm", "TBaseForm")}},
      {"4", "-o", "FORM", "--keep-place"}, "Base.dfm",
-     {{"Child.dfm", Blanked(Form({
-                                "inherited ChildForm: TChildForm",
-                                "  inherited Panel1: TPanel",
-                                "    Left = 20",
-                                "    object Edit1: TEdit",
-                                "      Left = 21",
-                                "      Top = 18",
-                                "    end",
-                                "    inherited Button1: TButton",
-                                "      Top = 21",
-                                "    end",
-                                "  end",
-                                "end",
-                            }),
-                            {2, 3, 11})}},
+     {{"Child.dfm", Blanked(ChildAddingInsideAfterKeepPlace, {2, 3, 11})}},
      "DIR/Child.dfm:2: note: Panel1 removed here too (inherited from DIR/Base.dfm)\n"
      "DIR/Child.dfm:8: warning: Button1 has its Left from the ancestor form, where it moved by Panel1's place there; "
      "this form places Panel1 elsewhere, so Button1 needs a Left line of its own to keep its place\n"},
@@ -227,18 +244,7 @@ const FamilyCase FamilyCases[] = {
     {"child-order markers after the removed object move up; one before it stays",
      {{"Child.dfm", ChildReordering}, {"Child.pas", Unit("TChildForm", "TBaseForm")}},
      {"12", "-o", "FORM"}, "Base.dfm",
-     {{"Child.dfm", Blanked(Form({
-                                "inherited ChildForm: TChildForm",
-                                "  inherited Panel1: TPanel [1]",
-                                "  end",
-                                "  inherited Panel3: TPanel [0]",
-                                "  end",
-                                "  inherited Panel2: TPanel",
-                                "    Color = clRed",
-                                "  end",
-                                "end",
-                            }),
-                            {6, 7, 8})}},
+     {{"Child.dfm", Blanked(ChildReorderingMarkersMoved, {6, 7, 8})}},
      "DIR/Child.dfm:6: note: Panel2 removed here too (inherited from DIR/Base.dfm)\n"},
     {"a marker is named where the removed object's place in the order is not known",
      {{"Mid.dfm", MidForm}, {"Mid.pas", Unit("TMidForm", "TBaseForm")}, {"Leaf.dfm", LeafForm},
@@ -534,21 +540,7 @@ const PathsCase PathsCases[] = {
                                   "end",
                               }),
                               {4, 5, 6, 11})},
-      {"out/Child.dfm", Blanked(Form({
-                                   "inherited ChildForm: TChildForm",
-                                   "  inherited Panel1: TPanel",
-                                   "    Left = 20",
-                                   "    object Edit1: TEdit",
-                                   "      Left = 21",
-                                   "      Top = 18",
-                                   "    end",
-                                   "    inherited Button1: TButton",
-                                   "      Top = 21",
-                                   "    end",
-                                   "  end",
-                                   "end",
-                               }),
-                               {2, 3, 11})}},
+      {"out/Child.dfm", Blanked(ChildAddingInsideAfterKeepPlace, {2, 3, 11})}},
      "DIR/in/Base.dfm:4: Panel1 : TPanel\nDIR/out/Child.dfm:2: Panel1 : TPanel\n",
      "DIR/out/Child.dfm:2: note: Panel1 removed here too (inherited from DIR/in/Base.dfm)\n"
      "DIR/out/Child.dfm:8: warning: Button1 has its Left from the ancestor form, where it moved by Panel1's place "
@@ -559,18 +551,7 @@ const PathsCase PathsCases[] = {
       {"in/Child.pas", Unit("TChildForm", "TBaseForm")}},
      {"DIR/in", "--name", "Panel2", "--project", "DIR"},
      {{"in/Base.dfm", Blanked(BaseForm, {12, 13})},
-      {"in/Child.dfm", Blanked(Form({
-                                  "inherited ChildForm: TChildForm",
-                                  "  inherited Panel1: TPanel [1]",
-                                  "  end",
-                                  "  inherited Panel3: TPanel [0]",
-                                  "  end",
-                                  "  inherited Panel2: TPanel",
-                                  "    Color = clRed",
-                                  "  end",
-                                  "end",
-                              }),
-                              {6, 7, 8})}},
+      {"in/Child.dfm", Blanked(ChildReorderingMarkersMoved, {6, 7, 8})}},
      "DIR/in/Base.dfm:12: Panel2 : TPanel\nDIR/in/Child.dfm:6: Panel2 : TPanel\n",
      "DIR/in/Child.dfm:6: note: Panel2 removed here too (inherited from DIR/in/Base.dfm)\n"
      "cleared 2 objects in 2 of 2 files; 0 units updated\n"},
@@ -675,15 +656,28 @@ TEST(FormFamily, AFamilyOverPathsIsSavedAllOrNothing)
     EXPECT_FALSE(FileExists(base + ".bak.qel"));
 }
 
+// The real source tree of inherited forms and frames in the shared corpus.
+std::string RealTree()
+{
+    return CorpusDir() + "/families/cnwizards/Source";
+}
+
+// A copy of it in Dir, to be changed.
+std::string CopyOfRealTree(const TempDir& dir)
+{
+    const std::string tree = dir.Path("Source");
+    std::filesystem::copy(FsPath(RealTree()), FsPath(tree), std::filesystem::copy_options::recursive);
+    return tree;
+}
+
 // The real tree: no project file above it, so --project names it.
 TEST(FormFamily, RealInheritedFormsAndFramesFollowTheirAncestor)
 {
-    const std::string corpus = CorpusDir() + "/families/cnwizards/Source";
+    const std::string corpus = RealTree();
     if (!std::filesystem::is_directory(FsPath(corpus)))
         GTEST_SKIP() << "the corpus of inherited forms is not at " << corpus;
     TempDir dir;
-    const std::string tree = dir.Path("Source");
-    std::filesystem::copy(FsPath(corpus), FsPath(tree), std::filesystem::copy_options::recursive);
+    const std::string tree = CopyOfRealTree(dir);
     const FormProject project = FormProject::Read(tree);
     EXPECT_EQ(project.Forms().size(), 128u);
     struct Removal {
@@ -792,12 +786,11 @@ std::set<std::string> BlocksWithoutAncestor(const std::string& folder)
 // others; every form still finds the ancestor of each inherited block.
 TEST(FormFamily, ARealClearOverPathsLeavesEveryFormLoadable)
 {
-    const std::string corpus = CorpusDir() + "/families/cnwizards/Source";
+    const std::string corpus = RealTree();
     if (!std::filesystem::is_directory(FsPath(corpus)))
         GTEST_SKIP() << "the corpus of inherited forms is not at " << corpus;
     TempDir dir;
-    const std::string tree = dir.Path("Source");
-    std::filesystem::copy(FsPath(corpus), FsPath(tree), std::filesystem::copy_options::recursive);
+    const std::string tree = CopyOfRealTree(dir);
     const std::set<std::string> before = BlocksWithoutAncestor(tree);
     std::map<std::string, std::string> bytes;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(FsPath(tree))) {

@@ -113,6 +113,9 @@ TEST(StrTools, OneRuleForNamesAndTheirCase)
     EXPECT_FALSE(SameIgnoringCase("a@", "A`"));
     EXPECT_TRUE(ContainsIgnoringCase("[akLeft, AKRIGHT]", "akRight"));
     EXPECT_FALSE(ContainsIgnoringCase("[akLeft]", "akRight"));
+    EXPECT_TRUE(ContainsIgnoringCase("inline x; INHERITED y", "inherited"));  // the first letter's case differs
+    EXPECT_TRUE(ContainsIgnoringCase("x: [1]", "[1]"));                      // no letter first
+    EXPECT_FALSE(ContainsIgnoringCase("inherite", "inherited"));            // cut at the end
     for (const char* name : {"Button1", "_x", "\xE7\xAA\x97\xE4\xBD\x93", "\xB4\xB0\xCC\xE5" "1"})
         EXPECT_TRUE(IsIdentifier(name)) << name;
     for (const char* name : {"", "1x", "a.b", "a b", "a-b"})
