@@ -29,6 +29,10 @@ std::string FindingText(const CheckFinding& f, const std::string& shownFile)
         return LoadFailureMessage(shownFile, f.load);
     case FindingKind::CutShort:
         return ObjectNamed(f) + " is never closed: the form ends inside it";
+    case FindingKind::LooseText:
+        return "a line of " + ObjectNamed(f) + " that is no property, object or end; the form does not load";
+    case FindingKind::UnclosedString:
+        return PropertyOf(f) + " holds a quoted string that does not close on its line; the form does not load";
     case FindingKind::DuplicateName:
         return ObjectNamed(f) + " has the name of the object at line " + std::to_string(f.firstLine)
                + "; a form can not hold two objects of one name";
@@ -62,6 +66,8 @@ const char* FindingRuleId(FindingKind kind)
     switch (kind) {
     case FindingKind::UnreadableForm: return "unreadable-form";
     case FindingKind::CutShort: return "form-cut-short";
+    case FindingKind::LooseText: return "loose-text";
+    case FindingKind::UnclosedString: return "unclosed-string";
     case FindingKind::DuplicateName: return "duplicate-name";
     case FindingKind::MissingReference: return "missing-reference";
     case FindingKind::MissingHandler: return "missing-handler";
@@ -78,6 +84,9 @@ const char* FindingRuleDescription(FindingKind kind)
     switch (kind) {
     case FindingKind::UnreadableForm: return "The form file can not be read as a form.";
     case FindingKind::CutShort: return "An object of the form is never closed: the file ends inside it.";
+    case FindingKind::LooseText:
+        return "A line inside an object is no property, object, collection item or end, nor part of a value.";
+    case FindingKind::UnclosedString: return "A quoted string in a property's value does not close on its line.";
     case FindingKind::DuplicateName: return "Two objects of one form (or one frame) have the same name.";
     case FindingKind::MissingReference: return "A property refers to an object that the form and the project do not hold.";
     case FindingKind::MissingHandler: return "An event is bound to a method that the form's class does not declare.";

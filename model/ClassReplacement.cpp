@@ -41,26 +41,17 @@ private:
     std::string_view Line(std::size_t k) const { return lines_[own_[k]]; }
 
     // The position among the own lines of the last line of the value that
-    // starts at K with Value: a collection "<" up to its "end>", a list "("
-    // or binary data "{" up to the line that closes it, a string continued
-    // with "+" up to its last part.
+    // starts at K with Value: a collection "<" up to its "end>", any other
+    // value as far as ValueExtent reaches.
     std::size_t ValueEnd(std::size_t k, std::string_view value) const
     {
         const std::size_t last = own_.size() - 2;  // the object's "end" is no value's
         if (value == "<")
             return CollectionEnd(k, last);
-        const auto closedBy = [&](char closer) {
-            std::size_t j = k;
-            while (j < last && !EndsWithChar(Trim(Line(j)), closer))
-                ++j;
-            return j;
-        };
-        if (!value.empty() && value.front() == '(' && value.back() != ')')
-            return closedBy(')');
-        if (!value.empty() && value.front() == '{' && value.back() != '}')
-            return closedBy('}');
+        ValueExtent extent;
+        extent.Start(value);
         std::size_t j = k;
-        while (j < last && EndsWithChar(Trim(Line(j)), '+'))
+        while (j < last && extent.Open() && extent.Takes(Line(j + 1)))
             ++j;
         return j;
     }
@@ -101,8 +92,9 @@ std::pair<std::size_t, std::size_t> ClassSpan(std::string_view line)
     p = colon == std::string_view::npos ? keywordEnd : colon + 1;
     while (p < line.size() && static_cast<unsigned char>(line[p]) <= 32)
         ++p;
+    // A Lazarus child-order marker may follow the class without a blank: "TLabel[0]".
     std::size_t end = p;
-    while (end < line.size() && line[end] != ' ')
+    while (end < line.size() && line[end] != ' ' && line[end] != '[')
         ++end;
     return {p, end - p};
 }

@@ -44,15 +44,11 @@ bool IsValueWord(std::string_view value)
     return IsBoolean(value) || SameIgnoringCase(value, "nil") || SameIgnoringCase(value, "Null");
 }
 
-// A value of several lines begun on this line: a list "(" or binary data
-// "{" that does not close on it. Its other lines are no properties.
-char LongValueCloser(std::string_view value)
+// An odd count of quotes leaves a string open: a doubled quote inside text
+// counts twice.
+bool LeavesStringOpen(std::string_view text)
 {
-    if (!value.empty() && value.front() == '(' && value.back() != ')')
-        return ')';
-    if (!value.empty() && value.front() == '{' && value.back() != '}')
-        return '}';
-    return 0;
+    return std::count(text.begin(), text.end(), '\'') % 2 == 1;
 }
 
 class FormReader {
@@ -82,9 +78,9 @@ private:
     void ReadLine(std::size_t i)
     {
         const std::string_view line = lines_[i];
-        if (closer_ != 0) {
-            if (EndsWithChar(Trim(line), closer_))
-                closer_ = 0;
+        if (value_.Open() && value_.Takes(line)) {
+            if (LeavesStringOpen(line) && valueOwner_ && !open_.empty())
+                Note(FindingKind::UnclosedString, i, *valueOwner_);
             return;
         }
         switch (ClassifyBlockLine(line)) {
@@ -107,11 +103,33 @@ private:
             break;
         }
         const std::optional<PropertyLine> property = ReadProperty(line, i);
-        if (!property)
+        if (!property) {
+            if (!open_.empty() && !Trim(line).empty())
+                Note(FindingKind::LooseText, i, {});
             return;
-        closer_ = LongValueCloser(property->value);
-        if (!open_.empty())
-            Consider(*property, open_.back());
+        }
+        value_.Start(property->value);
+        valueOwner_ = *property;
+        if (open_.empty())
+            return;
+        if (LeavesStringOpen(property->value))
+            Note(FindingKind::UnclosedString, i, *property);
+        Consider(*property, open_.back());
+    }
+
+    // A finding at line index I in the innermost object open.
+    void Note(FindingKind kind, std::size_t i, const std::optional<PropertyLine>& property)
+    {
+        const CheckedObject& owner = form_.objects[open_.back().object];
+        CheckFinding finding;
+        finding.kind = kind;
+        finding.file = form_.file;
+        finding.line = i + 1;
+        finding.object = owner.name;
+        finding.className = owner.className;
+        if (property)
+            finding.property = std::string(property->name);
+        form_.findings.push_back(std::move(finding));
     }
 
     void Consider(const PropertyLine& property, const Open& in)
@@ -180,7 +198,8 @@ private:
     const CheckRules& rules_;
     CheckedForm form_;
     std::vector<Open> open_;
-    char closer_ = 0;
+    ValueExtent value_;
+    std::optional<PropertyLine> valueOwner_;  // the property whose value is read
 };
 
 // The file name's base: no folders, no extension, in lower case.

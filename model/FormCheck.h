@@ -27,6 +27,8 @@
 enum class FindingKind {
     UnreadableForm,      // the form can not be read, or holds no form
     CutShort,            // an object is never closed: the form ends inside it
+    LooseText,           // a line in an object that is no property, object, item or end, nor part of a value
+    UnclosedString,      // a quoted string that does not close on its line
     DuplicateName,       // a second object of the name in its scope
     MissingReference,    // a value names an object that does not exist
     MissingHandler,      // an event names a method the form class does not declare
@@ -35,7 +37,7 @@ enum class FindingKind {
     FieldWithoutObject,  // warning: a field of the form class names no object of the form
     ClassWithoutField,   // warning: the object's class is the type of no field of the form class
 };
-constexpr std::size_t FindingKindCount = 9;
+constexpr std::size_t FindingKindCount = 11;
 
 enum class FindingLevel { Error, Warning };
 FindingLevel LevelOf(FindingKind kind);

@@ -13,8 +13,7 @@ const char* LayoutFaultText(LayoutFault fault)
     case LayoutFault::Header: return "the header of an object does not stand on a line of its own";
     case LayoutFault::BlockEnd: return "the end of a block does not stand on a line of its own";
     case LayoutFault::Item: return "the start of a collection item does not stand on a line of its own";
-    case LayoutFault::NoBlock:
-        return "this end closes no block, as the header of an object before it does not stand on a line of its own";
+    case LayoutFault::NoBlock: return "this end closes no object: every object before it is closed already";
     }
     return "";
 }
@@ -52,6 +51,9 @@ std::string LoadFailureMessage(const std::string& fileName, const LoadStatus& st
 
 std::string LayoutProblemText(const LayoutProblem& problem)
 {
+    // An end too many is damage, not a layout of another writer.
+    if (problem.fault == LayoutFault::NoBlock)
+        return std::string(LayoutFaultText(problem.fault)) + "; the form does not load as it is";
     return std::string(LayoutFaultText(problem.fault)) + "; Tessel reads forms laid out as the form designer writes them";
 }
 

@@ -49,30 +49,96 @@ std::optional<PropertyLine> ReadProperty(std::string_view line, std::size_t inde
 
 namespace {
 
-// Lines that belong to a value begun on an earlier line: a list "( … )" or
-// binary data "{ … }". Collections are blocks of their own.
+// A line of a string's parts: 'text', #13 and their joins.
+bool IsStringPart(std::string_view t)
+{
+    return !t.empty() && (t.front() == '\'' || t.front() == '#');
+}
+
+// How many more lists Text opens than it closes, quoted text passed over.
+int ListDepthChange(std::string_view text)
+{
+    int change = 0;
+    bool quoted = false;  // a doubled quote inside text turns this twice
+    for (char c : text) {
+        if (c == '\'')
+            quoted = !quoted;
+        else if (!quoted && c == '(')
+            ++change;
+        else if (!quoted && c == ')')
+            --change;
+    }
+    return change;
+}
+
+} // namespace
+
+void ValueExtent::Start(std::string_view value)
+{
+    state_ = State::Closed;
+    if (value.empty()) {
+        state_ = State::FirstPart;
+    } else if (value.front() == '(') {
+        // Lists nest: "( 'a' () 'b' ())".
+        listDepth_ = ListDepthChange(value);
+        if (listDepth_ > 0)
+            state_ = State::List;
+    } else if (value.front() == '{' && value.back() != '}') {
+        state_ = State::UntilCloser;
+        closer_ = '}';
+    } else if (value.back() == '+') {
+        state_ = State::StringParts;
+    }
+}
+
+bool ValueExtent::Takes(std::string_view line)
+{
+    const std::string_view t = Trim(line);
+    switch (state_) {
+    case State::Closed:
+        return false;
+    case State::List:
+        listDepth_ += ListDepthChange(t);
+        if (listDepth_ <= 0)
+            state_ = State::Closed;
+        return true;
+    case State::UntilCloser:
+        if (!t.empty() && t.back() == closer_)
+            state_ = State::Closed;
+        return true;
+    case State::FirstPart:
+        // Only a string, list or binary data is written below its name.
+        if (IsStringPart(t) || (!t.empty() && (t.front() == '(' || t.front() == '{'))) {
+            Start(t);
+            return true;
+        }
+        break;
+    case State::StringParts:
+        // A line that is no string part ends a damaged value rather than
+        // hiding the object's end.
+        if (IsStringPart(t)) {
+            if (t.back() != '+')
+                state_ = State::Closed;
+            return true;
+        }
+        break;
+    }
+    state_ = State::Closed;
+    return false;
+}
+
+namespace {
+
+// Lines that belong to a value begun on an earlier line. Collections are
+// blocks of their own.
 class LongValues {
 public:
     // True when Line is inside such a value (and so is no property).
-    bool Inside(std::string_view line)
-    {
-        if (closer_ == 0)
-            return false;
-        const std::string_view t = Trim(line);
-        if (!t.empty() && t.back() == closer_)
-            closer_ = 0;
-        return true;
-    }
-    void After(const PropertyLine& property)
-    {
-        if (property.value == "(")
-            closer_ = ')';
-        else if (property.value == "{")
-            closer_ = '}';
-    }
+    bool Inside(std::string_view line) { return extent_.Open() && extent_.Takes(line); }
+    void After(const PropertyLine& property) { extent_.Start(property.value); }
 
 private:
-    char closer_ = 0;
+    ValueExtent extent_;
 };
 
 } // namespace

@@ -25,6 +25,29 @@ struct PropertyLine {
 // other line.
 std::optional<PropertyLine> ReadProperty(std::string_view line, std::size_t index);
 
+// Where a property's value ends: the one rule every reader and editor of
+// form text follows. A value goes on past the line of its name when it is a
+// list "(" not closed there (up to the line that closes it, lists inside it
+// counted), binary data "{" (up to the line ending in "}"), a string whose line ends in "+" (up to its last part), or nothing at
+// all after the "=" (the form designer's way with a long string: its parts
+// follow on lines of their own, each but the last ending in "+").
+class ValueExtent {
+public:
+    // A value begins with Value, the rest of its first line, trimmed.
+    void Start(std::string_view value);
+    // True while lines after the first may still belong to the value.
+    bool Open() const { return state_ != State::Closed; }
+    // True when Line is a further line of the value begun last, which it
+    // then takes; false (and the value is closed) when it is not.
+    bool Takes(std::string_view line);
+
+private:
+    enum class State { Closed, List, UntilCloser, StringParts, FirstPart };
+    State state_ = State::Closed;
+    char closer_ = 0;
+    int listDepth_ = 0;
+};
+
 // The property lines of the object whose header has index Header, outside
 // its collection items and nested objects, in the lines as they are now.
 // With Ends, the items and objects inside are stepped over, not read.

@@ -7,6 +7,7 @@
 #include "CliCommands.h"
 #include "CliRun.h"
 #include "Corpus.h"
+#include "CorpusForms.h"
 #include "FormDocument.h"
 #include "FormReader.h"
 #include "StrTools.h"
@@ -22,31 +23,6 @@
 namespace {
 
 const std::vector<std::string> Drops = {"Glyph", "Kind", "NumGlyphs", "Layout", "Margin", "Spacing"};
-
-bool IsFormFile(const std::filesystem::path& path)
-{
-    const std::string extension = path.extension().string();
-    for (const char* form : {".dfm", ".lfm", ".fmx", ".xfm"}) {
-        if (SameIgnoringCase(extension, form))
-            return true;
-    }
-    return false;
-}
-
-// The form's text as the program reads it (a binary form as its text).
-std::optional<std::string> FormText(const std::string& fileName)
-{
-    FormDocument document;
-    if (!document.Load(fileName).ok())
-        return std::nullopt;
-    return document.Lines().Joined();
-}
-
-std::string PropertyName(const std::string& property)
-{
-    const std::string_view trimmed = Trim(property);
-    return std::string(trimmed.substr(0, trimmed.find_first_of(" =")));
-}
 
 // The tree the replacement should give: TBitBtn objects become TButton
 // objects without the dropped properties.

@@ -109,6 +109,37 @@ TEST(ClassReplacement, DropsTakeEveryLineOfTheirValueAndOnlyOwnProperties)
     EXPECT_EQ(Replaced(Sample, {1}, wild), SampleWithout(22, 24));
 }
 
+// The form designer writes a long string below its name, in parts joined
+// by "+": a drop or a set takes every part, and nothing after the value.
+TEST(ClassReplacement, ValueWrittenBelowItsNameGoesWhole)
+{
+    const std::string form = Form({
+        "object Form1: TForm1",
+        "  object B: TOld",
+        "    Caption = ",
+        "      'A long caption' +",
+        "      'continued'",
+        "    Hint =",
+        "      'one part'",
+        "    Top = 9",
+        "  end",
+        "end",
+    });
+    ReplacementRules drop{"TOld", {}, {"Caption", "Hint"}, {}};
+    EXPECT_EQ(Replaced(form, {1}, drop), Form({"object Form1: TForm1", "  object B: TOld", "    Top = 9", "  end", "end"}));
+    ReplacementRules set{"TOld", {}, {}, {{"Caption", "'short'"}}};
+    EXPECT_EQ(Replaced(form, {1}, set), Form({"object Form1: TForm1", "  object B: TOld", "    Caption = 'short'",
+                                              "    Hint =", "      'one part'", "    Top = 9", "  end", "end"}));
+}
+
+TEST(ClassReplacement, ChildOrderMarkerWithoutABlankStays)
+{
+    const std::string form = Form({"object F: TF", "  object L: TLabel[0]", "  end", "  object M: TLabel [1]", "  end", "end"});
+    ReplacementRules rules{"TStaticText", {}, {}, {}};
+    EXPECT_EQ(Replaced(form, {1, 3}, rules), Form({"object F: TF", "  object L: TStaticText[0]", "  end",
+                                                   "  object M: TStaticText [1]", "  end", "end"}));
+}
+
 TEST(DropCovers, MatchesUpToADot)
 {
     EXPECT_TRUE(DropCovers("Glyph", "Glyph.Data"));

@@ -78,6 +78,7 @@ TEST(FormFile, LayoutNotTheDesignersIsRefusedByEveryCommand)
     const std::string hidden = dir.Write("hidden.dfm", Form({"object Form1: TForm1",
                                                             "  Font.Name = 'MS Sans Serif' Font.Style = [] object Image1: TImage",
                                                             "    Left = 8", "  end", "end"}));
+    const std::string endTooMany = dir.Write("ends.dfm", Form({"object A: TPanel", "end", "end", "end"}));
     const std::string reason = "; Tessel reads forms laid out as the form designer writes them\n";
     const std::string splitSays = split + ":1: the header of an object does not stand on a line of its own" + reason;
     const std::string out = dir.Path("out.dfm");
@@ -91,9 +92,8 @@ TEST(FormFile, LayoutNotTheDesignersIsRefusedByEveryCommand)
         {{"convert", split, "--to", "binary", "-o", out}, splitSays},
         {{"find", split}, splitSays},
         {{"clear", dir.Path(""), "--class", "TImage"}, splitSays},
-        {{"outline", hidden},
-         hidden + ":5: this end closes no block, as the header of an object before it does not stand on a line of its own"
-             + reason},
+        {{"outline", hidden}, hidden + ":5: this end closes no object: every object before it is closed already"},
+        {{"clear", endTooMany, "1", "-o", out}, endTooMany + ":3: this end closes no object"},
     };
     const std::string splitBefore = ReadAll(split);
     const std::string hiddenBefore = ReadAll(hidden);
@@ -106,7 +106,7 @@ TEST(FormFile, LayoutNotTheDesignersIsRefusedByEveryCommand)
     EXPECT_EQ(ReadAll(split), splitBefore);
     EXPECT_EQ(ReadAll(hidden), hiddenBefore);
     EXPECT_FALSE(FileExists(out));
-    EXPECT_EQ(Entries(dir.Path("")), (std::vector<std::string>{"hidden.dfm", "split.dfm"}));
+    EXPECT_EQ(Entries(dir.Path("")), (std::vector<std::string>{"ends.dfm", "hidden.dfm", "split.dfm"}));
 }
 
 TEST(FormFile, NamesThatAreNoReadableFileSayWhy)
