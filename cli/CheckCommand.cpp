@@ -1,5 +1,6 @@
 #include "CheckCommand.h"
 
+#include "CheckFilters.h"
 #include "CheckMessages.h"
 #include "CliCommands.h"
 #include "CliMessages.h"
@@ -15,6 +16,7 @@
 #include "StrTools.h"
 #include "UnitFile.h"
 
+#include <cerrno>
 #include <cstring>
 #include <new>
 #include <optional>
@@ -26,6 +28,9 @@ struct CheckRequest {
     std::vector<std::string> paths;
     CheckRules rules;
     bool sarif = false;
+    std::vector<IgnoreRule> ignores;
+    std::optional<std::string> baseline;       // findings it holds are not reported
+    std::optional<std::string> writeBaseline;  // where to write the findings as a baseline
 };
 
 class Parser : public CommandLine {
@@ -65,6 +70,20 @@ private:
             request_.rules.referenceProperties.push_back(values.front());
             return true;
         }
+        if (arg == "--ignore") {
+            if (!TakeRepeated(i, values))
+                return false;
+            std::optional<IgnoreRule> rule = ReadIgnoreRule(values.front());
+            if (!rule)
+                return Fail("--ignore needs RULE or RULE:PATH with a rule of the check (" + RuleIds() + "), not "
+                            + values.front());
+            request_.ignores.push_back(std::move(*rule));
+            return true;
+        }
+        if (arg == "--baseline")
+            return TakeValue(i, request_.baseline);
+        if (arg == "--write-baseline")
+            return TakeValue(i, request_.writeBaseline);
         if (arg == "--format") {
             if (!TakeValue(i, format_))
                 return false;
@@ -76,9 +95,39 @@ private:
         return Fail("unknown option " + arg);
     }
 
+    static std::string RuleIds()
+    {
+        std::string ids;
+        for (std::size_t k = 0; k < FindingKindCount; ++k)
+            ids.append(k == 0 ? "" : ", ").append(FindingRuleId(static_cast<FindingKind>(k)));
+        return ids;
+    }
+
     CheckRequest request_;
     std::optional<std::string> format_;
 };
+
+// The baseline the request names, read; none when it names none. False
+// (with the reason on Err) when it can not be read.
+bool LoadBaseline(const CheckRequest& request, Baseline& baseline, std::ostream& err)
+{
+    if (!request.baseline)
+        return true;
+    std::string text;
+    const ReadStatus read = ReadWholeFile(*request.baseline, text);
+    if (!read.ok()) {
+        err << "tessel-cli: " << QuotedPath(*request.baseline) << ": the baseline can not be read"
+            << (read.systemError ? ": " + ErrorText(read.systemError) : std::string()) << '\n';
+        return false;
+    }
+    baseline = ReadBaseline(text);
+    if (!baseline.ok()) {
+        err << QuotedPath(*request.baseline) << ':' << baseline.badLine
+            << ": error: a baseline line is RULE, FILE, SUBJECT and MESSAGE separated by tabs, as --write-baseline writes them\n";
+        return false;
+    }
+    return true;
+}
 
 struct CheckReport {
     CheckedForm form;
@@ -130,6 +179,18 @@ void PrintText(const std::vector<CheckFinding>& findings, std::ostream& out)
     }
 }
 
+bool WriteBaseline(const std::string& text, const std::string& fileName, std::ostream& err)
+{
+    bool written = false;
+    try {
+        written = WriteStrToFile(text, fileName);
+    } catch (const FileError&) {
+    }
+    if (!written)
+        err << "tessel-cli: " << QuotedPath(fileName) << ": the baseline can not be written: " << ErrorText(errno) << '\n';
+    return written;
+}
+
 } // namespace
 
 int RunCheckCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
@@ -141,6 +202,9 @@ int RunCheckCommand(const std::vector<std::string>& args, std::ostream& out, std
         err << UsageProblemLine(args[0], problem);
         return CliUsage;
     }
+    Baseline baseline;
+    if (!LoadBaseline(*request, baseline, err))
+        return CliFailed;
     ReuseLargeBlocks();
     const ProjectFiles files = WalkProject(request->paths, err);
     CheckProject project;
@@ -155,6 +219,15 @@ int RunCheckCommand(const std::vector<std::string>& args, std::ostream& out, std
     }
     std::vector<CheckFinding> findings = project.Findings();
     SortFindings(findings);
+    if (request->writeBaseline) {
+        const std::vector<CheckFinding> kept = UnacceptedFindings(findings, Baseline(), request->ignores);
+        if (!WriteBaseline(BaselineText(kept), *request->writeBaseline, err))
+            return CliFailed;
+        err << "wrote " << Counted(kept.size(), "finding") << " to the baseline " << QuotedPath(*request->writeBaseline)
+            << '\n';
+        return CliOk;
+    }
+    findings = UnacceptedFindings(std::move(findings), std::move(baseline), request->ignores);
     std::size_t errors = 0;
     for (const CheckFinding& f : findings)
         errors += LevelOf(f.kind) == FindingLevel::Error ? 1 : 0;

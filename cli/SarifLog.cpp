@@ -65,6 +65,8 @@ std::string AbsolutePath(const std::string& path)
         absolute.erase(at, 2);
     for (std::size_t at; (at = absolute.find("//", 1)) != std::string::npos;)
         absolute.erase(at, 1);
+    if (absolute.size() > 2 && absolute.compare(absolute.size() - 2, 2, "/.") == 0)
+        absolute.pop_back();
     return absolute;
 }
 
@@ -116,8 +118,26 @@ std::string FileUri(const std::string& path)
     return uri;
 }
 
+namespace {
+
+// A file's location: below the folder the check ran in, relative to
+// %SRCROOT% (that folder), as code-scanning services match results to the
+// files of a repository; elsewhere its whole file URI.
+std::string ArtifactLocation(const std::string& file, const std::string& root)
+{
+    const std::string uri = FileUri(file);
+    if (uri.size() > root.size() && uri.compare(0, root.size(), root) == 0)
+        return "{\"uri\": \"" + JsonString(uri.substr(root.size())) + "\", \"uriBaseId\": \"%SRCROOT%\"}";
+    return "{\"uri\": \"" + JsonString(uri) + "\"}";
+}
+
+} // namespace
+
 std::string SarifLog(const std::vector<CheckFinding>& findings, std::string_view toolVersion)
 {
+    std::string root = FileUri(".");
+    if (root.back() != '/')
+        root += '/';
     std::string log = "{\n  \"$schema\": \"https://json.schemastore.org/sarif-2.1.0.json\",\n  \"version\": \"2.1.0\",\n"
                       "  \"runs\": [\n    {\n      \"tool\": {\n        \"driver\": {\n"
                       "          \"name\": \"tessel-cli\",\n          \"version\": \"";
@@ -129,15 +149,16 @@ std::string SarifLog(const std::vector<CheckFinding>& findings, std::string_view
         log.append("\"}, \"defaultConfiguration\": {\"level\": \"");
         log.append(LevelOf(kind) == FindingLevel::Error ? "error" : "warning").append("\"}}");
     }
-    log.append("\n          ]\n        }\n      },\n      \"results\": [");
+    log.append("\n          ]\n        }\n      },\n      \"originalUriBaseIds\": {\"%SRCROOT%\": {\"uri\": \"");
+    log.append(JsonString(root)).append("\"}},\n      \"results\": [");
     for (std::size_t i = 0; i < findings.size(); ++i) {
         const CheckFinding& f = findings[i];
         log.append(i == 0 ? "\n" : ",\n").append("        {\"ruleId\": \"").append(FindingRuleId(f.kind));
         log.append("\", \"ruleIndex\": ").append(std::to_string(static_cast<int>(f.kind)));
         log.append(", \"level\": \"").append(LevelOf(f.kind) == FindingLevel::Error ? "error" : "warning");
         log.append("\", \"message\": {\"text\": \"").append(JsonString(FindingText(f, f.file)));
-        log.append("\"}, \"locations\": [{\"physicalLocation\": {\"artifactLocation\": {\"uri\": \"");
-        log.append(JsonString(FileUri(f.file))).append("\"}, \"region\": {\"startLine\": ");
+        log.append("\"}, \"locations\": [{\"physicalLocation\": {\"artifactLocation\": ");
+        log.append(ArtifactLocation(f.file, root)).append(", \"region\": {\"startLine\": ");
         log.append(std::to_string(std::max<std::size_t>(f.line, 1))).append("}}}]}");
     }
     log.append(findings.empty() ? "]\n" : "\n      ]\n").append("    }\n  ]\n}\n");

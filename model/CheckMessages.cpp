@@ -54,6 +54,9 @@ std::string FindingText(const CheckFinding& f, const std::string& shownFile)
                + "); git may change its line-end bytes and damage it; give it -text or binary";
     case FindingKind::FieldWithoutObject:
         return "field " + f.object + " of " + f.className + " has no object of that name in the form";
+    case FindingKind::HandlerOrConstant:
+        return PropertyOf(f) + " = " + f.value + " names no method of " + f.className + "; " + f.value
+               + " reads as a constant, so " + f.property + " may be no event; if it is one, the form will not load";
     case FindingKind::ClassWithoutField:
         return ObjectNamed(f) + " has no field, and no field of " + f.value + " has the class " + f.className
                + "; the class may not be found when the form loads";
@@ -75,6 +78,7 @@ const char* FindingRuleId(FindingKind kind)
     case FindingKind::BinaryFormAsText: return "binary-form-as-text";
     case FindingKind::FieldWithoutObject: return "field-without-object";
     case FindingKind::ClassWithoutField: return "class-without-field";
+    case FindingKind::HandlerOrConstant: return "handler-or-constant";
     }
     return "";
 }
@@ -94,6 +98,8 @@ const char* FindingRuleDescription(FindingKind kind)
     case FindingKind::BinaryFormAsText:
         return "A binary form file that the repository's .gitattributes treats as text.";
     case FindingKind::FieldWithoutObject: return "A field of the form class has no object of that name in the form.";
+    case FindingKind::HandlerOrConstant:
+        return "A property named like an event has a value that reads as a constant of an enumerated type, not a method.";
     case FindingKind::ClassWithoutField:
         return "An object has no field and its class is the type of no field, so the loader may not find the class.";
     }

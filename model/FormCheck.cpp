@@ -33,6 +33,20 @@ bool IsEventName(std::string_view name)
     return last.size() > 2 && last[0] == 'O' && last[1] == 'n' && last[2] >= 'A' && last[2] <= 'Z';
 }
 
+// "mbLeft", "clRed", "taCenter": a constant of an enumerated type, with its
+// lower-case prefix, which a property named like an event ("OnButton") may
+// hold; a handler's name mostly ends in its event's ("btnOKClick").
+bool LooksLikeConstant(std::string_view value, std::string_view property)
+{
+    std::size_t prefix = 0;
+    while (prefix < value.size() && value[prefix] >= 'a' && value[prefix] <= 'z')
+        ++prefix;
+    if (prefix < 2 || prefix > 3 || prefix == value.size() || value[prefix] < 'A' || value[prefix] > 'Z')
+        return false;
+    const std::string_view event = LastPart(property).substr(2);
+    return value.size() < event.size() || !SameIgnoringCase(value.substr(value.size() - event.size()), event);
+}
+
 bool IsBoolean(std::string_view value)
 {
     return SameIgnoringCase(value, "True") || SameIgnoringCase(value, "False");
@@ -336,6 +350,8 @@ public:
         findings.insert(findings.end(), form.findings.begin(), form.findings.end());
         if (!form.readable)
             return;
+        frames_ = InnermostFrames(form);
+        chains_.assign(form.objects.size(), std::nullopt);
         Duplicates(form, findings);
         const Holdings& holdings = Of(f);
         References(form, holdings, findings);
@@ -363,21 +379,33 @@ private:
         return object.kind == ObjectKind::Inline || (object.kind == ObjectKind::Inherited && FormsOfClass(object.className));
     }
 
-    // The frames around object O, O itself first when it is one.
-    std::vector<std::size_t> FramesAround(const CheckedForm& form, std::size_t o) const
+    static constexpr std::size_t NoFrame = static_cast<std::size_t>(-1);
+
+    // For each object, the innermost frame it is or stands in (NoFrame for
+    // none); found in one pass, as parents come before their objects, so
+    // deep nesting costs no more than wide.
+    std::vector<std::size_t> InnermostFrames(const CheckedForm& form) const
     {
-        std::vector<std::size_t> frames;
-        for (std::size_t at = o; at != 0 && form.objects[at].parent != at; at = form.objects[at].parent) {
-            if (IsFrame(form, at))
-                frames.push_back(at);
+        std::vector<std::size_t> frames(form.objects.size(), NoFrame);
+        for (std::size_t o = 1; o < form.objects.size(); ++o) {
+            const std::size_t parent = form.objects[o].parent;
+            frames[o] = IsFrame(form, o) ? o : parent < o ? frames[parent] : NoFrame;
         }
         return frames;
     }
 
+    // The frame around the one at Frame, or NoFrame.
+    std::size_t OuterFrame(const CheckedForm& form, std::size_t frame) const
+    {
+        const std::size_t parent = form.objects[frame].parent;
+        return parent < frame ? frames_[parent] : NoFrame;
+    }
+
     std::size_t ScopeOf(const CheckedForm& form, std::size_t o) const
     {
-        const std::vector<std::size_t> frames = FramesAround(form, form.objects[o].parent);
-        return frames.empty() ? 0 : frames.front();
+        const std::size_t parent = form.objects[o].parent;
+        const std::size_t frame = parent < o ? frames_[parent] : NoFrame;
+        return frame == NoFrame ? 0 : frame;
     }
 
     const Holdings& Of(std::size_t f)
@@ -474,25 +502,48 @@ private:
         }
     }
 
-    // Whether every frame around the object is in the project with all it holds.
-    bool FramesKnown(const CheckedForm& form, std::size_t o, NameSet* methods, bool& classesFound)
-    {
+    // Whether every frame from the one at Frame outwards is in the project
+    // with all it holds, and whether the classes of each are found.
+    struct FrameChain {
         bool known = true;
-        for (std::size_t frame : FramesAround(form, o)) {
-            const std::vector<std::size_t>* forms = FormsOfClass(form.objects[frame].className);
-            if (!forms) {
-                known = classesFound = false;
-                continue;
+        bool classesFound = true;
+    };
+    FrameChain ChainFrom(const CheckedForm& form, std::size_t frame)
+    {
+        if (frame == NoFrame)
+            return FrameChain{};
+        // Worked out from the outermost frame in, each once.
+        std::vector<std::size_t> open;
+        for (std::size_t at = frame; at != NoFrame && !chains_[at]; at = OuterFrame(form, at))
+            open.push_back(at);
+        for (auto at = open.rbegin(); at != open.rend(); ++at) {
+            const std::size_t outer = OuterFrame(form, *at);
+            FrameChain chain = outer == NoFrame ? FrameChain{} : *chains_[outer];
+            const std::vector<std::size_t>* forms = FormsOfClass(form.objects[*at].className);
+            if (!forms)
+                chain.known = chain.classesFound = false;
+            for (std::size_t f = 0; forms && f < forms->size(); ++f) {
+                const Holdings& inner = Of((*forms)[f]);
+                chain.known = chain.known && inner.NamesKnown();
+                chain.classesFound = chain.classesFound && inner.classesFound;
             }
-            for (std::size_t f : *forms) {
-                const Holdings& inner = Of(f);
-                known = known && inner.NamesKnown();
-                classesFound = classesFound && inner.classesFound;
-                if (methods)
-                    methods->insert(inner.methods.begin(), inner.methods.end());
+            chains_[*at] = chain;
+        }
+        return *chains_[frame];
+    }
+
+    // Whether a method of that lower-case name is declared by a frame
+    // around the object.
+    bool FrameDeclares(const CheckedForm& form, std::size_t o, const std::string& method)
+    {
+        for (std::size_t frame = frames_[o]; frame != NoFrame; frame = OuterFrame(form, frame)) {
+            const std::vector<std::size_t>* forms = FormsOfClass(form.objects[frame].className);
+            for (std::size_t f = 0; forms && f < forms->size(); ++f) {
+                if (Of((*forms)[f]).methods.count(method) != 0)
+                    return true;
             }
         }
-        return known;
+        return false;
     }
 
     void References(const CheckedForm& form, const Holdings& holdings, std::vector<CheckFinding>& findings)
@@ -506,8 +557,7 @@ private:
             const std::string name = Lower(value.value);
             if (holdings.names.count(name) != 0 || byRoot_.count(name) != 0)
                 continue;
-            bool classes = true;
-            if (holdings.ancestorsFound && FramesKnown(form, value.owner, nullptr, classes))
+            if (holdings.ancestorsFound && ChainFrom(form, frames_[value.owner]).known)
                 findings.push_back(At(form, FindingKind::MissingReference, value));
         }
     }
@@ -550,12 +600,10 @@ private:
             const std::string name = Lower(event.value);
             if (holdings.methods.count(name) != 0)
                 continue;
-            NameSet frameMethods;
-            bool classes = true;
-            FramesKnown(form, event.owner, &frameMethods, classes);
-            if (!classes || frameMethods.count(name) != 0)
+            if (!ChainFrom(form, frames_[event.owner]).classesFound || FrameDeclares(form, event.owner, name))
                 continue;
-            CheckFinding finding = At(form, FindingKind::MissingHandler, event);
+            const bool constant = LooksLikeConstant(event.value, event.property);
+            CheckFinding finding = At(form, constant ? FindingKind::HandlerOrConstant : FindingKind::MissingHandler, event);
             finding.object = form.objects[event.owner].name;
             finding.className = form.RootClass();
             finding.ancestors = form.unit.classesInUnit > 1 || !IsLibraryFormClass(form.unit.parentOutside);
@@ -593,14 +641,22 @@ private:
     std::unordered_map<std::string, std::vector<std::size_t>> byRoot_;
     std::vector<std::optional<Holdings>> memo_;
     std::vector<char> visiting_;
+    std::vector<std::size_t> frames_;               // of the form being checked: InnermostFrames
+    std::vector<std::optional<FrameChain>> chains_;  // of its frames, as worked out
 };
 
 } // namespace
 
 FindingLevel LevelOf(FindingKind kind)
 {
-    return kind == FindingKind::FieldWithoutObject || kind == FindingKind::ClassWithoutField ? FindingLevel::Warning
-                                                                                            : FindingLevel::Error;
+    switch (kind) {
+    case FindingKind::FieldWithoutObject:
+    case FindingKind::ClassWithoutField:
+    case FindingKind::HandlerOrConstant:
+        return FindingLevel::Warning;
+    default:
+        return FindingLevel::Error;
+    }
 }
 
 std::optional<DenyRule> ReadDenyRule(std::string_view text)

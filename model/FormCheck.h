@@ -36,8 +36,9 @@ enum class FindingKind {
     BinaryFormAsText,    // git converts the line ends of this binary form
     FieldWithoutObject,  // warning: a field of the form class names no object of the form
     ClassWithoutField,   // warning: the object's class is the type of no field of the form class
+    HandlerOrConstant,   // warning: a property named like an event has a value that reads as a constant, no method
 };
-constexpr std::size_t FindingKindCount = 11;
+constexpr std::size_t FindingKindCount = 12;
 
 enum class FindingLevel { Error, Warning };
 FindingLevel LevelOf(FindingKind kind);

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 
 namespace {
@@ -103,6 +104,14 @@ TEST(CheckCli, OneFindingOfEachKindAndNoneForACleanForm)
                "  end", "  object Menu1: TPopupMenu", "  end", "end"}),
          CleanUnit,
          {"FILE:4: error: Button1.OnExit is bound to Button1Exit, which TForm1 does not declare; the form will not load "
+          "(method not found)"}},
+        {"a constant in a property named like an event is at most a warning",
+         Form({"object Form1: TForm1", "  object Button1: TButton", "    OnButton = mbLeft", "    OnClick = btnOKClick",
+               "  end", "  object Menu1: TPopupMenu", "  end", "end"}),
+         CleanUnit,
+         {"FILE:3: warning: Button1.OnButton = mbLeft names no method of TForm1; mbLeft reads as a constant, so OnButton "
+          "may be no event; if it is one, the form will not load",
+          "FILE:4: error: Button1.OnClick is bound to btnOKClick, which TForm1 does not declare; the form will not load "
           "(method not found)"}},
         {"handler of an unknown ancestor class",
          Form({"object Form1: TForm1", "  object Button1: TButton", "    OnExit = Button1Exit", "  end", "end"}),
@@ -303,6 +312,48 @@ TEST(CheckCli, FileUrisArePercentEncodedAndAbsolute)
     EXPECT_EQ(relative.substr(relative.size() - 8), "/x/y.dfm");
     EXPECT_EQ(relative.find("/./"), std::string::npos);
     EXPECT_EQ(JsonString("a\"\\\n\xFF\xE7\xAA\x97"), "a\\\"\\\\\\u000a\\ufffd\xE7\xAA\x97");
+
+    // Files below the folder the check ran in are given relative to it.
+    CheckFinding below;
+    below.file = "x/my form.dfm";
+    const std::string log = SarifLog({below}, "1");
+    EXPECT_TRUE(Contains(log, "\"uri\": \"x/my%20form.dfm\", \"uriBaseId\": \"%SRCROOT%\"")) << log;
+    EXPECT_TRUE(Contains(log, "\"originalUriBaseIds\": {\"%SRCROOT%\": {\"uri\": \"file:///")) << log;
+}
+
+// A project adopting the check accepts what it finds today and is told only
+// of what is new; rules can be left out everywhere or below a folder.
+TEST(CheckCli, BaselineAndIgnoredRulesLeaveOutAcceptedFindings)
+{
+    TempDir dir;
+    std::filesystem::create_directory(FsPath(dir.Path("old")));
+    const std::string old = dir.Write("old/Unit1.dfm", Form({"object Form1: TForm1", "  object A: TEdit", "  end",
+                                                              "  object A: TEdit", "  end", "end"}));
+    const std::string baseline = dir.Path("baseline.txt");
+    CliRun run = RunTool({"check", dir.Path("old"), "--write-baseline", baseline});
+    EXPECT_EQ(run.status, CliOk) << run.err;
+    EXPECT_TRUE(Contains(run.err, "wrote 1 finding to the baseline")) << run.err;
+    EXPECT_TRUE(Contains(ReadAll(baseline), "duplicate-name\t")) << ReadAll(baseline);
+
+    // Lines above the accepted finding move; a new one of the same kind comes.
+    WriteAll(old, Form({"object Form1: TForm1", "  Left = 1", "  object A: TEdit", "  end", "  object A: TEdit", "  end",
+                        "  object B: TEdit", "  end", "  object B: TEdit", "  end", "end"}));
+    run = RunTool({"check", dir.Path("old"), "--baseline", baseline});
+    EXPECT_EQ(run.status, CliFailed);
+    EXPECT_EQ(run.out, old + ":9: error: B : TEdit has the name of the object at line 7; a form can not hold two objects of "
+                             "one name\n");
+    const struct {
+        const char* ignore;
+        bool leftOut;
+    } rows[] = {{"duplicate-name", true}, {"duplicate-name:" , true}, {"missing-handler", false}};
+    for (const auto& row : rows) {
+        const std::string folder = std::string(row.ignore) + (row.ignore[std::strlen(row.ignore) - 1] == ':' ? dir.Path("old") : "");
+        run = RunTool({"check", dir.Path("old"), "--ignore", folder});
+        EXPECT_EQ(run.out.empty(), row.leftOut) << row.ignore << run.out;
+    }
+    run = RunTool({"check", dir.Path("old"), "--ignore", "no-such-rule"});
+    EXPECT_EQ(run.status, CliUsage);
+    EXPECT_TRUE(Contains(run.err, "--ignore needs RULE or RULE:PATH")) << run.err;
 }
 
 TEST(CheckCli, RealFormsOfTheCorpusGiveNoErrors)
