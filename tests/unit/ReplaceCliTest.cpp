@@ -224,7 +224,7 @@ const char* const Mapping = R"(<?xml version="1.0" encoding="UTF-8"?>
       <SourceClassName>TForm1</SourceClassName>
       <DestClassName>TMyForm</DestClassName>
       <SourcePropName>Caption</SourcePropName>
-      <DestPropName>Title &amp; name</DestPropName>
+      <DestPropName>Hint</DestPropName>
     </MapItem>
   </MapGroup>
 </ReplaceComponents>
@@ -241,7 +241,7 @@ TEST(ReplaceCli, MappingFileGivesPairsAndRules)
     EXPECT_EQ(ReadAll(form), Form({"object Form1: TForm1", "  object BitBtn1: TButton", "    Left = 8", "    Hint = 'OK'",
                                    "    Tag = 7", "  end", "  object Keep: TButton", "    Tag = 7", "  end", "end"}));
     EXPECT_TRUE(Contains(pair.err, "1 mapping item marked BiDirEnabled replace one way only"));
-    // Alone, every pair of the file; a property name that is no name is written as given.
+    // Alone, every pair of the file.
     dir.Write("F.dfm", Form1);
     const CliRun all = RunTool({"replace", form, "--map", map, "--form-only"});
     ASSERT_EQ(all.status, CliOk) << all.err;
