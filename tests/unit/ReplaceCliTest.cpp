@@ -336,6 +336,8 @@ TEST(ReplaceCli, WrongCommandLinesAndMappingFilesAreRefused)
         {{"replace", form, "--class", "A", "--to", "B", "--rename-property", "X="}, "two property names", CliUsage},
         {{"replace", form, "--class", "A", "--to", "B", "--rename-property", "X=1a"}, "--rename-property: '1a' is no name", CliUsage},
         {{"replace", form, "--class", "A b", "--to", "B"}, "--class: 'A b' is no name", CliUsage},
+        {{"replace", form, "--class", "TBitBtn", "--to", "TButton", "--drop-property", "Kind", "Glyph"},
+         "Glyph was read as a path: an option takes one value", CliFailed},
         {{"replace", form, "--class", "A", "--to", "B", "--map", bad}, "bad.xml:1: is no XML", CliFailed},
         {{"replace", form, "--class", "A", "--to", "B", "--map", dir.Path("none.xml")}, "none.xml: can not be read", CliFailed},
     };
