@@ -106,14 +106,12 @@ MapFileStatus MapItemsOf(const XmlElement& root, std::vector<MapItem>& items)
     MapFileStatus status;
     if (groups == 0)
         status.reason = "holds no MapGroup element";
-    for (const MapItem& item : items) {
-        if (status.ok() && !item.disabled) {
-            status.reason = ItemFault(item);
-            status.line = item.line;
+    for (auto item = items.begin(); status.ok() && item != items.end(); ++item) {
+        if (!item->disabled) {
+            status.reason = ItemFault(*item);
+            status.line = status.ok() ? 0 : item->line;
         }
     }
-    if (status.ok())
-        status.line = 0;
     return status;
 }
 
