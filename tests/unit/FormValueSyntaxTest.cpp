@@ -1,8 +1,17 @@
 // Which names and values may be written into a form or unit from outside it.
 #include "FormValueSyntax.h"
 
+#include "BinaryForm.h"
+#include "Corpus.h"
+#include "FormProperties.h"
+#include "ProjectFiles.h"
+#include "StrTools.h"
+#include "TempDir.h"
+
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <iostream>
 #include <string>
 
 namespace {
@@ -125,6 +134,39 @@ TEST(FormValueSyntax, NamesOfClassesPropertiesAndUnits)
     };
     for (const NameRow& row : rows)
         EXPECT_EQ(CheckName(row.text, row.kind), row.fault) << row.name << ": " << NameFaultText(CheckName(row.text, row.kind));
+}
+
+// What the designer writes on one line is what the check takes: every value
+// that ends on its property's line in the real forms, and every name.
+TEST(FormValueSyntax, EveryOneLineValueAndNameOfRealFormsIsTaken)
+{
+    const std::string dir = CorpusDir();
+    std::size_t files = 0;
+    std::size_t values = 0;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(FsPath(dir), error)) {
+        const std::string name = entry.path().filename().string();
+        if (!entry.is_regular_file() || !IsFormFileName(name))
+            continue;
+        const std::string whole = ReadAll(entry.path().string());
+        if (LooksLikeBinaryForm(whole))
+            continue;
+        ++files;
+        std::string_view text = SkipByteOrderMark(whole);
+        for (std::size_t number = 1; !text.empty(); ++number) {
+            std::string_view line;
+            CutFirstLine(text, line);
+            const std::optional<PropertyLine> property = ReadProperty(line, number);
+            if (!property || property->value.empty() || std::string_view("(<{+").find(property->value.back()) != std::string_view::npos)
+                continue;
+            ++values;
+            EXPECT_EQ(CheckFormValue(property->value), FormValueFault::None) << name << ":" << number << ": " << line;
+            EXPECT_EQ(CheckName(property->name, NameKind::Property), NameFault::None) << name << ":" << number << ": " << line;
+        }
+    }
+    if (files == 0)
+        GTEST_SKIP() << "no forms in " << dir;
+    std::cout << values << " one-line values of " << files << " forms taken\n";
 }
 
 } // namespace
