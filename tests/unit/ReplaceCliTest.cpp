@@ -298,6 +298,7 @@ TEST(XmlReaders, SubsetReadsAsPugixmlDoesAndRefusesTheRest)
         const XmlReadStatus deeper = read(nested(MaxXmlDepth + 1), root);
         EXPECT_EQ(deeper.reason, "elements nested deeper than 256");
         EXPECT_EQ(deeper.line, std::size_t(MaxXmlDepth + 1));
+        EXPECT_EQ(read(nested(50000), root).reason, deeper.reason);
     }
     // What the subset refuses, the library reads or refuses too: never read otherwise.
     for (const char* refused : {"<!DOCTYPE a><a/>", "<a><![CDATA[x]]></a>", "<a>&nbsp;</a>", "<a><b></a>", "<a x=1/>",
