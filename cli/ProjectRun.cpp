@@ -25,6 +25,20 @@ ProjectFiles WalkProject(const std::vector<std::string>& paths, std::ostream& er
     return project;
 }
 
+bool RefuseWithoutEveryPath(const ProjectFiles& project, const std::string& command, std::ostream& err)
+{
+    if (project.failedPaths.empty())
+        return false;
+    for (const std::string& path : project.failedPaths) {
+        if (path.find('/') == std::string::npos && path.find('\\') == std::string::npos && !IsFormFileName(path))
+            err << "tessel-cli: " << command << ": " << QuotedPath(path)
+                << " was read as a path: an option takes one value; give the option again before each value\n";
+    }
+    err << "tessel-cli: " << command << ": no file was changed, as not every path given could be looked at\n";
+    PrintFailed(project.failedPaths, err);
+    return true;
+}
+
 void PrintFailed(const std::vector<std::string>& failed, std::ostream& err, bool quoted)
 {
     for (const std::string& fileName : failed)

@@ -26,6 +26,12 @@ unsigned WorkersFor(bool saving);
 // said on Err at once, and its paths are in the result's failedPaths.
 ProjectFiles WalkProject(const std::vector<std::string>& paths, std::ostream& err);
 
+// A run that changes files changes none when a path it was given could not
+// be looked at: a word meant as an option's second value ("--property A B")
+// reads as a path, and the run must not go ahead without it. Says so on Err
+// after the walk's own lines and returns true when Project has such paths.
+bool RefuseWithoutEveryPath(const ProjectFiles& project, const std::string& command, std::ostream& err);
+
 // "failed: FILE" for each, after a closing line.
 void PrintFailed(const std::vector<std::string>& failed, std::ostream& err, bool quoted = true);
 

@@ -84,8 +84,9 @@ int RunReplaceCommand(const std::vector<std::string>& args, std::ostream& out, s
         err << "tessel-cli: replace: note: " << Counted(request->biDirectionalItems, "mapping item")
             << " marked BiDirEnabled replace one way only, from source to destination\n";
     const ProjectFiles project = WalkProject(request->paths, err);
+    if (RefuseWithoutEveryPath(project, args[0], err))
+        return CliFailed;
     Tally tally;
-    tally.failed = project.failedPaths;
     const bool saving = request->mode == ReplaceMode::Replace;
     try {
         std::optional<PropertyCensus> census;

@@ -1,6 +1,8 @@
 #include "ReplaceRequest.h"
 
 #include "CommandLine.h"
+#include "FormValueSyntax.h"
+#include "QuotedPath.h"
 #include "StrTools.h"
 
 #include <algorithm>
@@ -22,6 +24,20 @@ public:
     }
 
 private:
+    // Name between quotes, or as tessel-cli shows an odd name (a line break in it escaped).
+    static std::string Shown(const std::string& name)
+    {
+        const std::string quoted = QuotedPath(name);
+        return quoted == name ? "'" + name + "'" : quoted;
+    }
+
+    // Whether Name, given with Option, can stand in a form or unit as a name of Kind.
+    bool CheckedName(const std::string& option, const std::string& name, NameKind kind)
+    {
+        const NameFault fault = CheckName(name, kind);
+        return fault == NameFault::None || Fail(option + ": " + Shown(name) + " " + NameFaultText(fault));
+    }
+
     // NAME=VALUE, NAME a property name, dotted or not.
     bool TakePair(std::size_t& i, std::string& name, std::string& value)
     {
@@ -30,10 +46,10 @@ private:
             return false;
         const std::size_t equals = word->find('=');
         name = std::string(Trim(std::string_view(*word).substr(0, equals)));
-        if (equals == std::string::npos || !IsDottedIdentifier(name))
-            return Fail(args_[i - 1] + " needs NAME=VALUE with a property's name, not " + *word);
-        value = word->substr(equals + 1);
-        return true;
+        if (equals == std::string::npos || name.empty())
+            return Fail(args_[i - 1] + " needs NAME=VALUE with a property's name, not " + Shown(*word));
+        value = std::string(Trim(std::string_view(*word).substr(equals + 1)));
+        return CheckedName(args_[i - 1], name, NameKind::Property);
     }
 
     bool TakeMode(ReplaceMode mode) { return TakePreview(request_.mode, ReplaceMode::Replace, mode); }
@@ -56,15 +72,20 @@ private:
         if (arg == "--rename-property") {
             if (!TakePair(i, name, value))
                 return false;
-            if (!IsDottedIdentifier(std::string(Trim(value))))
-                return Fail("--rename-property needs OLD=NEW, two property names, not " + args_[i]);
-            rules_.renames.push_back({name, std::string(Trim(value))});
+            if (value.empty())
+                return Fail("--rename-property needs OLD=NEW, two property names, not " + Shown(args_[i]));
+            if (!CheckedName(arg, value, NameKind::Property))
+                return false;
+            rules_.renames.push_back({name, value});
             return true;
         }
         if (arg == "--set-property") {
             if (!TakePair(i, name, value))
                 return false;
-            rules_.sets.push_back({name, std::string(Trim(value))});
+            const FormValueFault fault = CheckFormValue(value);
+            if (fault != FormValueFault::None)
+                return Fail("--set-property " + name + ": the value " + FormValueFaultText(fault));
+            rules_.sets.push_back({name, value});
             return true;
         }
         if (arg == "--drop-property")
@@ -95,10 +116,10 @@ private:
             return Fail(oldClass_ ? "--class needs --to NEW, the class to give" : "--to needs --class OLD, the class to replace");
         if (!oldClass_ && !mapFile_)
             return Fail("say which class to replace with --class OLD --to NEW, or give --map FILE");
-        for (const std::optional<std::string>* name : {&oldClass_, &newClass_}) {
-            if (*name && !IsIdentifier(**name))
-                return Fail((*name)->empty() ? "a class name is empty" : "'" + **name + "' is no class name");
-        }
+        if (oldClass_ && (!CheckedName("--class", *oldClass_, NameKind::Class) || !CheckedName("--to", *newClass_, NameKind::Class)))
+            return false;
+        if (request_.addUnit && !CheckedName("--unit", *request_.addUnit, NameKind::Unit))
+            return false;
         const bool rules = !rules_.renames.empty() || !rules_.drops.empty() || !rules_.sets.empty();
         if (rules && !oldClass_)
             return Fail("property rules need --class and --to; a mapping file's rules are its items");

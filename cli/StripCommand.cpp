@@ -7,6 +7,7 @@
 #include "FileDiskTools.h"
 #include "FolderFiles.h"
 #include "FormDocument.h"
+#include "FormFile.h"
 #include "FormJobLoad.h"
 #include "FormMessages.h"
 #include "LargeBlockReuse.h"
@@ -60,7 +61,7 @@ private:
                 return false;
             std::optional<StripPattern> pattern = ReadStripPattern(values.front());
             if (!pattern)
-                return Fail("--property needs Class.Property or *.Property, not " + values.front());
+                return Fail("--property needs Class.Property or *.Property, not " + QuotedPath(values.front()));
             request_.patterns.push_back(std::move(*pattern));
             return true;
         }
@@ -84,6 +85,12 @@ private:
             listFailed_ = true;
             return Fail(QuotedPath(fileName) + ": the skip list can not be read"
                         + (read.systemError ? ": " + ErrorText(read.systemError) : std::string()));
+        }
+        const LoadFailure encoding = KindOfContent(text);
+        if (encoding == LoadFailure::Utf16Text || encoding == LoadFailure::Utf32Text) {
+            listFailed_ = true;
+            return Fail(QuotedPath(fileName) + ": the skip list is " + (encoding == LoadFailure::Utf16Text ? "UTF-16" : "UTF-32")
+                        + " text; save it as UTF-8 or in a single-byte encoding");
         }
         const SkipListStatus status = ReadSkipList(text, request_.patterns);
         if (!status.ok())
@@ -151,10 +158,15 @@ public:
 private:
     StripReport Fail(std::string message)
     {
+        MarkFailed(std::move(message));
+        return std::move(report_);
+    }
+    // The report says only that the file failed, and why.
+    void MarkFailed(std::string message)
+    {
         report_ = StripReport();
         report_.outcome = StripReport::Outcome::Failed;
         report_.err = std::move(message);
-        return std::move(report_);
     }
 
     // Every object with patterns for its class, which keeps its class.
@@ -201,7 +213,7 @@ private:
         form_.ReplaceText(TextWithEdits(form_.Lines(), plan.edits));
         const TextFormStatus format = form_.CheckSaveFormat();
         if (!format.ok()) {
-            Fail("tessel-cli: " + BinarySaveFailureMessage(shown_, format) + "\n");
+            MarkFailed("tessel-cli: " + BinarySaveFailureMessage(shown_, format) + "\n");
             return;
         }
         report_.outcome = StripReport::Outcome::Changed;
@@ -216,7 +228,7 @@ private:
         if (SaveFormForJob(form_, fileName_, lines))
             report_.err += lines;
         else
-            Fail(std::move(lines));
+            MarkFailed(std::move(lines));
     }
 
     const std::string& fileName_;
@@ -253,7 +265,9 @@ int RunStripCommand(const std::vector<std::string>& args, std::ostream& out, std
     }
     ReuseLargeBlocks();
     const ProjectFiles project = WalkProject(request->paths, err);
-    std::vector<std::string> failed = project.failedPaths;
+    if (RefuseWithoutEveryPath(project, args[0], err))
+        return CliFailed;
+    std::vector<std::string> failed;
     std::size_t properties = 0;
     std::size_t changed = 0;
     const bool saving = request->mode == StripMode::Strip;

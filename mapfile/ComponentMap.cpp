@@ -1,6 +1,8 @@
 #include "ComponentMap.h"
 
 #include "FileDiskTools.h"
+#include "FormFile.h"
+#include "FormValueSyntax.h"
 #include "StrTools.h"
 
 #include <algorithm>
@@ -47,6 +49,35 @@ void AddRule(ReplacementRules& rules, const MapItem& item)
         rules.renames.push_back({item.sourceProperty, item.destProperty});
 }
 
+// Why the names or the value Item would write can not stand in a form or
+// unit; empty when they can. A value counts only when it is set.
+std::string ItemFault(const MapItem& item)
+{
+    const struct {
+        const char* field;
+        const std::string& name;
+        NameKind kind;
+    } names[] = {
+        {"SourceClassName", item.sourceClass, NameKind::Class},
+        {"DestClassName", item.destClass, NameKind::Class},
+        {"SourcePropName", item.sourceProperty, NameKind::Property},
+        {"DestPropName", item.destProperty, NameKind::Property},
+    };
+    for (const auto& n : names) {
+        const NameFault fault = CheckName(n.name, n.kind);
+        if (fault == NameFault::Empty && n.kind == NameKind::Class)
+            return "a MapItem names no SourceClassName or DestClassName";
+        if (fault != NameFault::None && fault != NameFault::Empty)
+            return std::string("the ") + n.field + " of a MapItem " + NameFaultText(fault);
+    }
+    if (item.useConstValue && !item.destProperty.empty()) {
+        const FormValueFault fault = CheckFormValue(item.constValue);
+        if (fault != FormValueFault::None)
+            return std::string("the ConstValue of a MapItem ") + FormValueFaultText(fault);
+    }
+    return std::string();
+}
+
 } // namespace
 
 bool MapItem::operator==(const MapItem& other) const
@@ -75,10 +106,10 @@ MapFileStatus MapItemsOf(const XmlElement& root, std::vector<MapItem>& items)
     MapFileStatus status;
     if (groups == 0)
         status.reason = "holds no MapGroup element";
-    for (const MapItem& item : items) {
-        if (status.ok() && !item.disabled && (item.sourceClass.empty() || item.destClass.empty())) {
-            status.reason = "a MapItem names no SourceClassName or DestClassName";
-            status.line = item.line;
+    for (auto item = items.begin(); status.ok() && item != items.end(); ++item) {
+        if (!item->disabled) {
+            status.reason = ItemFault(*item);
+            status.line = status.ok() ? 0 : item->line;
         }
     }
     return status;
@@ -92,6 +123,12 @@ MapFileStatus ReadMapFile(const std::string& fileName, std::vector<MapItem>& ite
     if (!read.ok()) {
         status.reason = read.systemError != 0 ? std::string("can not be read: ") + std::strerror(read.systemError)
                                               : std::string("can not be read");
+        return status;
+    }
+    const LoadFailure encoding = KindOfContent(text);
+    if (encoding == LoadFailure::Utf16Text || encoding == LoadFailure::Utf32Text) {
+        status.reason = std::string("is ") + (encoding == LoadFailure::Utf16Text ? "UTF-16" : "UTF-32")
+                        + " text; save the mapping file as UTF-8";
         return status;
     }
     XmlElement root;

@@ -39,10 +39,14 @@ struct MapFileStatus {
     bool ok() const { return reason.empty(); }
 };
 
-// The items of every MapGroup of the document under Root, in order.
+// The items of every MapGroup of the document under Root, in order. An
+// item that is not disabled is refused, with its line, when a name of it is
+// no class or property name, or the value it sets is no one form value
+// (FormValueSyntax.h): what it would write must not add text of its own.
 MapFileStatus MapItemsOf(const XmlElement& root, std::vector<MapItem>& items);
 
-// Reads the mapping file FileName with the build's XML reader.
+// Reads the mapping file FileName with the build's XML reader. UTF-16 and
+// UTF-32 text is refused by name, in both builds alike.
 MapFileStatus ReadMapFile(const std::string& fileName, std::vector<MapItem>& items);
 
 // One class to replace and its rules.

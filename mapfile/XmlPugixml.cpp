@@ -8,22 +8,40 @@
 
 namespace {
 
-void Copy(const pugi::xml_node& node, XmlElement& element)
-{
-    element.name = node.name();
-    for (const pugi::xml_attribute& attribute : node.attributes())
-        element.attributes.emplace_back(attribute.name(), attribute.value());
-    std::string text;
-    for (const pugi::xml_node& child : node.children()) {
-        if (child.type() == pugi::node_pcdata) {
-            text += child.value();
-        } else if (child.type() == pugi::node_element) {
-            element.children.emplace_back();
-            Copy(child, element.children.back());
+class Copier {
+public:
+    Copier(std::string_view text, XmlReadStatus& status) : lines_(text), status_(status) {}
+
+    bool Copy(const pugi::xml_node& node, XmlElement& element, int depth)
+    {
+        const std::ptrdiff_t offset = node.offset_debug();
+        element.line = offset < 0 ? 0 : lines_.LineAt(static_cast<std::size_t>(offset));
+        if (depth >= MaxXmlDepth) {
+            status_.reason = "elements nested deeper than " + std::to_string(MaxXmlDepth);
+            status_.line = element.line;
+            return false;
         }
+        element.name = node.name();
+        for (const pugi::xml_attribute& attribute : node.attributes())
+            element.attributes.emplace_back(attribute.name(), attribute.value());
+        std::string text;
+        for (const pugi::xml_node& child : node.children()) {
+            if (child.type() == pugi::node_pcdata) {
+                text += child.value();
+            } else if (child.type() == pugi::node_element) {
+                element.children.emplace_back();
+                if (!Copy(child, element.children.back(), depth + 1))
+                    return false;
+            }
+        }
+        element.text = std::string(Trim(text));
+        return true;
     }
-    element.text = std::string(Trim(text));
-}
+
+private:
+    XmlLines lines_;
+    XmlReadStatus& status_;
+};
 
 } // namespace
 
@@ -34,7 +52,7 @@ XmlReadStatus ReadXmlWithPugixml(std::string_view text, XmlElement& root)
     XmlReadStatus status;
     if (!parsed) {
         status.reason = parsed.description();
-        status.line = 1 + static_cast<std::size_t>(std::count(text.begin(), text.begin() + std::min<std::ptrdiff_t>(parsed.offset, static_cast<std::ptrdiff_t>(text.size())), '\n'));
+        status.line = XmlLines(text).LineAt(static_cast<std::size_t>(std::max<std::ptrdiff_t>(parsed.offset, 0)));
         return status;
     }
     const pugi::xml_node element = document.document_element();
@@ -42,7 +60,8 @@ XmlReadStatus ReadXmlWithPugixml(std::string_view text, XmlElement& root)
         status.reason = "no root element";
         return status;
     }
-    Copy(element, root);
+    if (!Copier(text, status).Copy(element, root, 0))
+        root = XmlElement();
     return status;
 }
 

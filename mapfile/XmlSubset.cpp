@@ -38,7 +38,7 @@ void AppendUtf8(std::string& out, std::uint32_t code)
 
 class SubsetReader {
 public:
-    explicit SubsetReader(std::string_view text) : text_(text) {}
+    explicit SubsetReader(std::string_view text) : text_(text), lines_(text) {}
 
     XmlReadStatus Read(XmlElement& root)
     {
@@ -64,7 +64,7 @@ private:
     {
         if (status_.ok()) {
             status_.reason = std::move(reason);
-            status_.line = 1 + static_cast<std::size_t>(std::count(text_.begin(), text_.begin() + static_cast<std::ptrdiff_t>(std::min(at_, text_.size())), '\n'));
+            status_.line = lines_.LineAt(at_);
         }
         return status_;
     }
@@ -181,9 +181,9 @@ private:
 
     bool Element(XmlElement& element, int depth)
     {
-        if (depth > 64)
-            return Refuse("elements nested too deep");
-        element.line = 1 + static_cast<std::size_t>(std::count(text_.begin(), text_.begin() + static_cast<std::ptrdiff_t>(at_), '\n'));
+        if (depth >= MaxXmlDepth)
+            return Refuse("elements nested deeper than " + std::to_string(MaxXmlDepth));
+        element.line = lines_.LineAt(at_);
         ++at_;  // '<'
         if (!Name(element.name))
             return false;
@@ -260,6 +260,7 @@ private:
     }
 
     std::string_view text_;
+    XmlLines lines_;
     std::size_t at_ = 0;
     XmlReadStatus status_;
 };

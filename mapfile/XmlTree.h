@@ -5,6 +5,8 @@
 // the same file, which the tests check.
 #pragma once
 
+#include "StrTools.h"
+
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -16,7 +18,7 @@ struct XmlElement {
     std::vector<std::pair<std::string, std::string>> attributes;  // in document order, entities resolved
     std::string text;                 // the character data directly inside, entities resolved
     std::vector<XmlElement> children;
-    std::size_t line = 0;             // of its start tag (the subset reader's; 0 from the library)
+    std::size_t line = 0;             // of its start tag
 
     // The attribute's value, else the text of a child of that name, else nothing.
     const std::string* Value(std::string_view key) const;
@@ -28,6 +30,36 @@ struct XmlReadStatus {
 
     bool ok() const { return reason.empty(); }
 };
+
+// The 1-based line of each offset into a text, counted on from the last
+// offset asked for: a reader asks in document order, so a whole file is
+// counted once.
+class XmlLines {
+public:
+    explicit XmlLines(std::string_view text) : text_(text) {}
+
+    std::size_t LineAt(std::size_t offset)
+    {
+        offset = offset < text_.size() ? offset : text_.size();
+        if (offset < countedTo_) {
+            countedTo_ = 0;
+            line_ = 1;
+        }
+        line_ += CountLineFeeds(text_.substr(countedTo_, offset - countedTo_));
+        countedTo_ = offset;
+        return line_;
+    }
+
+private:
+    std::string_view text_;
+    std::size_t countedTo_ = 0;
+    std::size_t line_ = 1;
+};
+
+// How deep elements may nest: a mapping file needs four levels, and the
+// tree is copied and freed level by level, so a file nested ever deeper
+// would use the stack up. Deeper elements are refused by both readers.
+constexpr int MaxXmlDepth = 256;
 
 // Reads Text as XML into Root. The subset: an optional UTF-8 byte-order
 // mark and XML declaration, comments, elements with quoted attributes,

@@ -224,7 +224,7 @@ const char* const Mapping = R"(<?xml version="1.0" encoding="UTF-8"?>
       <SourceClassName>TForm1</SourceClassName>
       <DestClassName>TMyForm</DestClassName>
       <SourcePropName>Caption</SourcePropName>
-      <DestPropName>Title &amp; name</DestPropName>
+      <DestPropName>Hint</DestPropName>
     </MapItem>
   </MapGroup>
 </ReplaceComponents>
@@ -241,7 +241,7 @@ TEST(ReplaceCli, MappingFileGivesPairsAndRules)
     EXPECT_EQ(ReadAll(form), Form({"object Form1: TForm1", "  object BitBtn1: TButton", "    Left = 8", "    Hint = 'OK'",
                                    "    Tag = 7", "  end", "  object Keep: TButton", "    Tag = 7", "  end", "end"}));
     EXPECT_TRUE(Contains(pair.err, "1 mapping item marked BiDirEnabled replace one way only"));
-    // Alone, every pair of the file; a property name that is no name is written as given.
+    // Alone, every pair of the file.
     dir.Write("F.dfm", Form1);
     const CliRun all = RunTool({"replace", form, "--map", map, "--form-only"});
     ASSERT_EQ(all.status, CliOk) << all.err;
@@ -271,6 +271,7 @@ TEST(XmlReaders, SubsetReadsAsPugixmlDoesAndRefusesTheRest)
             EXPECT_EQ(a.name, b.name);
             EXPECT_EQ(a.attributes, b.attributes);
             EXPECT_EQ(a.text, b.text);
+            EXPECT_EQ(a.line, b.line) << a.name;
             ASSERT_EQ(a.children.size(), b.children.size());
             for (std::size_t i = 0; i < a.children.size(); ++i)
                 same(a.children[i], b.children[i]);
@@ -278,6 +279,27 @@ TEST(XmlReaders, SubsetReadsAsPugixmlDoesAndRefusesTheRest)
         same(subset, library);
     }
 #endif
+    // Both readers take elements 256 deep and refuse one more, naming its line.
+    const auto nested = [](int depth) {
+        std::string text;
+        for (int i = 0; i < depth; ++i)
+            text += "<a>\n";
+        for (int i = 0; i < depth; ++i)
+            text += "</a>";
+        return text;
+    };
+    for (const auto& read : {ReadXmlSubset,
+#ifndef _WIN32
+                             ReadXmlWithPugixml
+#endif
+         }) {
+        XmlElement root;
+        EXPECT_TRUE(read(nested(MaxXmlDepth), root).ok());
+        const XmlReadStatus deeper = read(nested(MaxXmlDepth + 1), root);
+        EXPECT_EQ(deeper.reason, "elements nested deeper than 256");
+        EXPECT_EQ(deeper.line, std::size_t(MaxXmlDepth + 1));
+        EXPECT_EQ(read(nested(50000), root).reason, deeper.reason);
+    }
     // What the subset refuses, the library reads or refuses too: never read otherwise.
     for (const char* refused : {"<!DOCTYPE a><a/>", "<a><![CDATA[x]]></a>", "<a>&nbsp;</a>", "<a><b></a>", "<a x=1/>",
                                 "<a/><b/>", "<a x='1' x='2'/>", "\xFF\xFE<\0a\0/\0>\0", "<?pi x?><a/>", "<a>&#0;</a>"}) {
@@ -312,8 +334,11 @@ TEST(ReplaceCli, WrongCommandLinesAndMappingFilesAreRefused)
         {{"replace", form, "--class", "A"}, "--class needs --to", CliUsage},
         {{"replace", form, "--class", "A", "--to", "B", "--dry-run", "--diff"}, "do not go together", CliUsage},
         {{"replace", form, "--class", "A", "--to", "B", "--set-property", "=1"}, "needs NAME=VALUE", CliUsage},
-        {{"replace", form, "--class", "A", "--to", "B", "--rename-property", "X=1a"}, "two property names", CliUsage},
-        {{"replace", form, "--class", "A b", "--to", "B"}, "'A b' is no class name", CliUsage},
+        {{"replace", form, "--class", "A", "--to", "B", "--rename-property", "X="}, "two property names", CliUsage},
+        {{"replace", form, "--class", "A", "--to", "B", "--rename-property", "X=1a"}, "--rename-property: '1a' is no name", CliUsage},
+        {{"replace", form, "--class", "A b", "--to", "B"}, "--class: 'A b' is no name", CliUsage},
+        {{"replace", form, "--class", "TBitBtn", "--to", "TButton", "--drop-property", "Kind", "Glyph"},
+         "Glyph was read as a path: an option takes one value", CliFailed},
         {{"replace", form, "--class", "A", "--to", "B", "--map", bad}, "bad.xml:1: is no XML", CliFailed},
         {{"replace", form, "--class", "A", "--to", "B", "--map", dir.Path("none.xml")}, "none.xml: can not be read", CliFailed},
     };
@@ -324,6 +349,85 @@ TEST(ReplaceCli, WrongCommandLinesAndMappingFilesAreRefused)
         EXPECT_EQ(Contains(run.err, "Try tessel-cli --help."), c.status == CliUsage) << run.err;
     }
     EXPECT_EQ(ReadAll(form), Form1);
+}
+
+// Every name and value written into the form or unit is checked before any
+// file is touched: text that would add lines, objects or code refuses the run.
+TEST(ReplaceCli, NamesAndValuesThatWouldAddTextRefuseTheRun)
+{
+    TempDir dir;
+    const std::string form = dir.Write("Unit1.dfm", Form1);
+    const std::string unit = dir.Write("Unit1.pas", Unit1);
+    const std::string map = dir.Path("map.xml");
+    const auto item = [](const std::string& attributes, const std::string& children = std::string()) {
+        return "<?xml version=\"1.0\"?>\n<MapGroup>\n  <MapItem SourceClassName=\"TBitBtn\" " + attributes + ">" + children
+               + "</MapItem>\n</MapGroup>\n";
+    };
+    std::string utf16 = "\xFF\xFE";
+    for (char c : item("DestClassName=\"TButton\""))
+        utf16 += std::string(1, c) + '\0';
+    std::string deep;
+    for (int i = 0; i < 50000; ++i)
+        deep += "<MapGroup>";
+    for (int i = 0; i < 50000; ++i)
+        deep += "</MapGroup>";
+    const std::vector<std::string> pair = {"--class", "TBitBtn", "--to", "TButton"};
+    const struct {
+        const char* name;
+        std::vector<std::string> options;  // after the form, or none with a mapping file's text
+        std::string mapText;
+        const char* says;
+    } rows[] = {
+        {"value adding an object", Args(pair, {"--set-property", "Tag=7\r\nend\r\nobject Evil: TEdit"}), "",
+         "--set-property Tag: the value holds a line break"},
+        {"value closing the form", Args(pair, {"--set-property", "Caption='x'\r\nend\r\nend"}), "",
+         "--set-property Caption: the value holds a line break"},
+        {"unterminated string", Args(pair, {"--set-property", "Hint='unterminated"}), "",
+         "--set-property Hint: the value opens a string"},
+        {"two values", Args(pair, {"--set-property", "Tag=1 Left = 2"}), "",
+         "--set-property Tag: the value goes on after one whole value"},
+        {"property end", Args(pair, {"--set-property", "end=1"}), "", "--set-property: 'end' is a reserved word"},
+        {"rename to object", Args(pair, {"--rename-property", "Caption=Object"}), "",
+         "--rename-property: 'Object' is a reserved word"},
+        {"class with code", {"--class", "TBitBtn", "--to", "TButton; end; procedure Evil; begin end; type X = class"}, "",
+         "--to: 'TButton; end; procedure Evil; begin end; type X = class' is no name"},
+        {"class with a line break", {"--class", "TBitBtn", "--to", "TButton\nend"}, "", "--to: \"TButton\\nend\" is no name"},
+        {"unit with code", Args(pair, {"--unit", "StdCtrls; procedure X"}), "", "--unit: 'StdCtrls; procedure X' is no name"},
+        {"map value adding an object", {},
+         item("DestClassName=\"TButton\" DestPropName=\"Tag\" UseConstValue=\"True\"",
+              "<ConstValue>7\r\nend\r\nobject Evil: TEdit</ConstValue>"),
+         "map.xml:3: the ConstValue of a MapItem holds a line break"},
+        {"map value with character references", {},
+         item("DestClassName=\"TButton\" DestPropName=\"Tag\" UseConstValue=\"True\" ConstValue=\"7&#13;&#10;end\""),
+         "map.xml:3: the ConstValue of a MapItem holds a line break"},
+        {"map value unterminated", {},
+         item("DestClassName=\"TButton\" DestPropName=\"Hint\" UseConstValue=\"True\" ConstValue=\"'x\""),
+         "map.xml:3: the ConstValue of a MapItem opens a string"},
+        {"map class with code", {}, item("DestClassName=\"TButton; end; procedure Evil; begin end; type X = class\""),
+         "map.xml:3: the DestClassName of a MapItem is no name"},
+        {"map property end", {},
+         item("DestClassName=\"TButton\" DestPropName=\"end\" UseConstValue=\"True\" ConstValue=\"1\""),
+         "map.xml:3: the DestPropName of a MapItem is a reserved word"},
+        {"map rename to no name", {},
+         item("DestClassName=\"TButton\" SourcePropName=\"Caption\" DestPropName=\"Title &amp; name\""),
+         "map.xml:3: the DestPropName of a MapItem is no name"},
+        {"map nested 50,000 deep", {}, deep, "map.xml:1: is no XML this program reads: elements nested deeper than 256"},
+        {"map in UTF-16", {}, utf16, "map.xml: is UTF-16 text; save the mapping file as UTF-8"},
+    };
+    for (const auto& row : rows) {
+        if (!row.mapText.empty())
+            WriteAll(map, row.mapText);
+        const CliRun run = RunTool(Args({"replace", form}, row.mapText.empty() ? row.options : std::vector<std::string>{"--map", map}));
+        EXPECT_NE(run.status, CliOk) << row.name;
+        EXPECT_TRUE(Contains(run.err, "tessel-cli: replace: ") && Contains(run.err, row.says)) << row.name << ": " << run.err;
+        EXPECT_EQ(ReadAll(form), Form1) << row.name;
+        EXPECT_EQ(ReadAll(unit), Unit1) << row.name;
+    }
+    // A value that reads as one string is written as it was given.
+    const CliRun run = RunTool({"replace", form, "--class", "TBitBtn", "--to", "TButton", "--form-only", "--name", "BitBtn1",
+                                "--set-property", "Caption='a'#13#10'b' + 'c'"});
+    ASSERT_EQ(run.status, CliOk) << run.err;
+    EXPECT_TRUE(Contains(ReadAll(form), "    Caption = 'a'#13#10'b' + 'c'\r\n")) << ReadAll(form);
 }
 
 TEST(ReplaceCli, UnknownPropertiesWarnedOrDroppedByWhatTheProjectShows)

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 
 namespace {
 
@@ -161,6 +162,42 @@ TEST(StripCli, AFormThatCanNotBeReadSureIsLeftAsItWas)
     EXPECT_EQ(run.status, CliFailed);
     EXPECT_EQ(ReadAll(form), open);
     EXPECT_TRUE(Contains(run.err, "failed: " + form)) << run.err;
+}
+
+// Nothing is touched until every word of the command line and the skip list
+// is read; a file that fails says why.
+TEST(StripCli, WrongWordsRefuseTheRunAndFailuresSayWhy)
+{
+    TempDir dir;
+    const std::string form = dir.Write("Form1.dfm", Before);
+    std::string utf16 = "\xFF\xFE";
+    for (char c : "*.ExplicitLeft\r\n"s)
+        utf16 += std::string(1, c) + '\0';
+    const struct {
+        const char* name;
+        std::vector<std::string> options;
+        const char* says;
+    } rows[] = {
+        {"second pattern after one --property", {"--property", "*.ExplicitLeft", "*.Hint"},
+         "strip: *.Hint was read as a path: an option takes one value"},
+        {"missing form beside a real one", {"--property", "*.ExplicitLeft", dir.Path("Gone.dfm")}, "no file was changed"},
+        {"UTF-16 skip list", {"--skip-list", dir.Write("skip16.txt", utf16)}, "skip16.txt: the skip list is UTF-16 text"},
+    };
+    for (const auto& row : rows) {
+        std::vector<std::string> args = {"strip", form};
+        args.insert(args.end(), row.options.begin(), row.options.end());
+        const CliRun run = RunTool(args);
+        EXPECT_EQ(run.status, CliFailed) << row.name;
+        EXPECT_TRUE(Contains(run.err, row.says)) << row.name << ": " << run.err;
+        EXPECT_EQ(ReadAll(form), Before) << row.name;
+    }
+    // A backup name taken by a folder stops the save, and the reason is told.
+    ASSERT_TRUE(std::filesystem::create_directory(FsPath(form + ".bak.qel")));
+    const CliRun run = RunTool({"strip", form, "--property", "*.ExplicitLeft"});
+    EXPECT_EQ(run.status, CliFailed);
+    EXPECT_TRUE(Contains(run.err, "can not keep the previous file as")) << run.err;
+    EXPECT_TRUE(Contains(run.err, "failed: " + form)) << run.err;
+    EXPECT_EQ(ReadAll(form), Before);
 }
 
 } // namespace
