@@ -60,10 +60,16 @@ bool FormUnit::Open(const std::string& formName, bool locking, std::string& prob
     return true;
 }
 
-void FormUnit::Plan(const FormObjectFacts& form)
+bool FormUnit::Plan(const FormObjectFacts& form, std::string& problem)
 {
-    plan_ = PlanUnitChange(form, text_, files_.language, source_);
+    try {
+        plan_ = PlanUnitChange(form, text_, files_.language, source_);
+    } catch (const UnitEditsOverlap& fault) {
+        problem = QuotedPath(files_.unit) + ":" + std::to_string(fault.Line()) + ": error: " + UnitEditsOverlapText() + "\n";
+        return false;
+    }
     planned_ = true;
+    return true;
 }
 
 std::string FormUnit::Note(const std::string& formName, const std::string& formClass, bool saving) const

@@ -12,6 +12,7 @@
 #include "ShellPattern.h"
 #include "StrTools.h"
 #include "UnitClassReplacement.h"
+#include "UnitMessages.h"
 
 #include <algorithm>
 #include <new>
@@ -222,7 +223,13 @@ private:
                 unitRequest.goneClasses.push_back(old);
         }
         unitRequest.addUnit = request_.addUnit.value_or(std::string());
-        const UnitReplacement result = ReplaceClassesInUnit(unit_.Text(), unit_.Language(), unitRequest);
+        UnitReplacement result;
+        try {
+            result = ReplaceClassesInUnit(unit_.Text(), unit_.Language(), unitRequest);
+        } catch (const UnitEditsOverlap& fault) {
+            Fail(QuotedPath(unit_.FileName()) + ":" + std::to_string(fault.Line()) + ": error: " + UnitEditsOverlapText() + "\n");
+            return false;
+        }
         if (!result.classFound) {
             Warn(unit_.FileName(), 0, "declares no class " + unitRequest.formClass + "; the unit was left as it was");
             return true;
