@@ -54,6 +54,11 @@ bool FormUnit::Open(const std::string& formName, bool locking, std::string& prob
         problem = ReadProblem(files_.unit, status);
         return false;
     }
+    if (IsUtf16Text(text_)) {
+        problem = "tessel-cli: " + QuotedPath(files_.unit) + ": " + Utf16UnitText()
+                  + ", and nothing was changed (--form-only changes the form alone)\n";
+        return false;
+    }
     // The .cpp is only read for uses: one that can not be read is passed by.
     if (!files_.source.empty() && !ReadWholeFile(files_.source, source_).ok())
         source_.clear();

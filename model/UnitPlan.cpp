@@ -1,5 +1,7 @@
 #include "UnitPlan.h"
 
+#include "UnitUses.h"
+
 #include <algorithm>
 #include <unordered_set>
 
@@ -45,13 +47,18 @@ std::vector<std::string> RemovedFieldNames(const FormObjectFacts& form)
     return names;
 }
 
-// One warning per line that uses any of Names, naming each name used there once.
+// One warning per line that uses any of Names, naming each name used there
+// once. A uses clause names units, never fields (an object may be named
+// like a unit: SynMemo).
 void AddUses(std::string_view text, UnitLanguage language, const std::vector<std::string>& names, ByteSpan skip,
              UnitWarningFile file, std::vector<UnitWarning>& warnings)
 {
     if (names.empty() || text.empty())
         return;
+    const std::vector<ByteSpan> clauses = ReadUnitUses(text, language).clauses;
     for (const NameUse& use : FindNameUses(text, language, names, skip)) {
+        if (std::any_of(clauses.begin(), clauses.end(), [&](ByteSpan clause) { return clause.Holds(use.offset); }))
+            continue;
         const std::string& name = names[use.name];
         if (warnings.empty() || warnings.back().line != use.line || warnings.back().file != file)
             warnings.push_back({UnitWarningKind::StillUsed, file, use.line, {}, {}});

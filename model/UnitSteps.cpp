@@ -20,6 +20,8 @@ void UnitSteps::Open(const std::string& formFileName)
 
 UnitPlan UnitSteps::Plan(const FormDocument& form, const std::vector<std::size_t>& headers) const
 {
+    if (IsUtf16Text(Text()))
+        throw std::runtime_error(files_.unit + ": " + Utf16UnitText() + ", and so was the form");
     try {
         return PlanUnitChange(ReadFormObjectFacts(form.Lines(), form.Outline(), headers), Text(), files_.language, source_);
     } catch (const UnitEditsOverlap& fault) {

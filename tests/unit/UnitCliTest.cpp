@@ -197,6 +197,36 @@ TEST(UnitCli, ABinaryFormsUnitIsUpdatedTheSameWay)
     EXPECT_EQ(ReadAll(form).substr(0, 1), "\xFF") << "still binary";
 }
 
+// UTF-16 text of ASCII Text: little-endian with its byte-order mark, or
+// big-endian without one.
+std::string Utf16(const std::string& text, bool littleEndian)
+{
+    std::string out = littleEndian ? "\xFF\xFE" : "";
+    for (char c : text)
+        out += littleEndian ? std::string{c, '\0'} : std::string{'\0', c};
+    return out;
+}
+
+TEST(UnitCli, AUtf16UnitIsRefusedByNameWithTheForm)
+{
+    for (const bool littleEndian : {true, false}) {
+        SCOPED_TRACE(littleEndian ? "with a byte-order mark" : "without one");
+        TempDir dir;
+        const std::string form = dir.Write("Unit1.dfm", PanelForm);
+        const std::string unitText = Utf16(Pascal("    Panel1: TPanel;\n"), littleEndian);
+        const std::string unit = dir.Write("Unit1.pas", unitText);
+        for (const char* command : {"clear", "replace"}) {
+            const CliRun run = command == std::string("clear")
+                                   ? RunTool({command, form, "--name", "Panel1"})
+                                   : RunTool({command, form, "--class", "TPanel", "--to", "TGroupBox"});
+            EXPECT_EQ(run.status, 1) << command;
+            EXPECT_TRUE(Contains(run.err, unit + ": the unit is UTF-16 text, which Tessel does not read")) << run.err;
+            EXPECT_EQ(ReadAll(form), PanelForm);
+            EXPECT_EQ(ReadAll(unit), unitText);
+        }
+    }
+}
+
 TEST(UnitCli, AUnitThatCanNotBeReadLeavesTheFormAlone)
 {
     TempDir dir;
