@@ -244,6 +244,7 @@ private:
         // section the class starts with is one.
         bool publishedSection = true;
         bool fieldsFollow = true;  // not after "type", "const" or "class var"
+        bool typeSection = false;
         std::optional<std::size_t> attributes;  // the first of the attributes before I
         while (i < code_.size()) {
             if (code_.IsWord(i, "end"))
@@ -260,8 +261,14 @@ private:
                 i += code_.IsWord(i, "strict") ? 2 : 1;
                 fieldsFollow = true;
             } else if (code_.IsOneOf(i, {"type", "const"}) || (code_.IsWord(i, "class") && code_.IsWord(i + 1, "var"))) {
+                typeSection = code_.IsWord(i, "type");
                 i += code_.IsWord(i, "class") ? 2 : 1;
                 fieldsFollow = false;
+            } else if (typeSection && IsFieldStart(i)) {
+                // "Name: Type;" declares no type: the designer's field after
+                // a nested type, written without "var".
+                typeSection = false;
+                fieldsFollow = true;
             } else if (code_.IsWord(i, "var")) {
                 ++i;
                 fieldsFollow = true;
@@ -275,6 +282,14 @@ private:
             }
         }
         return code_.size();
+    }
+
+    // A name (escaped or not) followed by ':' or ','.
+    bool IsFieldStart(std::size_t i) const
+    {
+        if (code_.IsSymbol(i, "&"))
+            ++i;
+        return code_.IsWord(i) && (code_.IsSymbol(i + 1, ":") || code_.IsSymbol(i + 1, ","));
     }
 
     void AddMethod(std::size_t i)
