@@ -24,6 +24,7 @@ bool IsCode(const UnitToken& token)
 struct UsesClause {
     std::vector<NamedUnit> units;
     std::optional<ByteSpan> span;
+    std::size_t endLine = 0;
 };
 
 // The uses clause whose "uses" is the first code token from token From.
@@ -47,6 +48,7 @@ UsesClause ReadUsesClause(std::string_view text, const std::vector<UnitToken>& t
             dotted.clear();
             if (IsSymbol(token, text, ';')) {
                 clause.span = ByteSpan{start, token.end() - start};
+                clause.endLine = token.line;
                 break;
             }
         } else if (token.kind == UnitTokenKind::Word && !IsWord(token, text, "in")) {
@@ -74,6 +76,7 @@ void ReadPascalUses(std::string_view text, const std::vector<UnitToken>& tokens,
             uses.clauses.push_back(*clause.span);
         if (isInterface && !uses.interfaceEnd) {
             uses.interfaceEnd = tokens[t].end();
+            uses.addLine = clause.span ? clause.endLine : tokens[t].line;
             if (clause.span)
                 uses.interfaceUsesEnd = clause.span->end() - 1;
         }
@@ -113,6 +116,7 @@ UnitUses ReadUnitUses(std::string_view text, UnitLanguage language)
         if (std::optional<std::string> stem = IncludedStem(token.In(text))) {
             uses.units.push_back({*stem, token.line});
             uses.lastInclude = token.offset;
+            uses.addLine = token.line;
         }
     }
     return uses;

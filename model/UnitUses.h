@@ -23,6 +23,9 @@ struct UnitUses {
     std::optional<std::size_t> interfaceUsesEnd;  // Pascal: the ';' of the interface's uses clause
     std::optional<std::size_t> interfaceEnd;      // Pascal: the end of the word "interface"
     std::optional<std::size_t> lastInclude;       // C++: where the last #include starts
+    // Where a new unit would be named: the line of the interface uses
+    // clause's ';' (else of "interface"), or of the last #include; 0 for none.
+    std::size_t addLine = 0;
 };
 
 UnitUses ReadUnitUses(std::string_view text, UnitLanguage language);

@@ -1093,6 +1093,7 @@ TForm1::ReplacementWork TForm1::PlanReplacement(const std::vector<std::size_t>& 
             request.goneClasses.push_back(old);
     }
     const UnitFiles files = FindUnitBeside(document.FileName());
+    request.library = ClassLibraryOfForm(document.FileName());
     const UnitReplacement result = ReplaceClassesInUnit(unit.Text(), files.language, request);
     const QString unitName = FileNameOnly(unit.FileName());
     if (!result.classFound) {
@@ -1111,6 +1112,12 @@ TForm1::ReplacementWork TForm1::PlanReplacement(const std::vector<std::size_t>& 
         work.notes << unitName + QStringLiteral(", line %1: ").arg(use.line) + DecodeText(use.className)
                           + QStringLiteral(" is still named here");
     }
+    for (const AddedUnit& added : result.added)
+        work.notes << unitName + QStringLiteral(", line %1: ").arg(added.line) + DecodeText(added.unit)
+                          + QStringLiteral(" named for ") + DecodeText(added.forClass.empty() ? std::string("the new class") : added.forClass);
+    for (const UnitNotNamed& missing : result.notNamed)
+        work.notes << unitName + QStringLiteral(", line %1: ").arg(missing.line) + QStringLiteral("the unit that declares ")
+                          + DecodeText(missing.forClass) + QStringLiteral(" is not named here; name it, or the unit will not compile");
     for (const UnitReference& reference : result.mayBeUnneeded) {
         if (reference.unit.empty())
             work.notes << unitName + QStringLiteral(": the form holds no ") + DecodeText(reference.forClass)

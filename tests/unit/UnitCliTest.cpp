@@ -197,6 +197,20 @@ TEST(UnitCli, ABinaryFormsUnitIsUpdatedTheSameWay)
     EXPECT_EQ(ReadAll(form).substr(0, 1), "\xFF") << "still binary";
 }
 
+TEST(UnitCli, ReplaceNamesTheUnitOfTheNewClass)
+{
+    TempDir dir;
+    const std::string form = dir.Write("unit1.lfm", "object Form1: TForm1\n  object BitBtn1: TBitBtn\n  end\nend\n");
+    const std::string unit = dir.Write("unit1.pas", "unit Unit1;\n{$mode objfpc}\ninterface\nuses\n  Forms, Buttons;\ntype\n"
+                                                    "  TForm1 = class(TForm)\n    BitBtn1: TBitBtn;\n  end;\n"
+                                                    "implementation\nend.\n");
+    const CliRun run = RunTool({"replace", form, "--class", "TBitBtn", "--to", "TButton"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(ReadAll(unit), "unit Unit1;\n{$mode objfpc}\ninterface\nuses\n  Forms, Buttons, StdCtrls;\ntype\n"
+                             "  TForm1 = class(TForm)\n    BitBtn1: TButton;\n  end;\nimplementation\nend.\n");
+    EXPECT_TRUE(Contains(run.err, unit + ":5: note: StdCtrls added to the uses clause: it declares TButton\n")) << run.err;
+}
+
 // UTF-16 text of ASCII Text: little-endian with its byte-order mark, or
 // big-endian without one.
 std::string Utf16(const std::string& text, bool littleEndian)
