@@ -1094,8 +1094,12 @@ TForm1::ReplacementWork TForm1::PlanReplacement(const std::vector<std::size_t>& 
     }
     const UnitFiles files = FindUnitBeside(document.FileName());
     request.library = ClassLibraryOfForm(document.FileName());
-    const UnitReplacement result = ReplaceClassesInUnit(unit.Text(), files.language, request);
     const QString unitName = FileNameOnly(unit.FileName());
+    if (IsUtf16Text(unit.Text())) {
+        work.notes << unitName + QStringLiteral(": ") + DecodeText(Utf16UnitText());
+        return work;
+    }
+    const UnitReplacement result = ReplaceClassesInUnit(unit.Text(), files.language, request);
     if (!result.classFound) {
         work.notes << unitName + QStringLiteral(": declares no class ") + DecodeText(request.formClass)
                           + QStringLiteral("; the unit stays as it is");
