@@ -5,7 +5,6 @@
 #include "UnitUses.h"
 
 #include <algorithm>
-#include <optional>
 
 namespace {
 

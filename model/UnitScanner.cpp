@@ -256,22 +256,25 @@ private:
             }
             const std::size_t first = attributes.value_or(i);
             attributes.reset();
-            if (IsVisibilityWord(code_, i)) {
-                publishedSection = code_.IsWord(i, "published");
-                i += code_.IsWord(i, "strict") ? 2 : 1;
-                fieldsFollow = true;
-            } else if (code_.IsOneOf(i, {"type", "const"}) || (code_.IsWord(i, "class") && code_.IsWord(i + 1, "var"))) {
-                typeSection = code_.IsWord(i, "type");
-                i += code_.IsWord(i, "class") ? 2 : 1;
-                fieldsFollow = false;
-            } else if (typeSection && IsFieldStart(i)) {
+            if (typeSection && IsFieldStart(i)) {
                 // "Name: Type;" declares no type: the designer's field after
                 // a nested type, written without "var".
                 typeSection = false;
                 fieldsFollow = true;
+            }
+            if (IsVisibilityWord(code_, i)) {
+                publishedSection = code_.IsWord(i, "published");
+                i += code_.IsWord(i, "strict") ? 2 : 1;
+                fieldsFollow = true;
+                typeSection = false;
+            } else if (code_.IsOneOf(i, {"type", "const"}) || (code_.IsWord(i, "class") && code_.IsWord(i + 1, "var"))) {
+                typeSection = code_.IsWord(i, "type");
+                i += code_.IsWord(i, "class") ? 2 : 1;
+                fieldsFollow = false;
             } else if (code_.IsWord(i, "var")) {
                 ++i;
                 fieldsFollow = true;
+                typeSection = false;
             } else {
                 const std::size_t method = code_.IsWord(i, "class") ? i + 1 : i;
                 if (IsPascalMethodWord(code_, method))

@@ -174,7 +174,7 @@ const FieldCase FieldCases[] = {
      "  public\n    Panel1: TPanel;\n  end;\n",
      "13:named:Panel1"},
     {"fields after a nested type without \"var\"",
-     "  TForm1 = class(TForm)\n  type\n    TInner = class end;\n    SynMemo: TSynMemo;\n    Panel1: TPanel;\n  end;\n",
+     "  TForm1 = class(TForm)\n  type\n    TInner = class end;\n    [Weak] SynMemo: TSynMemo;\n    Panel1: TPanel;\n  end;\n",
      "  TForm1 = class(TForm)\n  type\n    TInner = class end;\n  end;\n", ""},
     {"a field after a record field",
      "  TForm1 = class(TForm)\n    R: record\n      A: Integer;\n    end;\n    Panel1: TPanel;\n  end;\n",
