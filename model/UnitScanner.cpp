@@ -469,13 +469,11 @@ private:
     std::size_t ReadBody(std::size_t i)
     {
         bool published = false;
-        bool publishedSeen = false;
         while (i < code_.size()) {
             if (code_.IsSymbol(i, "}"))
                 return code_.IsSymbol(i + 1, ";") ? i + 1 : i;
             if (IsAccessWord(code_, i)) {
-                published = code_.IsWord(i, "__published") && !publishedSeen;
-                publishedSeen = publishedSeen || published;
+                published = code_.IsWord(i, "__published");
                 i += 2;
                 continue;
             }

@@ -10,7 +10,7 @@
 // repeat of the header in another branch of a conditional) and every
 // published one, outside nested type and const sections ("Name: Type;",
 // "A, B: Type;", "&Type: TLabel;", "[Weak] Name: Type;" with its
-// attribute); in C++ the first __published: section ("TPanel *Panel1;",
+// attribute); in C++ the __published: sections ("TPanel *Panel1;",
 // "TPanel *A, *B;").
 #pragma once
 
