@@ -144,8 +144,10 @@ bool FollowUnit(FormUnit& unit, const FormDocument& form, const std::vector<std:
         err << problem;
         return false;
     }
-    if (unit.Found())
-        unit.Plan(ReadFormObjectFacts(form.Lines(), form.Outline(), headers));
+    if (unit.Found() && !unit.Plan(ReadFormObjectFacts(form.Lines(), form.Outline(), headers), problem)) {
+        err << problem;
+        return false;
+    }
     return true;
 }
 

@@ -84,8 +84,10 @@ bool FormClear::PlanUnit()
         Fail(std::move(problem));
         return false;
     }
-    if (unit_.Found())
-        unit_.Plan(ReadFormObjectFacts(form_.Lines(), form_.Outline(), chosen_));
+    if (unit_.Found() && !unit_.Plan(ReadFormObjectFacts(form_.Lines(), form_.Outline(), chosen_), problem)) {
+        Fail(std::move(problem));
+        return false;
+    }
     unitPlanned_ = true;
     return true;
 }

@@ -54,16 +54,27 @@ bool FormUnit::Open(const std::string& formName, bool locking, std::string& prob
         problem = ReadProblem(files_.unit, status);
         return false;
     }
+    if (IsUtf16Text(text_)) {
+        problem = "tessel-cli: " + QuotedPath(files_.unit) + ": " + Utf16UnitText()
+                  + ", and nothing was changed (--form-only changes the form alone)\n";
+        return false;
+    }
     // The .cpp is only read for uses: one that can not be read is passed by.
     if (!files_.source.empty() && !ReadWholeFile(files_.source, source_).ok())
         source_.clear();
     return true;
 }
 
-void FormUnit::Plan(const FormObjectFacts& form)
+bool FormUnit::Plan(const FormObjectFacts& form, std::string& problem)
 {
-    plan_ = PlanUnitChange(form, text_, files_.language, source_);
+    try {
+        plan_ = PlanUnitChange(form, text_, files_.language, source_);
+    } catch (const UnitEditsOverlap& fault) {
+        problem = QuotedPath(files_.unit) + ":" + std::to_string(fault.Line()) + ": error: " + UnitEditsOverlapText() + "\n";
+        return false;
+    }
     planned_ = true;
+    return true;
 }
 
 std::string FormUnit::Note(const std::string& formName, const std::string& formClass, bool saving) const

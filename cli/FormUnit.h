@@ -28,8 +28,10 @@ public:
     const std::string& SourceFileName() const { return files_.source; }
     const std::string& SourceText() const { return source_; }
 
-    // Plans the unit's change for the removal about to be made.
-    void Plan(const FormObjectFacts& form);
+    // Plans the unit's change for the removal about to be made. False, with
+    // Problem set to a line of standard error, when no sound change can be
+    // made (a fault of Tessel's own): then nothing may change.
+    bool Plan(const FormObjectFacts& form, std::string& problem);
     // The plan changes the unit's text.
     bool Changes() const { return plan_.Changes(text_); }
 

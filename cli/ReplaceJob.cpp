@@ -12,6 +12,7 @@
 #include "ShellPattern.h"
 #include "StrTools.h"
 #include "UnitClassReplacement.h"
+#include "UnitMessages.h"
 
 #include <algorithm>
 #include <new>
@@ -222,7 +223,14 @@ private:
                 unitRequest.goneClasses.push_back(old);
         }
         unitRequest.addUnit = request_.addUnit.value_or(std::string());
-        const UnitReplacement result = ReplaceClassesInUnit(unit_.Text(), unit_.Language(), unitRequest);
+        unitRequest.library = ClassLibraryOfForm(fileName_);
+        UnitReplacement result;
+        try {
+            result = ReplaceClassesInUnit(unit_.Text(), unit_.Language(), unitRequest);
+        } catch (const UnitEditsOverlap& fault) {
+            Fail(QuotedPath(unit_.FileName()) + ":" + std::to_string(fault.Line()) + ": error: " + UnitEditsOverlapText() + "\n");
+            return false;
+        }
         if (!result.classFound) {
             Warn(unit_.FileName(), 0, "declares no class " + unitRequest.formClass + "; the unit was left as it was");
             return true;
@@ -242,8 +250,33 @@ private:
         }
     }
 
+    // What was done and what may be missing for the new classes' units.
+    void TellUnitsOfNewClasses(const UnitReplacement& result)
+    {
+        const bool cpp = unit_.Language() == UnitLanguage::Cpp;
+        const std::string where = cpp ? "an #include" : "the uses clause";
+        for (const AddedUnit& added : result.added) {
+            if (added.forClass.empty())
+                continue;  // the unit asked for
+            report_.err.append(QuotedPath(unit_.FileName())).append(":").append(std::to_string(added.line));
+            report_.err.append(": note: ").append(added.unit).append(cpp ? " included" : " added to the uses clause");
+            report_.err.append(": it declares ").append(added.forClass).append("\n");
+        }
+        for (const UnitNotNamed& missing : result.notNamed) {
+            if (missing.unit.empty())
+                Warn(unit_.FileName(), missing.line,
+                     "the unit that declares " + missing.forClass + " is not known to Tessel; unless " + where
+                         + " names it, the unit will not compile: name it there, or give --unit");
+            else
+                Warn(unit_.FileName(), missing.line,
+                     missing.forClass + " is declared in " + missing.unit + ", which the unit does not name and Tessel "
+                         + "found no place for: name it in " + where);
+        }
+    }
+
     void WarnAboutUnit(const UnitReplacement& result)
     {
+        TellUnitsOfNewClasses(result);
         WarnOfUses(unit_.FileName(), result.remainingUses);
         // A C++Builder form's code is in the .cpp beside its header.
         std::vector<ClassUse> sourceUses;

@@ -2,116 +2,11 @@
 
 #include "StrTools.h"
 #include "UnitTokens.h"
+#include "UnitUses.h"
 
 #include <algorithm>
-#include <optional>
 
 namespace {
-
-// A unit a unit names: a Pascal uses clause's entry, or a C++ #include's
-// file without its folder and extension.
-struct NamedUnit {
-    std::string name;
-    std::size_t line = 0;
-};
-
-bool IsWord(const UnitToken& token, std::string_view text, std::string_view word)
-{
-    return token.kind == UnitTokenKind::Word && SameNameAnyCase(token.In(text), word);
-}
-
-bool IsSymbol(const UnitToken& token, std::string_view text, char symbol)
-{
-    return token.kind == UnitTokenKind::Symbol && token.size == 1 && text[token.offset] == symbol;
-}
-
-bool IsCode(const UnitToken& token)
-{
-    return token.kind != UnitTokenKind::Comment && token.kind != UnitTokenKind::Directive;
-}
-
-// A Pascal uses clause: its entries and the ';' that ends it.
-struct UsesClause {
-    std::vector<NamedUnit> units;
-    std::optional<std::size_t> end;  // offset of its ';'
-};
-
-// The uses clause whose "uses" is the first code token from token From.
-UsesClause ReadUsesClause(std::string_view text, const std::vector<UnitToken>& tokens, std::size_t from)
-{
-    UsesClause clause;
-    std::size_t t = from;
-    while (t < tokens.size() && !IsCode(tokens[t]))
-        ++t;
-    if (t == tokens.size() || !IsWord(tokens[t], text, "uses"))
-        return clause;
-    std::string dotted;
-    for (++t; t < tokens.size(); ++t) {
-        const UnitToken& token = tokens[t];
-        if (!IsCode(token))
-            continue;
-        if (IsSymbol(token, text, ';') || IsSymbol(token, text, ',')) {
-            if (!dotted.empty())
-                clause.units.back().name = dotted;
-            dotted.clear();
-            if (IsSymbol(token, text, ';')) {
-                clause.end = token.offset;
-                break;
-            }
-        } else if (token.kind == UnitTokenKind::Word && !IsWord(token, text, "in")) {
-            if (dotted.empty() || text[token.offset - 1] != '.')
-                clause.units.push_back({std::string(), token.line});
-            if (!dotted.empty() && text[token.offset - 1] == '.')
-                dotted += '.';
-            else
-                dotted.clear();
-            dotted += token.In(text);
-        }
-    }
-    return clause;
-}
-
-// Every uses clause of a Pascal unit (interface and implementation), and
-// where the interface's is or would go.
-struct PascalUses {
-    std::vector<NamedUnit> units;
-    std::optional<std::size_t> interfaceUsesEnd;  // the ';' of the interface's uses clause
-    std::optional<std::size_t> interfaceEnd;      // the end of the word "interface"
-};
-
-PascalUses ReadPascalUses(std::string_view text, const std::vector<UnitToken>& tokens)
-{
-    PascalUses uses;
-    for (std::size_t t = 0; t < tokens.size(); ++t) {
-        const bool isInterface = IsWord(tokens[t], text, "interface");
-        if (!isInterface && !IsWord(tokens[t], text, "implementation"))
-            continue;
-        const UsesClause clause = ReadUsesClause(text, tokens, t + 1);
-        uses.units.insert(uses.units.end(), clause.units.begin(), clause.units.end());
-        if (isInterface && !uses.interfaceEnd) {
-            uses.interfaceEnd = tokens[t].end();
-            uses.interfaceUsesEnd = clause.end;
-        }
-    }
-    return uses;
-}
-
-// The file an #include names, without quotes, folder and extension.
-std::optional<std::string> IncludedStem(std::string_view directive)
-{
-    std::string_view rest = Trim(directive.substr(1));
-    if (rest.substr(0, 7) != "include")
-        return std::nullopt;
-    rest = Trim(rest.substr(7));
-    if (rest.size() < 2 || (rest.front() != '"' && rest.front() != '<'))
-        return std::nullopt;
-    const std::size_t close = rest.find(rest.front() == '"' ? '"' : '>', 1);
-    std::string_view file = rest.substr(1, close == std::string_view::npos ? std::string_view::npos : close - 1);
-    const std::size_t slash = file.find_last_of("/\\");
-    if (slash != std::string_view::npos)
-        file = file.substr(slash + 1);
-    return std::string(file.substr(0, file.rfind('.')));
-}
 
 std::string LineBreakOfText(std::string_view text)
 {
@@ -142,15 +37,6 @@ bool NamedAfter(std::string_view unit, std::string_view className)
            && (common == className.size() || (common == unit.size() && common >= 4));
 }
 
-bool SameUnit(std::string_view a, std::string_view b)
-{
-    const auto last = [](std::string_view n) {
-        const std::size_t dot = n.rfind('.');
-        return dot == std::string_view::npos ? n : n.substr(dot + 1);
-    };
-    return SameNameAnyCase(a, b) || SameNameAnyCase(last(a), b) || SameNameAnyCase(a, last(b));
-}
-
 // Text with Insert put in at Offset.
 std::string Inserted(std::string text, std::size_t offset, std::string_view insert)
 {
@@ -158,16 +44,14 @@ std::string Inserted(std::string text, std::size_t offset, std::string_view inse
     return text;
 }
 
-// Adds Unit to the unit's interface uses clause, or an #include of it.
-bool AddUnit(std::string& text, UnitLanguage language, const std::string& unit, const std::vector<NamedUnit>& named,
-             const PascalUses& uses, std::optional<std::size_t> lastInclude)
+// Adds Unit to the unit's interface uses clause, or an #include of it;
+// false when the unit has nowhere to name it.
+bool AddUnit(std::string& text, UnitLanguage language, const std::string& unit, const UnitUses& uses)
 {
-    if (std::any_of(named.begin(), named.end(), [&](const NamedUnit& n) { return SameUnit(n.name, unit); }))
-        return false;
     const std::string lineBreak = LineBreakOfText(text);
     if (language == UnitLanguage::Cpp) {
         const std::string line = "#include \"" + unit + ".hpp\"";
-        text = lastInclude ? Inserted(text, LineEndAt(text, *lastInclude), lineBreak + line)
+        text = uses.lastInclude ? Inserted(text, LineEndAt(text, *uses.lastInclude), lineBreak + line)
                            : Inserted(text, 0, line + lineBreak);
         return true;
     }
@@ -181,26 +65,69 @@ bool AddUnit(std::string& text, UnitLanguage language, const std::string& unit, 
     return true;
 }
 
-// The units Text names, with where its interface uses clause is (Pascal) or
-// its last #include (C++).
-std::vector<NamedUnit> NamedUnits(std::string_view text, UnitLanguage language, PascalUses& uses,
-                                  std::optional<std::size_t>& lastInclude)
+// Whether the unit names standard units with their namespace (Vcl.Forms,
+// System.Classes), as units written for Delphi XE2 and later do.
+bool NamesUnitsDotted(const UnitUses& uses)
 {
-    const std::vector<UnitToken> tokens = TokenizeUnit(text, language);
-    if (language == UnitLanguage::Pascal) {
-        uses = ReadPascalUses(text, tokens);
-        return uses.units;
-    }
-    std::vector<NamedUnit> named;
-    for (const UnitToken& token : tokens) {
-        if (token.kind != UnitTokenKind::Directive)
+    return std::any_of(uses.units.begin(), uses.units.end(), [](const NamedUnit& unit) {
+        const std::string_view name = unit.name;
+        const std::size_t dot = name.find('.');
+        if (dot == std::string_view::npos)
+            return false;
+        const std::string_view space = name.substr(0, dot);
+        return SameNameAnyCase(space, "Vcl") || SameNameAnyCase(space, "System") || SameNameAnyCase(space, "Winapi")
+               || SameNameAnyCase(space, "Data") || SameNameAnyCase(space, "FMX");
+    });
+}
+
+// The unit to name for NewClass: the one given, else the table's, spelled
+// as the unit spells the standard units (Vcl.StdCtrls or StdCtrls).
+std::string UnitFor(const std::string& newClass, const UnitReplacementRequest& request, bool dotted)
+{
+    if (!request.addUnit.empty())
+        return request.addUnit;
+    std::string_view unit = StandardClassUnit(request.library, newClass);
+    if (!dotted && request.library == ClassLibrary::Vcl)
+        unit = unit.substr(unit.rfind('.') + 1);
+    return std::string(unit);
+}
+
+// Names the unit of each new class in Text, or, when it is not known and
+// no unit named is named after the class, tells it. Returns the uses as
+// they are after.
+UnitUses AddUnitsOfNewClasses(std::string& text, UnitLanguage language, const UnitReplacementRequest& request,
+                              UnitReplacement& result)
+{
+    UnitUses uses = ReadUnitUses(text, language);
+    const bool dotted = NamesUnitsDotted(uses);
+    std::vector<std::string> done;
+    for (const FieldRetype& retype : request.retypes) {
+        const std::string& newClass = retype.newType;
+        if (std::any_of(done.begin(), done.end(), [&](const std::string& c) { return SameNameAnyCase(c, newClass); }))
             continue;
-        if (std::optional<std::string> stem = IncludedStem(token.In(text))) {
-            named.push_back({*stem, token.line});
-            lastInclude = token.offset;
+        done.push_back(newClass);
+        const std::string unit = UnitFor(newClass, request, dotted);
+        const auto named = [&](const auto& isIt) { return std::any_of(uses.units.begin(), uses.units.end(), isIt); };
+        if (unit.empty()) {
+            if (!named([&](const NamedUnit& u) { return NamedAfter(u.name, newClass); }))
+                result.notNamed.push_back({newClass, std::string(), uses.addLine});
+            continue;
         }
+        if (named([&](const NamedUnit& u) { return SameUnit(u.name, unit); }))
+            continue;
+        if (!AddUnit(text, language, unit, uses)) {
+            result.notNamed.push_back({newClass, unit, uses.addLine});
+            continue;
+        }
+        uses = ReadUnitUses(text, language);
+        result.added.push_back({unit, request.addUnit.empty() ? newClass : std::string(), 0});
     }
-    return named;
+    // At their lines after every insertion.
+    for (AddedUnit& added : result.added) {
+        const auto named = std::find_if(uses.units.begin(), uses.units.end(), [&](const NamedUnit& u) { return u.name == added.unit; });
+        added.line = named == uses.units.end() ? 0 : named->line;
+    }
+    return uses;
 }
 
 } // namespace
@@ -224,13 +151,7 @@ UnitReplacement ReplaceClassesInUnit(std::string_view text, UnitLanguage languag
     result.retyped = std::move(retyping.retyped);
     result.text = std::move(retyping.text);
 
-    PascalUses uses;
-    std::optional<std::size_t> lastInclude;
-    std::vector<NamedUnit> named = NamedUnits(result.text, language, uses, lastInclude);
-    if (!request.addUnit.empty())
-        result.unitAdded = AddUnit(result.text, language, request.addUnit, named, uses, lastInclude);
-    if (result.unitAdded)  // the lines after the insertion moved
-        named = NamedUnits(result.text, language, uses, lastInclude);
+    UnitUses uses = AddUnitsOfNewClasses(result.text, language, request, result);
     result.remainingUses = ClassUsesIn(result.text, language, request.oldClasses);
     for (const std::string& gone : request.goneClasses) {
         const bool used = std::any_of(result.remainingUses.begin(), result.remainingUses.end(),
@@ -238,8 +159,9 @@ UnitReplacement ReplaceClassesInUnit(std::string_view text, UnitLanguage languag
         if (used)
             continue;
         std::size_t before = result.mayBeUnneeded.size();
-        for (const NamedUnit& unit : named) {
-            if (NamedAfter(unit.name, gone))
+        const std::string_view declaring = StandardClassUnit(request.library, gone);
+        for (const NamedUnit& unit : uses.units) {
+            if (NamedAfter(unit.name, gone) || (!declaring.empty() && SameUnit(unit.name, declaring)))
                 result.mayBeUnneeded.push_back({unit.name, gone, unit.line});
         }
         if (result.mayBeUnneeded.size() == before)

@@ -6,33 +6,11 @@
 
 namespace {
 
-struct Replacement {
-    std::size_t offset = 0;
-    std::size_t size = 0;
-    std::string with;
-};
-
-// Text with the replacements made; they do not overlap.
-std::string Applied(std::string_view text, std::vector<Replacement> replacements)
-{
-    std::stable_sort(replacements.begin(), replacements.end(),
-                     [](const Replacement& a, const Replacement& b) { return a.offset < b.offset; });
-    std::string out;
-    out.reserve(text.size());
-    std::size_t at = 0;
-    for (const Replacement& r : replacements) {
-        out.append(text.substr(at, r.offset - at)).append(r.with);
-        at = r.offset + r.size;
-    }
-    out.append(text.substr(at));
-    return out;
-}
-
 // Where Offset of the old text stands after the replacements.
-std::size_t OffsetAfter(const std::vector<Replacement>& replacements, std::size_t offset)
+std::size_t OffsetAfter(const std::vector<UnitTextEdit>& replacements, std::size_t offset)
 {
     std::size_t moved = offset;
-    for (const Replacement& r : replacements) {
+    for (const UnitTextEdit& r : replacements) {
         if (r.offset + r.size <= offset)
             moved = moved - r.size + r.with.size();
     }
@@ -93,9 +71,91 @@ bool BlankOrComments(std::string_view rest, UnitLanguage language)
     return true;
 }
 
+bool IsDeletion(const UnitTextEdit& r)
+{
+    return r.size > 0 && r.with.empty();
+}
+
+// The replacements in the order of the text, deletions that overlap or
+// touch joined into one (two declarations on a line each take the blank
+// between them). Any other overlap is a fault: UnitEditsOverlap.
+std::vector<UnitTextEdit> Merged(std::string_view text, std::vector<UnitTextEdit> replacements, std::vector<bool>& joined)
+{
+    // At one offset an insertion comes before what replaces bytes there.
+    std::stable_sort(replacements.begin(), replacements.end(), [](const UnitTextEdit& a, const UnitTextEdit& b) {
+        return a.offset != b.offset ? a.offset < b.offset : a.size == 0 && b.size > 0;
+    });
+    std::vector<UnitTextEdit> merged;
+    joined.clear();
+    for (UnitTextEdit& r : replacements) {
+        if (!merged.empty()) {
+            UnitTextEdit& last = merged.back();
+            const std::size_t lastEnd = last.offset + last.size;
+            if (IsDeletion(last) && IsDeletion(r) && r.offset <= lastEnd) {
+                last.size = std::max(lastEnd, r.offset + r.size) - last.offset;
+                joined.back() = true;
+                continue;
+            }
+            if (r.offset < lastEnd)
+                throw UnitEditsOverlap(LineAt(text, r.offset));
+        }
+        merged.push_back(std::move(r));
+        joined.push_back(false);
+    }
+    return merged;
+}
+
+// The whole lines of a deletion that leaves nothing on them but blanks
+// and comments closed there; the deletion itself when it leaves more.
+UnitTextEdit WholeLinesWhenEmptied(std::string_view text, const UnitTextEdit& deletion, UnitLanguage language)
+{
+    const std::size_t start = LineStart(text, deletion.offset);
+    const std::size_t deletionEnd = deletion.offset + deletion.size;
+    const std::size_t end = LineEnd(text, deletionEnd);
+    if (LineStart(text, deletionEnd) == deletionEnd)  // it ends with a line break: its lines go whole
+        return deletion;
+    if (!AllBlank(text.substr(start, deletion.offset - start))
+        || !BlankOrComments(text.substr(deletionEnd, end - deletionEnd), language))
+        return deletion;
+    return {start, end + LineBreakLength(text, end) - start, {}};
+}
+
+// The replacements of one text ready to apply: merged (see Merged), and a
+// joined deletion that empties its lines taking them whole, as a
+// declaration alone on its line goes, when no other change stands there.
+std::vector<UnitTextEdit> Prepared(std::string_view text, std::vector<UnitTextEdit> replacements, UnitLanguage language)
+{
+    std::vector<bool> joined;
+    std::vector<UnitTextEdit> merged = Merged(text, std::move(replacements), joined);
+    for (std::size_t i = 0; i < merged.size(); ++i) {
+        if (!joined[i])
+            continue;
+        const UnitTextEdit whole = WholeLinesWhenEmptied(text, merged[i], language);
+        const bool clearOfOthers = (i == 0 || merged[i - 1].offset + merged[i - 1].size <= whole.offset)
+                                   && (i + 1 == merged.size() || merged[i + 1].offset >= whole.offset + whole.size);
+        if (clearOfOthers)
+            merged[i] = whole;
+    }
+    return merged;
+}
+
+// Text with the replacements made; they do not overlap.
+std::string Applied(std::string_view text, const std::vector<UnitTextEdit>& replacements)
+{
+    std::string out;
+    out.reserve(text.size());
+    std::size_t at = 0;
+    for (const UnitTextEdit& r : replacements) {
+        out.append(text.substr(at, r.offset - at)).append(r.with);
+        at = r.offset + r.size;
+    }
+    out.append(text.substr(at));
+    return out;
+}
+
 // What goes with a whole declaration: its lines, when nothing else stands on
 // them; else the declaration and the blanks between it and the rest.
-Replacement DeclarationRemoval(std::string_view text, ByteSpan declaration, UnitLanguage language)
+UnitTextEdit DeclarationRemoval(std::string_view text, ByteSpan declaration, UnitLanguage language)
 {
     const std::size_t start = LineStart(text, declaration.offset);
     const std::size_t end = LineEnd(text, declaration.end());
@@ -135,7 +195,7 @@ std::vector<Group> DeclarationGroups(const std::vector<UnitField>& fields)
 // them after a kept name goes from that name's end, a run at the start up to
 // the next kept name. Some name is kept.
 void ListRemovals(const std::vector<UnitField>& fields, Group group, const std::vector<bool>& keep,
-                  std::vector<Replacement>& out)
+                  std::vector<UnitTextEdit>& out)
 {
     for (std::size_t i = group.first; i < group.last;) {
         if (keep[i]) {
@@ -216,7 +276,7 @@ std::string OwnDeclaration(std::string_view text, const UnitField& field, const 
 // takes the new type of the first name or keeps its type; the others go to
 // lines of their own after the declaration's last line.
 void RetypeGroup(std::string_view text, const UnitScan& scan, Group group, const std::vector<const std::string*>& newTypes,
-                 std::vector<Replacement>& out)
+                 std::vector<UnitTextEdit>& out)
 {
     const std::vector<UnitField>& fields = scan.fields;
     bool anyKeepsType = false;
@@ -262,7 +322,7 @@ FieldRemoval RemoveFields(std::string_view text, const UnitScan& scan, const std
     FieldRemoval result;
     std::vector<bool> keep(remove.size());
     std::transform(remove.begin(), remove.end(), keep.begin(), [](bool r) { return !r; });
-    std::vector<Replacement> replacements;
+    std::vector<UnitTextEdit> replacements;
     for (const Group group : DeclarationGroups(fields)) {
         const bool all = std::all_of(remove.begin() + group.first, remove.begin() + group.last, [](bool r) { return r; });
         if (all) {
@@ -275,6 +335,7 @@ FieldRemoval RemoveFields(std::string_view text, const UnitScan& scan, const std
                 result.removed.push_back({fields[i].name, fields[i].line});
         }
     }
+    replacements = Prepared(text, std::move(replacements), scan.language);
     result.text = Applied(text, replacements);
     std::vector<std::size_t> order(kept.size());
     for (std::size_t i = 0; i < order.size(); ++i)
@@ -301,11 +362,16 @@ FieldRetyping RetypeFields(std::string_view text, const UnitScan& scan, const st
         if (newTypes[i])
             result.retyped.push_back(fields[i].name);
     }
-    std::vector<Replacement> replacements;
+    std::vector<UnitTextEdit> replacements;
     for (const Group group : DeclarationGroups(fields)) {
         if (std::any_of(newTypes.begin() + group.first, newTypes.begin() + group.last, [](auto t) { return t != nullptr; }))
             RetypeGroup(text, scan, group, newTypes, replacements);
     }
-    result.text = Applied(text, replacements);
+    result.text = WithUnitEdits(text, std::move(replacements), scan.language);
     return result;
+}
+
+std::string WithUnitEdits(std::string_view text, std::vector<UnitTextEdit> edits, UnitLanguage language)
+{
+    return Applied(text, Prepared(text, std::move(edits), language));
 }

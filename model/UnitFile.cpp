@@ -72,3 +72,20 @@ UnitFiles FindUnitBeside(const std::string& formPath)
         files.source = FileBeside(formPath, names, ".cpp");
     return files;
 }
+
+bool IsUtf16Text(std::string_view text)
+{
+    if (text.size() < 2)
+        return false;
+    const std::string_view start = text.substr(0, 2);
+    if (start == "\xFF\xFE" || start == "\xFE\xFF")
+        return true;
+    return text.size() >= 4 && (text[0] == '\0') != (text[1] == '\0') && (text[2] == '\0') == (text[0] == '\0')
+           && (text[3] == '\0') == (text[1] == '\0');
+}
+
+std::string Utf16UnitText()
+{
+    return "the unit is UTF-16 text, which Tessel does not read (it reads units in a single-byte encoding or UTF-8); "
+           "it was left as it was";
+}

@@ -23,3 +23,11 @@ UnitFiles FindUnitBeside(const std::string& formPath);
 // same name in the same case first, then the others in the order of Names.
 std::vector<std::string> NamesWithExtension(std::string_view formName, const std::vector<std::string>& names,
                                             std::string_view extension);
+
+// Whether Text is UTF-16: its byte-order mark, or a 0 byte beside each of
+// its first characters (a unit starts with ASCII). Tessel reads units in a
+// single-byte encoding or UTF-8 only.
+bool IsUtf16Text(std::string_view text);
+
+// The sentence that refuses such a unit, without its file.
+std::string Utf16UnitText();

@@ -9,5 +9,9 @@
 // The sentence of a unit warning, without its file and line.
 std::string UnitWarningText(const UnitWarning& warning);
 
+// The sentence for two changes of a unit that overlap, without its file
+// and line.
+std::string UnitEditsOverlapText();
+
 // "Panel1", "Panel1 and Label2", "Panel1, Label2 and Edit3".
 std::string NameList(const std::vector<std::string>& names);

@@ -1,5 +1,7 @@
 #include "UnitPlan.h"
 
+#include "UnitUses.h"
+
 #include <algorithm>
 #include <unordered_set>
 
@@ -45,13 +47,18 @@ std::vector<std::string> RemovedFieldNames(const FormObjectFacts& form)
     return names;
 }
 
-// One warning per line that uses any of Names, naming each name used there once.
+// One warning per line that uses any of Names, naming each name used there
+// once. A uses clause names units, never fields (an object may be named
+// like a unit: SynMemo).
 void AddUses(std::string_view text, UnitLanguage language, const std::vector<std::string>& names, ByteSpan skip,
              UnitWarningFile file, std::vector<UnitWarning>& warnings)
 {
     if (names.empty() || text.empty())
         return;
+    const std::vector<ByteSpan> clauses = ReadUnitUses(text, language).clauses;
     for (const NameUse& use : FindNameUses(text, language, names, skip)) {
+        if (std::any_of(clauses.begin(), clauses.end(), [&](ByteSpan clause) { return clause.Holds(use.offset); }))
+            continue;
         const std::string& name = names[use.name];
         if (warnings.empty() || warnings.back().line != use.line || warnings.back().file != file)
             warnings.push_back({UnitWarningKind::StillUsed, file, use.line, {}, {}});
@@ -89,6 +96,29 @@ void AddKept(const FieldRemoval& removal, std::vector<UnitWarning>& warnings)
     }
 }
 
+// The lines of the form class declaration (in the text after the removal)
+// that still name a removed object whose field neither went nor was kept.
+void AddNotRemoved(const FormObjectFacts& form, const FieldRemoval& removal, std::string_view text, const UnitScan& after,
+                   std::vector<UnitWarning>& warnings)
+{
+    std::vector<std::string> left;
+    for (const std::string& name : RemovedFieldNames(form)) {
+        const auto same = [&](const auto& field) { return SameName(field.name, name, after.language); };
+        if (std::none_of(removal.removed.begin(), removal.removed.end(), same)
+            && std::none_of(removal.kept.begin(), removal.kept.end(), same))
+            left.push_back(name);
+    }
+    for (const NameUse& use : FindNameUses(text, after.language, left)) {
+        if (!after.formClass.declaration.Holds(use.offset))
+            continue;
+        if (warnings.empty() || warnings.back().kind != UnitWarningKind::NotRemoved || warnings.back().line != use.line)
+            warnings.push_back({UnitWarningKind::NotRemoved, UnitWarningFile::Unit, use.line, {}, {}});
+        std::vector<std::string>& named = warnings.back().names;
+        if (std::find(named.begin(), named.end(), left[use.name]) == named.end())
+            named.push_back(left[use.name]);
+    }
+}
+
 } // namespace
 
 UnitPlan PlanUnitChange(const FormObjectFacts& form, std::string_view unitText, UnitLanguage language,
@@ -109,6 +139,7 @@ UnitPlan PlanUnitChange(const FormObjectFacts& form, std::string_view unitText, 
     AddUses(removal.text, language, gone, after.formClass.declaration, UnitWarningFile::Unit, plan.warnings);
     AddUnboundHandlers(form, after, plan.warnings);
     AddKept(removal, plan.warnings);
+    AddNotRemoved(form, removal, removal.text, after, plan.warnings);
     std::stable_sort(plan.warnings.begin(), plan.warnings.end(),
                      [](const UnitWarning& a, const UnitWarning& b) { return a.line < b.line; });
     AddUses(sourceText, language, gone, {}, UnitWarningFile::Source, plan.warnings);

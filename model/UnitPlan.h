@@ -17,6 +17,7 @@ enum class UnitWarningKind {
     HandlerUnbound,     // an event handler only removed objects were bound to
     KeptInConditional,  // a removed object's field stays: it is declared in a conditional
     KeptForClass,       // a removed object's field stays: the last of a class the form still needs
+    NotRemoved,         // the form class still names a removed object here, in what was not read as its field
 };
 
 // Which file a unit warning is in.
@@ -50,6 +51,8 @@ struct UnitPlan {
 // still needed by an object the form keeps without a field, the first
 // stays (see RemoveFields). Warned about: every line of code outside the
 // form class declaration that uses a removed field's name, every method of
-// the form class that only removed objects were bound to, every field kept.
+// the form class that only removed objects were bound to, every field kept,
+// and every line of the form class declaration that still names a removed
+// object whose field did not go (a declaration not read as a field).
 UnitPlan PlanUnitChange(const FormObjectFacts& form, std::string_view unitText, UnitLanguage language,
                         std::string_view sourceText = {});

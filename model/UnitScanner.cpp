@@ -210,7 +210,7 @@ public:
         scan_.formClass.name = std::string(code_.Text(name));
         scan_.formClass.line = code_.tokens[name].line;
         watch_.emplace(code_, name);
-        const std::size_t last = ReadBody(i);
+        const std::size_t last = ReadBody(AfterOtherBranchHeaders(name, i));
         const std::size_t first = code_.tokens[name].offset;
         const std::size_t end = last < code_.size() ? code_.tokens[last].end() : code_.text.size();
         scan_.formClass.declaration = {first, end - first};
@@ -218,36 +218,81 @@ public:
     }
 
 private:
+    // The header of the class as another branch of a conditional writes it
+    // ({$IFDEF FPC} TForm1 = class(TForm) {$ELSE} TForm1 = class(TBase)
+    // {$ENDIF}) stands where the body starts: the body starts after it.
+    std::size_t AfterOtherBranchHeaders(std::size_t name, std::size_t body) const
+    {
+        while (code_.IsWord(body) && SameNameAnyCase(code_.Text(body), code_.Text(name)) && code_.IsSymbol(body + 1, "=")) {
+            std::size_t i = body + 2;
+            if (code_.IsWord(i, "packed"))
+                ++i;
+            if (!code_.IsWord(i, "class"))
+                break;
+            ++i;
+            while (code_.IsOneOf(i, {"sealed", "abstract"}))
+                ++i;
+            body = code_.IsSymbol(i, "(") ? AfterClosing(code_, i, "(", ")") : i;
+        }
+        return body;
+    }
+
     // Returns the index of the class's last token (its ';' or its end).
     std::size_t ReadBody(std::size_t i)
     {
-        bool firstSection = true;
+        // The streaming system binds the fields of published sections; the
+        // section the class starts with is one.
+        bool publishedSection = true;
         bool fieldsFollow = true;  // not after "type", "const" or "class var"
+        bool typeSection = false;
+        std::optional<std::size_t> attributes;  // the first of the attributes before I
         while (i < code_.size()) {
             if (code_.IsWord(i, "end"))
                 return code_.IsSymbol(i + 1, ";") ? i + 1 : i;
-            if (IsVisibilityWord(code_, i)) {
-                i += code_.IsWord(i, "strict") ? 2 : 1;
-                firstSection = false;
+            if (code_.IsSymbol(i, "[")) {
+                attributes = attributes.value_or(i);
+                i = AfterClosing(code_, i, "[", "]");
+                continue;
+            }
+            const std::size_t first = attributes.value_or(i);
+            attributes.reset();
+            if (typeSection && IsFieldStart(i)) {
+                // "Name: Type;" declares no type: the designer's field after
+                // a nested type, written without "var".
+                typeSection = false;
                 fieldsFollow = true;
+            }
+            if (IsVisibilityWord(code_, i)) {
+                publishedSection = code_.IsWord(i, "published");
+                i += code_.IsWord(i, "strict") ? 2 : 1;
+                fieldsFollow = true;
+                typeSection = false;
             } else if (code_.IsOneOf(i, {"type", "const"}) || (code_.IsWord(i, "class") && code_.IsWord(i + 1, "var"))) {
+                typeSection = code_.IsWord(i, "type");
                 i += code_.IsWord(i, "class") ? 2 : 1;
                 fieldsFollow = false;
             } else if (code_.IsWord(i, "var")) {
                 ++i;
                 fieldsFollow = true;
-            } else if (code_.IsSymbol(i, "[")) {
-                i = AfterClosing(code_, i, "[", "]");  // an attribute
+                typeSection = false;
             } else {
                 const std::size_t method = code_.IsWord(i, "class") ? i + 1 : i;
                 if (IsPascalMethodWord(code_, method))
                     AddMethod(method + 1);
-                else if (firstSection && fieldsFollow)
-                    ReadFields(i);
+                else if (publishedSection && fieldsFollow)
+                    ReadFields(first, i);
                 i = PascalDeclarationEnd(code_, i);
             }
         }
         return code_.size();
+    }
+
+    // A name (escaped or not) followed by ':' or ','.
+    bool IsFieldStart(std::size_t i) const
+    {
+        if (code_.IsSymbol(i, "&"))
+            ++i;
+        return code_.IsWord(i) && (code_.IsSymbol(i + 1, ":") || code_.IsSymbol(i + 1, ","));
     }
 
     void AddMethod(std::size_t i)
@@ -260,11 +305,16 @@ private:
         scan_.methods.push_back({std::string(code_.Between(i, last)), code_.tokens[i].line});
     }
 
-    // "A, B: Type;" at I; anything else is left alone.
-    void ReadFields(std::size_t i)
+    // "A, B: Type;" at I, its attributes from First ("[Weak] A: Type;"); a
+    // name may be escaped ("&Type: TLabel;"). Anything else is left alone.
+    void ReadFields(std::size_t first, std::size_t i)
     {
+        std::vector<std::size_t> items;  // each name's first token, its '&' when escaped
         std::vector<std::size_t> names;
         for (std::size_t at = i;; at += 2) {
+            items.push_back(at);
+            if (code_.IsSymbol(at, "&") && code_.IsWord(at + 1) && code_.tokens[at + 1].offset == code_.tokens[at].end())
+                ++at;
             if (!code_.IsWord(at))
                 return;
             names.push_back(at);
@@ -279,11 +329,11 @@ private:
         const std::size_t typeLast = closedBySemicolon ? end - 2 : end - 1;
         if (typeLast < typeFirst || typeLast >= code_.size())
             return;
-        const std::size_t first = code_.tokens[i].offset;
-        const ByteSpan declaration{first, code_.tokens[end - 1].end() - first};
-        for (std::size_t name : names) {
-            const bool inside = watch_->Inside(name);
-            scan_.fields.push_back(MakeField(code_, name, name, typeFirst, typeLast, declaration, inside));
+        const std::size_t start = code_.tokens[first].offset;
+        const ByteSpan declaration{start, code_.tokens[end - 1].end() - start};
+        for (std::size_t k = 0; k < names.size(); ++k) {
+            const bool inside = watch_->Inside(names[k]);
+            scan_.fields.push_back(MakeField(code_, names[k], items[k], typeFirst, typeLast, declaration, inside));
         }
     }
 
@@ -419,13 +469,11 @@ private:
     std::size_t ReadBody(std::size_t i)
     {
         bool published = false;
-        bool publishedSeen = false;
         while (i < code_.size()) {
             if (code_.IsSymbol(i, "}"))
                 return code_.IsSymbol(i + 1, ";") ? i + 1 : i;
             if (IsAccessWord(code_, i)) {
-                published = code_.IsWord(i, "__published") && !publishedSeen;
-                publishedSeen = publishedSeen || published;
+                published = code_.IsWord(i, "__published");
                 i += 2;
                 continue;
             }

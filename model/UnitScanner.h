@@ -5,11 +5,13 @@
 // The form class is the class named as the form's root class:
 //   Pascal  TForm1 = class(TForm) ... end;          (the name in any case)
 //   C++     class TForm1 : public TForm { ... };   (also class PACKAGE TForm1 ...)
-// Its fields are the declarations of the section the designer keeps: in
-// Pascal the one right after the class header, up to the first visibility
-// word (private, protected, public, published, strict, automated) or the
-// class's end ("Name: Type;", "A, B: Type;"); in C++ the first __published:
-// section ("TPanel *Panel1;", "TPanel *A, *B;").
+// Its fields are the declarations of the sections the streaming system
+// binds: in Pascal the one right after the class header (also after a
+// repeat of the header in another branch of a conditional) and every
+// published one, outside nested type and const sections ("Name: Type;",
+// "A, B: Type;", "&Type: TLabel;", "[Weak] Name: Type;" with its
+// attribute); in C++ the __published: sections ("TPanel *Panel1;",
+// "TPanel *A, *B;").
 #pragma once
 
 #include "UnitTokens.h"

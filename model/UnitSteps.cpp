@@ -1,5 +1,9 @@
 #include "UnitSteps.h"
 
+#include "UnitMessages.h"
+
+#include <stdexcept>
+
 void UnitSteps::Open(const std::string& formFileName)
 {
     *this = UnitSteps();
@@ -16,7 +20,13 @@ void UnitSteps::Open(const std::string& formFileName)
 
 UnitPlan UnitSteps::Plan(const FormDocument& form, const std::vector<std::size_t>& headers) const
 {
-    return PlanUnitChange(ReadFormObjectFacts(form.Lines(), form.Outline(), headers), Text(), files_.language, source_);
+    if (IsUtf16Text(Text()))
+        throw std::runtime_error(files_.unit + ": " + Utf16UnitText() + ", and so was the form");
+    try {
+        return PlanUnitChange(ReadFormObjectFacts(form.Lines(), form.Outline(), headers), Text(), files_.language, source_);
+    } catch (const UnitEditsOverlap& fault) {
+        throw std::runtime_error(files_.unit + ":" + std::to_string(fault.Line()) + ": " + UnitEditsOverlapText());
+    }
 }
 
 void UnitSteps::Record(const UnitPlan* plan)

@@ -24,7 +24,8 @@ public:
     const std::string& SourceFileName() const { return files_.source; }
 
     // The unit's change for the removal of the objects at Headers, which
-    // Form is about to make (read before the removal).
+    // Form is about to make (read before the removal). Throws
+    // std::runtime_error, naming the unit, when no sound change can be made.
     UnitPlan Plan(const FormDocument& form, const std::vector<std::size_t>& headers) const;
     // The document recorded a step: the unit's text after it is Plan's (or,
     // with no plan, the text as it is). Drops the steps that were undone.

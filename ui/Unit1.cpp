@@ -1093,8 +1093,13 @@ TForm1::ReplacementWork TForm1::PlanReplacement(const std::vector<std::size_t>& 
             request.goneClasses.push_back(old);
     }
     const UnitFiles files = FindUnitBeside(document.FileName());
-    const UnitReplacement result = ReplaceClassesInUnit(unit.Text(), files.language, request);
+    request.library = ClassLibraryOfForm(document.FileName());
     const QString unitName = FileNameOnly(unit.FileName());
+    if (IsUtf16Text(unit.Text())) {
+        work.notes << unitName + QStringLiteral(": ") + DecodeText(Utf16UnitText());
+        return work;
+    }
+    const UnitReplacement result = ReplaceClassesInUnit(unit.Text(), files.language, request);
     if (!result.classFound) {
         work.notes << unitName + QStringLiteral(": declares no class ") + DecodeText(request.formClass)
                           + QStringLiteral("; the unit stays as it is");
@@ -1111,6 +1116,12 @@ TForm1::ReplacementWork TForm1::PlanReplacement(const std::vector<std::size_t>& 
         work.notes << unitName + QStringLiteral(", line %1: ").arg(use.line) + DecodeText(use.className)
                           + QStringLiteral(" is still named here");
     }
+    for (const AddedUnit& added : result.added)
+        work.notes << unitName + QStringLiteral(", line %1: ").arg(added.line) + DecodeText(added.unit)
+                          + QStringLiteral(" named for ") + DecodeText(added.forClass.empty() ? std::string("the new class") : added.forClass);
+    for (const UnitNotNamed& missing : result.notNamed)
+        work.notes << unitName + QStringLiteral(", line %1: ").arg(missing.line) + QStringLiteral("the unit that declares ")
+                          + DecodeText(missing.forClass) + QStringLiteral(" is not named here; name it, or the unit will not compile");
     for (const UnitReference& reference : result.mayBeUnneeded) {
         if (reference.unit.empty())
             work.notes << unitName + QStringLiteral(": the form holds no ") + DecodeText(reference.forClass)

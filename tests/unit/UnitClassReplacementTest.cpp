@@ -52,7 +52,7 @@ TEST(UnitClassReplacement, PascalFieldsRetypedUnitAddedUsesLeftNamed)
               "    Btn: TButton;\r\n"
               "  end;\r\n"
               "\r\n");
-    EXPECT_TRUE(result.unitAdded);
+    EXPECT_FALSE(result.added.empty());
     // Edit2's declaration and the cast remain; the comment is no use.
     ASSERT_EQ(result.remainingUses.size(), 2u);
     EXPECT_EQ(result.remainingUses[0].line, 10u);
@@ -68,10 +68,10 @@ TEST(UnitClassReplacement, PascalFieldsRetypedUnitAddedUsesLeftNamed)
     request.addUnit = "StdCtrls";
     const std::string noCast = PascalUnit.substr(0, PascalUnit.find("procedure")) + "end.\r\n";
     const UnitReplacement again = ReplaceClassesInUnit(noCast, UnitLanguage::Pascal, request);
-    EXPECT_TRUE(again.unitAdded);
+    EXPECT_FALSE(again.added.empty());
     request.addUnit = "Vcl.Forms";
     const UnitReplacement present = ReplaceClassesInUnit(noCast, UnitLanguage::Pascal, request);
-    EXPECT_FALSE(present.unitAdded);
+    EXPECT_TRUE(present.added.empty());
     ASSERT_EQ(present.mayBeUnneeded.size(), 1u);
     EXPECT_EQ(present.mayBeUnneeded[0].unit, "cxTextEdit");
     EXPECT_EQ(present.mayBeUnneeded[0].line, 6u);
@@ -116,6 +116,67 @@ TEST(UnitClassReplacement, CppFieldsRetypedAndIncludeAdded)
     ASSERT_EQ(result.mayBeUnneeded.size(), 1u);
     EXPECT_EQ(result.mayBeUnneeded[0].unit, "cxTextEdit");
     EXPECT_EQ(ClassUsesIn("void f() { TcxTextEdit *e = 0; }", UnitLanguage::Cpp, {"TcxTextEdit"}).size(), 1u);
+}
+
+struct NewClassUnitCase {
+    const char* what;
+    UnitLanguage language;
+    ClassLibrary library;
+    std::string addUnit;
+    std::string uses;      // the unit's uses clause (C++: its #include lines)
+    std::string newClass;  // Btn: TBitBtn becomes it
+    std::string usesAfter;
+    const char* told;      // "UNIT@LINE" added, or "?CLASS@LINE" not named
+};
+
+// A unit of Lazarus, Delphi or C++Builder whose field Btn: TBitBtn (line 6)
+// is retyped.
+std::string ButtonUnit(UnitLanguage language, const std::string& uses)
+{
+    if (language == UnitLanguage::Cpp)
+        return "#ifndef U\n#define U\n" + uses + "class TF : public TForm\n{\n__published:\n  TBitBtn *Btn;\n};\n#endif\n";
+    return "unit U;\ninterface\n" + uses + "type\n  TF = class(TForm)\n    Btn: TBitBtn;\n  end;\nimplementation\nend.\n";
+}
+
+const NewClassUnitCase NewClassUnitCases[] = {
+    {"Lazarus: StdCtrls added for TButton", UnitLanguage::Pascal, ClassLibrary::Lcl, "",
+     "uses\n  Forms, Buttons;\n", "TButton", "uses\n  Forms, Buttons, StdCtrls;\n", "StdCtrls@4"},
+    {"Delphi with namespaces: the dotted name", UnitLanguage::Pascal, ClassLibrary::Vcl, "",
+     "uses\n  Vcl.Forms, Vcl.Buttons;\n", "TPanel", "uses\n  Vcl.Forms, Vcl.Buttons, Vcl.ExtCtrls;\n", "Vcl.ExtCtrls@4"},
+    {"old Delphi: the plain name", UnitLanguage::Pascal, ClassLibrary::Vcl, "", "uses\n  Forms, Buttons;\n",
+     "TSpinEdit", "uses\n  Forms, Buttons, Spin;\n", "Spin@4"},
+    {"the unit named already, dotted or not, any case", UnitLanguage::Pascal, ClassLibrary::Vcl, "",
+     "uses\n  Vcl.Forms, stdctrls;\n", "TButton", "uses\n  Vcl.Forms, stdctrls;\n", ""},
+    {"FireMonkey", UnitLanguage::Pascal, ClassLibrary::Fmx, "", "uses\n  FMX.Forms;\n", "TEdit",
+     "uses\n  FMX.Forms, FMX.Edit;\n", "FMX.Edit@4"},
+    {"--unit wins over the table", UnitLanguage::Pascal, ClassLibrary::Lcl, "MyButtons", "uses\n  Forms;\n", "TButton",
+     "uses\n  Forms, MyButtons;\n", "MyButtons@4"},
+    {"a class in no table: told at the uses clause", UnitLanguage::Pascal, ClassLibrary::Vcl, "", "uses\n  Forms;\n",
+     "TJvEdit", "uses\n  Forms;\n", "?TJvEdit@4"},
+    {"a class in no table whose unit is named after it: not told", UnitLanguage::Pascal, ClassLibrary::Vcl, "",
+     "uses\n  Forms, JvEdit;\n", "TJvEdit", "uses\n  Forms, JvEdit;\n", ""},
+    {"C++Builder: an #include after the last", UnitLanguage::Cpp, ClassLibrary::Vcl, "",
+     "#include <Vcl.Forms.hpp>\n#include <Vcl.Buttons.hpp>\n", "TButton",
+     "#include <Vcl.Forms.hpp>\n#include <Vcl.Buttons.hpp>\n#include \"Vcl.StdCtrls.hpp\"\n", "Vcl.StdCtrls@5"},
+};
+
+TEST(UnitClassReplacement, TheUnitOfANewClassIsNamedOrItsLineTold)
+{
+    for (const NewClassUnitCase& c : NewClassUnitCases) {
+        SCOPED_TRACE(c.what);
+        UnitReplacementRequest request{"TF", {{"Btn", c.newClass}}, {"TBitBtn"}, {}, c.addUnit, c.library};
+        const UnitReplacement result = ReplaceClassesInUnit(ButtonUnit(c.language, c.uses), c.language, request);
+        std::string expected = ButtonUnit(c.language, c.usesAfter);
+        const std::size_t old = expected.find("TBitBtn");
+        expected.replace(old, 7, c.newClass);
+        EXPECT_EQ(result.text, expected);
+        std::string told;
+        for (const AddedUnit& added : result.added)
+            told += added.unit + "@" + std::to_string(added.line);
+        for (const UnitNotNamed& missing : result.notNamed)
+            told += "?" + missing.forClass + "@" + std::to_string(missing.line);
+        EXPECT_EQ(told, c.told);
+    }
 }
 
 } // namespace

@@ -95,6 +95,13 @@ const PairCase PairCases[] = {
      "cleared 1 object in 1 of 1 file; 0 units updated\n"},
     {"in place by line: the unit follows", "Unit1.pas", Pascal("    Panel1: TPanel;\n    Edit1: TEdit;\n    Edit2: TEdit;\n"),
      "", "", {"FORM", "8", "-o", "FORM"}, Pascal("    Panel1: TPanel;\n    Edit1: TEdit;\n"), ""},
+    {"two declarations on one line that both go take the line", "Unit1.pas",
+     Pascal("    Panel1: TPanel; Edit2: TEdit;\n    Edit1: TEdit;\n"), "", "", {"FORM", "2", "8", "-o", "FORM"},
+     Pascal("    Edit1: TEdit;\n"),
+     "DIR/Unit1.pas:6: warning: Panel1Click is no longer bound to any object of the form; its method stays\n"},
+    {"C++Builder: two declarations on one line that both go take the line", "Unit1.h",
+     "class TForm1 : public TForm\n{\n__published:\n  TPanel *Panel1; TEdit *Edit2;\n  TEdit *Edit1;\n};\n", "", "",
+     {"FORM", "2", "8", "-o", "FORM"}, "class TForm1 : public TForm\n{\n__published:\n  TEdit *Edit1;\n};\n", ""},
     {"the last field of a class an object without a field needs stays", "Unit1.pas",
      Pascal("    Panel1: TPanel;\n    Edit2: TEdit;\n"), "", "", {"FORM", "8", "-o", "FORM"},
      Pascal("    Panel1: TPanel;\n    Edit2: TEdit;\n"),
@@ -188,6 +195,50 @@ TEST(UnitCli, ABinaryFormsUnitIsUpdatedTheSameWay)
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(ReadAll(dir.Path("Unit1.pas")), Pascal("    Panel1: TPanel;\n    Edit2: TEdit;\n"));
     EXPECT_EQ(ReadAll(form).substr(0, 1), "\xFF") << "still binary";
+}
+
+TEST(UnitCli, ReplaceNamesTheUnitOfTheNewClass)
+{
+    TempDir dir;
+    const std::string form = dir.Write("unit1.lfm", "object Form1: TForm1\n  object BitBtn1: TBitBtn\n  end\nend\n");
+    const std::string unit = dir.Write("unit1.pas", "unit Unit1;\n{$mode objfpc}\ninterface\nuses\n  Forms, Buttons;\ntype\n"
+                                                    "  TForm1 = class(TForm)\n    BitBtn1: TBitBtn;\n  end;\n"
+                                                    "implementation\nend.\n");
+    const CliRun run = RunTool({"replace", form, "--class", "TBitBtn", "--to", "TButton"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(ReadAll(unit), "unit Unit1;\n{$mode objfpc}\ninterface\nuses\n  Forms, Buttons, StdCtrls;\ntype\n"
+                             "  TForm1 = class(TForm)\n    BitBtn1: TButton;\n  end;\nimplementation\nend.\n");
+    EXPECT_TRUE(Contains(run.err, unit + ":5: note: StdCtrls added to the uses clause: it declares TButton\n")) << run.err;
+}
+
+// UTF-16 text of ASCII Text: little-endian with its byte-order mark, or
+// big-endian without one.
+std::string Utf16(const std::string& text, bool littleEndian)
+{
+    std::string out = littleEndian ? "\xFF\xFE" : "";
+    for (char c : text)
+        out += littleEndian ? std::string{c, '\0'} : std::string{'\0', c};
+    return out;
+}
+
+TEST(UnitCli, AUtf16UnitIsRefusedByNameWithTheForm)
+{
+    for (const bool littleEndian : {true, false}) {
+        SCOPED_TRACE(littleEndian ? "with a byte-order mark" : "without one");
+        TempDir dir;
+        const std::string form = dir.Write("Unit1.dfm", PanelForm);
+        const std::string unitText = Utf16(Pascal("    Panel1: TPanel;\n"), littleEndian);
+        const std::string unit = dir.Write("Unit1.pas", unitText);
+        for (const char* command : {"clear", "replace"}) {
+            const CliRun run = command == std::string("clear")
+                                   ? RunTool({command, form, "--name", "Panel1"})
+                                   : RunTool({command, form, "--class", "TPanel", "--to", "TGroupBox"});
+            EXPECT_EQ(run.status, 1) << command;
+            EXPECT_TRUE(Contains(run.err, unit + ": the unit is UTF-16 text, which Tessel does not read")) << run.err;
+            EXPECT_EQ(ReadAll(form), PanelForm);
+            EXPECT_EQ(ReadAll(unit), unitText);
+        }
+    }
 }
 
 TEST(UnitCli, AUnitThatCanNotBeReadLeavesTheFormAlone)

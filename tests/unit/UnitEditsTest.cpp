@@ -60,6 +60,16 @@ const RemovalCase RemovalCases[] = {
      PascalUnit("    B: TButton;\n"), ""},
     {"the other of two declarations on a line", Pascal, PascalUnit("    A: TPanel; B: TButton; // both\n"), {"B"}, {},
      PascalUnit("    A: TPanel; // both\n"), ""},
+    {"two declarations on a line that both go take the line and its comment", Pascal,
+     PascalUnit("    Panel2: TPanel; Panel1: TPanel; // both\n    B: TButton;\n"), {"Panel1", "Panel2"}, {},
+     PascalUnit("    B: TButton;\n"), ""},
+    {"three declarations on a line, the outer two go", Pascal, PascalUnit("    A: TPanel;  B: TButton; C: TPanel;\n"),
+     {"A", "C"}, {}, PascalUnit("    B: TButton;\n"), ""},
+    {"C++: a field of a later __published: section", Cpp,
+     CppUnit("  TButton *B;\npublic:\n  int Count;\n__published:\n  TPanel *Panel1;\n"), {"Panel1"}, {},
+     CppUnit("  TButton *B;\npublic:\n  int Count;\n__published:\n"), ""},
+    {"C++: two declarations on a line that both go", Cpp, CppUnit("  TPanel *Panel1; TPanel *Panel2;\n  TButton *B;\n"),
+     {"Panel2", "Panel1"}, {}, CppUnit("  TButton *B;\n"), ""},
     {"a comment running on to the next line keeps the line", Pascal,
      PascalUnit("    A: TPanel; { old\n    } B: TButton;\n"), {"A"}, {}, PascalUnit("    { old\n    } B: TButton;\n"), ""},
     {"a field in a conditional stays", Pascal,
@@ -100,6 +110,35 @@ TEST(UnitEdits, ReportsRemovedFieldsAtTheirLinesBefore)
     EXPECT_EQ(removal.removed[0].line, 4u);
     EXPECT_EQ(removal.removed[1].name, "C");
     EXPECT_EQ(removal.removed[1].line, 5u);
+}
+
+struct EditsCase {
+    const char* what;
+    std::vector<UnitTextEdit> edits;
+    std::string after;  // empty: refused as overlapping
+};
+
+// Edits of "  AB: X; CD: Y;\n  E: Z;\n" (offsets 2, 9, 17).
+const EditsCase EditsCases[] = {
+    {"deletions that overlap are joined", {{2, 4, ""}, {4, 4, ""}}, "   CD: Y;\n  E: Z;\n"},
+    {"deletions that touch are joined, and take the line they empty", {{2, 7, ""}, {9, 6, ""}}, "  E: Z;\n"},
+    {"insertions at one offset keep their order, before a deletion there", {{2, 0, "1"}, {2, 2, ""}, {2, 0, "2"}},
+     "  12: X; CD: Y;\n  E: Z;\n"},
+    {"an insertion inside a deletion is refused", {{2, 7, ""}, {4, 0, "x"}}, ""},
+    {"a change that overlaps a deletion is refused", {{2, 7, ""}, {8, 2, "Q"}}, ""},
+};
+
+TEST(UnitEdits, EditsOfOneTextAreJoinedOrRefusedNeverAppliedOverlapping)
+{
+    const std::string text = "  AB: X; CD: Y;\n  E: Z;\n";
+    for (const EditsCase& c : EditsCases) {
+        SCOPED_TRACE(c.what);
+        if (c.after.empty()) {
+            EXPECT_THROW(WithUnitEdits(text, c.edits, Pascal), UnitEditsOverlap);
+        } else {
+            EXPECT_EQ(WithUnitEdits(text, c.edits, Pascal), c.after);
+        }
+    }
 }
 
 struct RetypeCase {

@@ -29,7 +29,7 @@ FormObjectFacts FactsOf(const std::string& form, const std::vector<std::string>&
 // "LINE:kind:names" for each warning, "cpp" before the line of the source's.
 std::string Warnings(const UnitPlan& plan)
 {
-    static const char* const kinds[] = {"used", "unbound", "conditional", "class"};
+    static const char* const kinds[] = {"used", "unbound", "conditional", "class", "named"};
     std::string out;
     for (const UnitWarning& w : plan.warnings) {
         out += (out.empty() ? "" : " ") + std::string(w.file == UnitWarningFile::Source ? "cpp" : "")
@@ -143,6 +143,63 @@ TEST(UnitPlan, CppBuilderUsesInTheHeaderAndTheSourceInTheirExactCase)
     EXPECT_EQ(plan.text.find("TPanel *Panel1;"), std::string::npos);
     // Only the source's exact-case use is named.
     EXPECT_EQ(Warnings(plan), "6:unbound:Panel1Click cpp5:used:Panel1");
+}
+
+const std::string SynMemoForm = Form({"object Form1: TForm1", "  object SynMemo: TSynMemo", "  end",
+                                      "  object Panel1: TPanel", "  end", "end"});
+
+// A Pascal unit of Form1 whose form class holds Body, used units SynMemo and
+// ExtCtrls.
+std::string SynMemoUnit(const std::string& body)
+{
+    return "unit Unit1;\ninterface\nuses\n  SynMemo, ExtCtrls;\ntype\n" + body + "implementation\nend.\n";
+}
+
+struct FieldCase {
+    const char* what;
+    std::string body;   // of the unit, from its form class to its end (from line 6)
+    std::string after;  // the body as planned
+    const char* warnings;
+};
+
+// Every field of a removed object goes, or its line is named.
+const FieldCase FieldCases[] = {
+    {"an object named like a unit the uses clause names: its field goes, the uses clause is no use of it",
+     "  TForm1 = class(TForm)\n    SynMemo: TSynMemo;\n    Panel1: TPanel;\n  end;\n",
+     "  TForm1 = class(TForm)\n  end;\n", ""},
+    {"fields of a published section after a nested type", 
+     "  TForm1 = class(TForm)\n  type\n    TInner = class\n      X: Integer;\n    end;\n  published\n"
+     "    SynMemo: TSynMemo;\n  public\n    Panel1: TPanel;\n  end;\n",
+     "  TForm1 = class(TForm)\n  type\n    TInner = class\n      X: Integer;\n    end;\n  published\n"
+     "  public\n    Panel1: TPanel;\n  end;\n",
+     "13:named:Panel1"},
+    {"fields after a nested type without \"var\"",
+     "  TForm1 = class(TForm)\n  type\n    TInner = class end;\n    [Weak] SynMemo: TSynMemo;\n    Panel1: TPanel;\n  end;\n",
+     "  TForm1 = class(TForm)\n  type\n    TInner = class end;\n  end;\n", ""},
+    {"a field after a record field",
+     "  TForm1 = class(TForm)\n    R: record\n      A: Integer;\n    end;\n    Panel1: TPanel;\n  end;\n",
+     "  TForm1 = class(TForm)\n    R: record\n      A: Integer;\n    end;\n  end;\n", ""},
+    {"the class header in both branches of a conditional",
+     "{$IFDEF FPC}\n  TForm1 = class(TForm)\n{$ELSE}\n  TForm1 = class(TCustomForm)\n{$ENDIF}\n"
+     "    Panel1: TPanel;\n    Other: TLabel;\n  end;\n",
+     "{$IFDEF FPC}\n  TForm1 = class(TForm)\n{$ELSE}\n  TForm1 = class(TCustomForm)\n{$ENDIF}\n"
+     "    Other: TLabel;\n  end;\n", ""},
+    {"an escaped name, and an attribute that goes with its field, on its line or the line before",
+     "  TForm1 = class(TForm)\n    [Weak] &SynMemo: TSynMemo;\n    [Weak]\n    Panel1: TPanel;\n"
+     "    [Weak] Other: TLabel;\n  end;\n",
+     "  TForm1 = class(TForm)\n    [Weak] Other: TLabel;\n  end;\n", ""},
+};
+
+TEST(UnitPlan, EveryFieldOfARemovedObjectGoesOrIsNamed)
+{
+    for (const FieldCase& c : FieldCases) {
+        SCOPED_TRACE(c.what);
+        const UnitPlan plan = PlanUnitChange(FactsOf(SynMemoForm, {"SynMemo", "Panel1"}), SynMemoUnit(c.body),
+                                             UnitLanguage::Pascal);
+        ASSERT_TRUE(plan.classFound);
+        EXPECT_EQ(plan.text, SynMemoUnit(c.after));
+        EXPECT_EQ(Warnings(plan), c.warnings);
+    }
 }
 
 TEST(UnitPlan, LeavesAUnitWithoutTheFormClassAlone)
