@@ -13,6 +13,7 @@ TESSEL_PACKAGES=(
   libeditorconfig-dev
   libpugixml-dev
   python3-jsonschema   # the check's test validates SARIF logs against their schema
+  fp-compiler          # units that clear and replace changed are compiled by Free Pascal
 )
 
 # The Windows build (scripts/windows-tests.sh, scripts/package-windows.sh):

@@ -1118,7 +1118,8 @@ TForm1::ReplacementWork TForm1::PlanReplacement(const std::vector<std::size_t>& 
     }
     for (const AddedUnit& added : result.added)
         work.notes << unitName + QStringLiteral(", line %1: ").arg(added.line) + DecodeText(added.unit)
-                          + QStringLiteral(" named for ") + DecodeText(added.forClass.empty() ? std::string("the new class") : added.forClass);
+                          + QStringLiteral(" added: it declares ")
+                          + DecodeText(added.forClass.empty() ? std::string("the new class") : added.forClass);
     for (const UnitNotNamed& missing : result.notNamed)
         work.notes << unitName + QStringLiteral(", line %1: ").arg(missing.line) + QStringLiteral("the unit that declares ")
                           + DecodeText(missing.forClass) + QStringLiteral(" is not named here; name it, or the unit will not compile");

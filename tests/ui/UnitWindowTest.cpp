@@ -242,8 +242,9 @@ void UnitWindowTest::replaceClassShowsTheChangesAndTheUnitFollows()
                                    "end\r\n"));
     QVERIFY(form->Unit().Text().find("    Btn1, Btn2: TButton;\r\n") != std::string::npos);
     QCOMPARE(model->data(model->index(0, 0, model->index(0, 0))).toString(), QStringLiteral("Btn1 : TButton : 2"));
-    QCOMPARE(form->WarningLines(), QStringList{"Unit1.pas: the form holds no TBitBtn any more; the unit that declares it "
-                                               "may no longer be needed"});
+    QCOMPARE(form->WarningLines(), (QStringList{"Unit1.pas, line 3: StdCtrls added: it declares TButton",
+                                                "Unit1.pas, line 3: Buttons may no longer be needed: the form holds no "
+                                                "TBitBtn any more"}));
 
     QTest::keyClick(tree, Qt::Key_Z, Qt::ControlModifier);  // one step, the unit's with it
     QCOMPARE(std::string(rich->Text()), std::string(buttons));
