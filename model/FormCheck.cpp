@@ -1,5 +1,6 @@
 #include "FormCheck.h"
 
+#include "FormCodePage.h"
 #include "FormProperties.h"
 #include "StrTools.h"
 #include "UnitScanner.h"
@@ -17,6 +18,17 @@ std::string Lower(std::string_view s)
     std::string lower(s);
     std::transform(lower.begin(), lower.end(), lower.begin(), LowerAscii);
     return lower;
+}
+
+// A name as names are compared: in UTF-8 (each file's bytes read in its
+// own encoding), ASCII letters in lower case; none when its bytes can not
+// be read, and then nothing is said about it.
+std::optional<std::string> NameKey(std::string_view name, const NameEncoding& encoding)
+{
+    std::optional<std::string> utf8 = NameInUtf8(name, encoding);
+    if (utf8)
+        *utf8 = Lower(*utf8);
+    return utf8;
 }
 
 std::string_view LastPart(std::string_view name)
@@ -263,6 +275,7 @@ std::vector<std::string> UsedUnits(std::string_view text, UnitLanguage language)
 void ReadUnit(const UnitText& text, CheckedForm& form)
 {
     CheckedUnit& unit = form.unit;
+    unit.encoding = EncodingOfText(text.text, form.encoding.utf8 ? std::nullopt : form.encoding.codePage);
     unit.path = text.path;
     unit.language = text.language;
     std::string className = form.RootClass();
@@ -293,10 +306,13 @@ void ReadUnit(const UnitText& text, CheckedForm& form)
 void FieldsWithoutObjects(CheckedForm& form)
 {
     std::unordered_set<std::string> names;
-    for (const CheckedObject& object : form.objects)
-        names.insert(Lower(object.name));
+    for (const CheckedObject& object : form.objects) {
+        if (std::optional<std::string> key = NameKey(object.name, form.encoding))
+            names.insert(std::move(*key));
+    }
     for (std::size_t f = 0; f < form.unit.fieldNames.size(); ++f) {
-        if (names.count(Lower(form.unit.fieldNames[f])) != 0)
+        const std::optional<std::string> key = NameKey(form.unit.fieldNames[f], form.unit.encoding);
+        if (!key || names.count(*key) != 0)
             continue;
         CheckFinding finding;
         finding.kind = FindingKind::FieldWithoutObject;
@@ -446,7 +462,7 @@ private:
         }
         const CheckedUnit& unit = form.unit;
         for (const std::string& method : unit.methods)
-            h.methods.insert(Lower(method));
+            h.methods.insert(NameKey(method, unit.encoding).value_or(Lower(method)));
         for (const std::string& type : unit.fieldTypes)
             h.fieldTypes.insert(Lower(type));
         const std::vector<std::size_t>* ancestors = unit.classFound ? FormsOfClass(unit.parentOutside) : nullptr;
@@ -597,9 +613,12 @@ private:
         if (!holdings.classesFound)
             return;
         for (const NamedValue& event : form.events) {
-            const std::string name = Lower(event.value);
-            if (holdings.methods.count(name) != 0)
+            const std::optional<std::string> key = NameKey(event.value, form.encoding);
+            // A name beyond ASCII that the unit's code page could not spell
+            // proves nothing either.
+            if (!key || holdings.methods.count(*key) != 0 || !NameInUtf8(event.value, form.unit.encoding))
                 continue;
+            const std::string& name = *key;
             if (!ChainFrom(form, frames_[event.owner]).classesFound || FrameDeclares(form, event.owner, name))
                 continue;
             const bool constant = LooksLikeConstant(event.value, event.property);
@@ -615,13 +634,13 @@ private:
     {
         NameSet fields;
         for (const std::string& name : form.unit.fieldNames)
-            fields.insert(Lower(name));
+            fields.insert(NameKey(name, form.unit.encoding).value_or(Lower(name)));
         for (std::size_t o = 1; o < form.objects.size(); ++o) {
             const CheckedObject& object = form.objects[o];
             // An unnamed object is made by its parent (a notebook's pages),
             // which registers its class.
             if (object.name.empty() || object.kind == ObjectKind::Inherited || ScopeOf(form, o) != 0
-                || fields.count(Lower(object.name)) != 0)
+                || fields.count(NameKey(object.name, form.encoding).value_or(Lower(object.name))) != 0)
                 continue;
             if (holdings.fieldTypes.count(Lower(object.className)) != 0 || !holdings.classesFound)
                 continue;
@@ -688,6 +707,7 @@ CheckedForm ReadCheckedForm(const std::string& file, const LineList& lines, cons
                             const CheckRules& rules)
 {
     CheckedForm form = FormReader(file, lines, rules).Read();
+    form.encoding = EncodingOfText(lines.Joined(), StatedCodePage(lines));
     if (form.objects.empty()) {
         LoadStatus none;
         CheckedForm empty = UnreadableForm(file, none);

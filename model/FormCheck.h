@@ -16,6 +16,7 @@
 #include "FormLines.h"
 #include "GitAttributes.h"
 #include "LineList.h"
+#include "NameEncoding.h"
 #include "UnitTokens.h"
 
 #include <cstddef>
@@ -114,6 +115,7 @@ struct CheckedUnit {
     // lower case without folders or extensions: the forms it may name as
     // "Form.Object" are theirs.
     std::vector<std::string> usedUnits;
+    NameEncoding encoding;  // how its names' bytes are read
 };
 
 // What the check reads of one form file and its unit.
@@ -125,6 +127,7 @@ struct CheckedForm {
     std::vector<NamedValue> events;
     CheckedUnit unit;                    // classFound false when there is none
     std::vector<CheckFinding> findings;  // what the form shows alone (before the project is known)
+    NameEncoding encoding;               // how its names' bytes are read
 
     const std::string& RootName() const { return objects.front().name; }
     const std::string& RootClass() const { return objects.front().className; }

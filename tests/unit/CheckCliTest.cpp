@@ -113,6 +113,11 @@ TEST(CheckCli, OneFindingOfEachKindAndNoneForACleanForm)
           "may be no event; if it is one, the form will not load",
           "FILE:4: error: Button1.OnClick is bound to btnOKClick, which TForm1 does not declare; the form will not load "
           "(method not found)"}},
+        {"a UTF-8 form beside a Windows-1252 unit name one handler",
+         "\xEF\xBB\xBF" + Form({"object Form1: TForm1", "  object Button1: TButton", "    OnClick = Transfer\xC3\xAAnciaExecute",
+                                "  end", "end"}),
+         PascalUnit("Unit1", "TForm1", "TForm", "    Button1: TButton;\r\n    procedure Transfer\xEAnciaExecute(Sender: TObject);\r\n"),
+         {}},
         {"handler of an unknown ancestor class",
          Form({"object Form1: TForm1", "  object Button1: TButton", "    OnExit = Button1Exit", "  end", "end"}),
          PascalUnit("Unit1", "TForm1", "TBaseForm", "    Button1: TButton;\r\n"),
