@@ -2,46 +2,11 @@
 
 #include "CheckMessages.h"
 #include "FolderWalk.h"
+#include "StrTools.h"
 
 #include <algorithm>
 
 namespace {
-
-// The length of the valid UTF-8 sequence at S[I], or 0.
-std::size_t Utf8Length(std::string_view s, std::size_t i)
-{
-    const auto at = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
-    const unsigned char c = at(i);
-    std::size_t n = 0;
-    unsigned min = 0;
-    unsigned code = 0;
-    if (c < 0x80)
-        return 1;
-    if (c >= 0xC2 && c <= 0xDF) {
-        n = 2;
-        code = c & 0x1F;
-        min = 0x80;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-        n = 3;
-        code = c & 0x0F;
-        min = 0x800;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-        n = 4;
-        code = c & 0x07;
-        min = 0x10000;
-    } else {
-        return 0;
-    }
-    if (i + n > s.size())
-        return 0;
-    for (std::size_t k = 1; k < n; ++k) {
-        if ((at(i + k) & 0xC0) != 0x80)
-            return 0;
-        code = (code << 6) | (at(i + k) & 0x3F);
-    }
-    const bool surrogate = code >= 0xD800 && code <= 0xDFFF;
-    return code < min || code > 0x10FFFF || surrogate ? 0 : n;
-}
 
 std::string AbsolutePath(const std::string& path)
 {
@@ -84,7 +49,7 @@ std::string JsonString(std::string_view text)
         } else if (c < 0x20) {
             out.append("\\u00").append(1, hex[c >> 4]).append(1, hex[c & 15]);
         } else if (c >= 0x80) {
-            const std::size_t n = Utf8Length(text, i);
+            const std::size_t n = Utf8SequenceLength(text, i);
             if (n == 0) {
                 out.append("\\ufffd");
                 ++i;

@@ -113,6 +113,22 @@ bool Interrupted(const std::string& fileName, LoadStatus& status)
     return true;
 }
 
+// A file whose first bytes are no form's is not read on: a disk image or a
+// sparse file of gigabytes named like a form holds none.
+bool FirstBytesHoldNoForm(const std::string& fileName)
+{
+    constexpr std::size_t HeadSize = 4096;
+    std::string head;
+    ReadFileInChunks(fileName, [&](std::string_view piece) {
+        head.append(piece.substr(0, HeadSize - head.size()));
+        return head.size() < HeadSize;
+    }, HeadSize);
+    // Zero bytes count as blank to KindOfContent, not to StartsAsNoForm.
+    const LoadFailure kind = KindOfContent(head);
+    return !LooksLikeBinaryForm(head) && (kind == LoadFailure::None || kind == LoadFailure::MissingOrBlank)
+           && StartsAsNoForm(head);
+}
+
 } // namespace
 
 LoadStatus OutlineFormFile(const std::string& fileName, Outline& outline, std::size_t& lineCount,
@@ -145,6 +161,8 @@ LoadStatus OutlineFormFile(const std::string& fileName, Outline& outline, std::s
         status.failure = KindOfContent(head);
         if (status.failure == LoadFailure::MissingOrBlank)
             status.failure = LoadFailure::None;  // the whole file tells
+        if (status.ok() && StartsAsNoForm(head))
+            status.failure = LoadFailure::NoForm;
         if (status.ok())
             takeText(SkipByteOrderMark(head));
         return status.ok();
@@ -194,6 +212,23 @@ void CheckLayout(const LayoutProblem& layout, LoadStatus& status)
     status.layout = layout;
 }
 
+bool StartsAsNoForm(std::string_view head)
+{
+    head = SkipByteOrderMark(head);
+    std::size_t p = 0;
+    while (p < head.size() && (head[p] == ' ' || head[p] == '\t' || head[p] == '\r' || head[p] == '\n'))
+        ++p;
+    const std::string_view start = head.substr(p);
+    if (start.empty())
+        return false;  // blanks so far: the rest tells
+    for (std::string_view keyword : {"object", "inherited", "inline"}) {
+        const std::size_t n = std::min(start.size(), keyword.size());
+        if (SameIgnoringCase(start.substr(0, n), keyword.substr(0, n)))
+            return false;
+    }
+    return true;
+}
+
 LoadFailure KindOfContent(std::string_view text)
 {
     using namespace std::string_view_literals;
@@ -227,6 +262,10 @@ LoadStatus ReadFormFile(const std::string& fileName, std::string& text, FileStam
     LoadStatus interrupted;
     if (Interrupted(fileName, interrupted))
         return interrupted;
+    if (FirstBytesHoldNoForm(fileName)) {
+        interrupted.failure = LoadFailure::NoForm;
+        return interrupted;
+    }
     const ReadStatus read = ReadWholeFile(fileName, text, stamp);
     LoadStatus status;
     status.failure = FromReadFailure(read.failure);

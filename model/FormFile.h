@@ -23,6 +23,7 @@ enum class LoadFailure {
     Utf32Text,       // UTF-32 text: the same, three 0 bytes beside each
     InterruptedRewrite,  // a save rewriting it in place was cut short: interrupted tells where things are
     Layout,          // a text laid out otherwise than the form designer writes: layout tells where
+    NoForm,          // its first bytes are no form's: neither a binary form nor text starting with a block keyword
 };
 
 struct LoadStatus {
@@ -61,6 +62,11 @@ LoadStatus OutlineFormFile(const std::string& fileName, Outline& outline, std::s
 // What the first bytes of a text form file say it is, as far as reading it
 // goes (a binary form is told by LooksLikeBinaryForm first).
 LoadFailure KindOfContent(std::string_view text);
+
+// True when Head, the first bytes of a file, can start no text form: after
+// a byte-order mark and blanks comes something other than "object",
+// "inherited" or "inline" (or a beginning of one). Blanks alone decide nothing.
+bool StartsAsNoForm(std::string_view head);
 
 // A form is refused when its text is laid out otherwise than the designer
 // writes it (as an outline builder found): Status then says where.

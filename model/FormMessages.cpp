@@ -45,6 +45,8 @@ std::string LoadFailureMessage(const std::string& fileName, const LoadStatus& st
         return fileName + " is UTF-32 text; Tessel reads text form files in a single-byte or UTF-8 encoding.";
     case LoadFailure::Layout:
         return fileName + ":" + std::to_string(status.layout.line) + ": " + LayoutProblemText(status.layout);
+    case LoadFailure::NoForm:
+        return NoFormMessage(fileName);
     }
     return std::string();
 }

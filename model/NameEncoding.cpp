@@ -35,28 +35,6 @@ bool IsAscii(std::string_view text)
 
 } // namespace
 
-bool IsValidUtf8(std::string_view text)
-{
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        std::size_t n = c < 0x80 ? 1 : c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3 : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
-        if (n == 0 || i + n > text.size())
-            return false;
-        for (std::size_t k = 1; k < n; ++k) {
-            if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80)
-                return false;
-        }
-        // Overlong forms and surrogates are no UTF-8.
-        const auto second = static_cast<unsigned char>(n > 1 ? text[i + 1] : 0);
-        if ((c == 0xE0 && second < 0xA0) || (c == 0xED && second > 0x9F) || (c == 0xF0 && second < 0x90)
-            || (c == 0xF4 && second > 0x8F))
-            return false;
-        i += n;
-    }
-    return true;
-}
-
 NameEncoding EncodingOfText(std::string_view text, std::optional<int> codePage)
 {
     if (SkipByteOrderMark(text).size() != text.size() || IsValidUtf8(text))

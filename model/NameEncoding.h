@@ -8,9 +8,6 @@
 #include <string>
 #include <string_view>
 
-// True when Text is well-formed UTF-8 (plain ASCII is).
-bool IsValidUtf8(std::string_view text);
-
 // How the bytes of a file's names are to be read.
 struct NameEncoding {
     bool utf8 = true;                  // else a Windows code page

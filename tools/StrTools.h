@@ -187,3 +187,10 @@ bool IsIdentifier(std::string_view s);
 // S is a name that may hold dots after its first byte: "Font.Name",
 // "Form2.Table1".
 bool IsDottedIdentifier(std::string_view s);
+
+// The length of the well-formed UTF-8 sequence at S[I] (1 for ASCII), or 0
+// when none starts there: overlong forms and surrogates are none.
+std::size_t Utf8SequenceLength(std::string_view s, std::size_t i);
+
+// True when Bytes are well-formed UTF-8 throughout (ASCII is).
+bool IsValidUtf8(std::string_view bytes);

@@ -1,5 +1,7 @@
 #include "DisplayText.h"
 
+#include "StrTools.h"
+
 #include <QStringDecoder>
 #include <QStringEncoder>
 
@@ -11,35 +13,6 @@ constexpr int TabWidth = 8;
 const QChar ControlPicture(0x00B7);
 
 // Length of the UTF-8 sequence at S[I], or 0 when none starts there.
-std::size_t Utf8SequenceLength(std::string_view s, std::size_t i)
-{
-    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
-    const unsigned char lead = byte(i);
-    std::size_t length;
-    unsigned char low = 0x80, high = 0xBF;  // bounds of the second byte
-    if (lead < 0x80)
-        return 1;
-    if (lead >= 0xC2 && lead <= 0xDF)
-        length = 2;
-    else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        if (lead == 0xE0) low = 0xA0;
-        if (lead == 0xED) high = 0x9F;  // no surrogates
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        if (lead == 0xF0) low = 0x90;
-        if (lead == 0xF4) high = 0x8F;
-    } else
-        return 0;
-    if (i + length > s.size() || byte(i + 1) < low || byte(i + 1) > high)
-        return 0;
-    for (std::size_t k = 2; k < length; ++k) {
-        if ((byte(i + k) & 0xC0) != 0x80)
-            return 0;
-    }
-    return length;
-}
-
 // Length of the GB18030 character at S[I]: one byte, a pair, or four bytes.
 std::size_t Gb18030SequenceLength(std::string_view s, std::size_t i)
 {
@@ -114,27 +87,6 @@ void AppendAsciiByte(QString& text, unsigned char byte)
 }
 
 } // namespace
-
-bool IsValidUtf8(std::string_view bytes)
-{
-    std::size_t i = 0;
-    while (i < bytes.size()) {
-        // Form files are mostly ASCII: skip it eight bytes at a time.
-        std::uint64_t word;
-        if (i + 8 <= bytes.size()) {
-            std::memcpy(&word, bytes.data() + i, 8);
-            if ((word & 0x8080808080808080ULL) == 0) {
-                i += 8;
-                continue;
-            }
-        }
-        const std::size_t length = Utf8SequenceLength(bytes, i);
-        if (length == 0)
-            return false;
-        i += length;
-    }
-    return true;
-}
 
 bool IsAsciiText(std::string_view bytes)
 {

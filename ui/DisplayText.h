@@ -33,7 +33,6 @@ std::optional<CodePageInfo> CodePageOf(TextEncoding encoding);
 // "UTF-8", "Windows-1251" ...
 QString EncodingLabel(TextEncoding encoding);
 
-bool IsValidUtf8(std::string_view bytes);
 bool IsAsciiText(std::string_view bytes);
 
 // UTF-8 when the bytes are valid UTF-8, otherwise GB18030.

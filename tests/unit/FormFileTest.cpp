@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -70,6 +71,28 @@ TEST(FormFile, ContentThatIsNoTextFormIsRefusedAndLeftAlone)
 
 // A form laid out as a public parser's test has it (which Free Pascal's
 // reader takes): the header split over lines, and a header after other text.
+// A file named like a form whose first bytes can start none is named as
+// such at once, however large: a sparse file of a gigabyte is not read.
+TEST(FormFile, FirstBytesThatStartNoFormAreNamedWithoutReadingOn)
+{
+    TempDir dir;
+    const std::string sparse = dir.Path("sparse.dfm");
+    std::ofstream(FsPath(sparse)).close();
+    std::filesystem::resize_file(FsPath(sparse), std::uintmax_t(1) << 30);
+    const std::string picture = dir.Write("picture.dfm", "\x89PNG\r\n\x1a\n");
+    for (const std::string& file : {sparse, picture}) {
+        for (const char* command : {"find", "outline"}) {
+            const CliRun run = RunTool({command, file});
+            EXPECT_EQ(run.status, CliFailed) << command << " " << file;
+            EXPECT_TRUE(Contains(run.err, file + " holds no form")) << command << ": " << run.err;
+        }
+    }
+    // Blanks first decide nothing; the keyword after them does.
+    EXPECT_FALSE(StartsAsNoForm("\xEF\xBB\xBF \r\n  inh"));
+    EXPECT_FALSE(StartsAsNoForm("   "));
+    EXPECT_TRUE(StartsAsNoForm("  Left = 3"));
+}
+
 TEST(FormFile, LayoutNotTheDesignersIsRefusedByEveryCommand)
 {
     TempDir dir;
