@@ -719,7 +719,7 @@ void WindowTest::saveTakesOddNamesAsGiven()
     ClearLine(3);
     Save(fileName);
 
-    QCOMPARE(desktop->errors, QStringList());
+    QVERIFY2(desktop->errors.isEmpty(), qPrintable(desktop->errors.join(QLatin1Char('\n'))));
     QCOMPARE(desktop->savePresets.back(), fileName);
     QCOMPARE(desktop->shownInFileManager, std::vector<std::string>{fileName});
     QCOMPARE(ReadAll(BackupName(fileName)), Example);
