@@ -6,6 +6,7 @@
 #include "WindowUnderTest.h"
 
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QSettings>
 #include <QStandardPaths>
@@ -713,7 +714,13 @@ void WindowTest::saveTakesOddNamesAsGiven_data()
 void WindowTest::saveTakesOddNamesAsGiven()
 {
     QFETCH(QByteArray, name);
-    const std::string fileName = Path("") + name.toStdString();
+    // Joined as bytes: the name need not be UTF-8.
+    const std::string fileName = QFile::encodeName(dir->path()).toStdString() + '/' + name.toStdString();
+    // The folder's own removal goes by decoded names, which miss such bytes.
+    const auto removeByBytes = qScopeGuard([&] {
+        std::remove(fileName.c_str());
+        std::remove(BackupName(fileName).c_str());
+    });
     WriteAll(fileName, Example);
     Open(fileName);
     ClearLine(3);
