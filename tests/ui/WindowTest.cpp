@@ -1135,7 +1135,8 @@ void WindowTest::buttonRowFitsTheWindowWithoutOverlaps()
                            "implementation\r\nend.\r\n");
         Open(Write("Unit1.dfm", Resource(Stream(""))));
         QVERIFY(form->Document().IsBinary());
-        QVERIFY(form->findChild<QCheckBox*>(QStringLiteral("chkSaveAsText"))->isVisibleTo(form.get()));
+        const auto* saveAsText = form->findChild<QCheckBox*>(QStringLiteral("chkSaveAsText"));
+        QTRY_VERIFY(saveAsText->isVisibleTo(form.get()) && saveAsText->width() >= saveAsText->sizeHint().width());
     }
     const auto* panel = form->findChild<QFrame*>(QStringLiteral("Panel2"));
     std::vector<const QWidget*> shown;
