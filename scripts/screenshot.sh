@@ -17,6 +17,9 @@ shooter=$build_dir/docs/shots/tessel-shots
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+# The window remembers nothing from the user's own sessions, nor keeps
+# anything of this one.
+export XDG_CONFIG_HOME="$work/config"
 sample=$work/Sample.dfm
 # Lines end with CR LF, as the form designer writes them.
 sed 's/$/\r/' > "$sample" <<'FORM'

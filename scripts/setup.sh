@@ -54,10 +54,31 @@ tessel_install_packages() {
 
 tessel_root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
-# Configures and builds one build folder: tessel_build FOLDER [cmake options...]
+# Every build of these scripts goes through ccache when it is there, so a
+# second build compiles only what changed.
+tessel_cmake_options=()
+command -v ccache >/dev/null && tessel_cmake_options=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+
+# The Release build in build/: run.sh builds the window in it and test.sh
+# everything, with the same configuration, so neither rebuilds what the
+# other built.
+tessel_release_build=(build -DCMAKE_BUILD_TYPE=Release)
+
+# Configures and builds one build folder:
+#   tessel_build FOLDER [cmake options...] [-- TARGET...]
+# builds the targets named after "--", or everything.
 tessel_build() {
   local dir="$1"
   shift
-  cmake -S "$tessel_root" -B "$tessel_root/$dir" -G Ninja "$@" >/dev/null
-  cmake --build "$tessel_root/$dir" -j "$(nproc)"
+  local options=() targets=()
+  while [ $# -gt 0 ] && [ "$1" != -- ]; do
+    options+=("$1")
+    shift
+  done
+  if [ $# -gt 0 ]; then
+    shift
+    targets=(--target "$@")
+  fi
+  cmake -S "$tessel_root" -B "$tessel_root/$dir" -G Ninja "${tessel_cmake_options[@]}" "${options[@]}" >/dev/null
+  cmake --build "$tessel_root/$dir" -j "$(nproc)" "${targets[@]}"
 }

@@ -127,15 +127,6 @@ skip_phase() {
   summary+=("$(printf '%-22s %-7s %6s: %s' "$1" skipped "" "$2")")
 }
 
-ccache_option=()
-command -v ccache >/dev/null && ccache_option=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
-
-build_in() {
-  local dir="$1"
-  shift
-  tessel_build "$dir" "${ccache_option[@]}" "$@"
-}
-
 run_ctest() {
   local dir="$1"
   shift
@@ -146,13 +137,13 @@ if [ -z "${TESSEL_CORPUS:-}" ] && [ ! -d "$tessel_root/../shared/corpus" ]; then
   echo "Note: no shared corpus at ../shared/corpus and TESSEL_CORPUS is not set: the tests over real forms skip themselves."
 fi
 
-phase "release build" none build_in build -DCMAKE_BUILD_TYPE=Release
+phase "release build" none tessel_build "${tessel_release_build[@]}"
 phase "release tests" "ctest=$tessel_root/build" run_ctest "$tessel_root/build"
 
 if [ "$mode" = full ]; then
   phase "benchmark smoke run" none \
     "$tessel_root/build/bench/tessel-bench" --sizes 1 --runs 1 --json "$tessel_root/build/bench-smoke.json"
-  phase "sanitized build" none build_in build-asan -DCMAKE_BUILD_TYPE=Debug -DTESSEL_SANITIZE=ON
+  phase "sanitized build" none tessel_build build-asan -DCMAKE_BUILD_TYPE=Debug -DTESSEL_SANITIZE=ON
   phase "sanitized tests" "ctest=$tessel_root/build-asan" run_ctest "$tessel_root/build-asan"
   phase "windows build+tests" gtest bash "$tessel_root/scripts/windows-tests.sh"
   phase "fuzz replay+fuzzing" "ctest=$tessel_root/build-fuzz" bash "$tessel_root/scripts/fuzz.sh" 20

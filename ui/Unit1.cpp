@@ -275,24 +275,23 @@ void TForm1::CreateComponents()
     filterTimer = new QTimer(this);
     filterTimer->setSingleShot(true);
 
+    // Open, Clear It and Save stand where the window first had them; the
+    // controls added since fit in the room around them, in the form's font.
     btOpen = MakeButton(QStringLiteral("btOpen"), QStringLiteral("Open"), QRect(16, 8, 75, 25), Panel2);
+    BitBtn1 = MakeButton(QStringLiteral("BitBtn1"), QStringLiteral("Clear It"), QRect(424, 8, 97, 25), Panel2);
+    BitBtn2 = MakeButton(QStringLiteral("BitBtn2"), QStringLiteral("Save"), QRect(536, 8, 75, 25), Panel2);
     chkKeepPlace = new QCheckBox(QStringLiteral("Keep children in place"), Panel2);
     chkKeepPlace->setObjectName(QStringLiteral("chkKeepPlace"));
-    chkKeepPlace->setGeometry(QRect(112, 8, 200, 25));
+    chkKeepPlace->setGeometry(QRect(112, 8, chkKeepPlace->sizeHint().width(), 25));
     chkKeepPlace->setChecked(LoadKeepPlace());
-    BitBtn1 = MakeButton(QStringLiteral("BitBtn1"), QStringLiteral("Clear It"), QRect(320, 8, 97, 25), Panel2);
-    BitBtn2 = MakeButton(QStringLiteral("BitBtn2"), QStringLiteral("Save"), QRect(432, 8, 75, 25), Panel2);
-    btCheck = MakeButton(QStringLiteral("btCheck"), QStringLiteral("Check"), QRect(0, 8, 75, 25), Panel2);
-    btCheck->setToolTip(QStringLiteral("Check the form and its unit for what would stop the form from loading (F7)"));
-    chkSaveAsText = new QCheckBox(QStringLiteral("Save as text"), Panel2);
-    chkSaveAsText->setObjectName(QStringLiteral("chkSaveAsText"));
-
-    chkSaveAsText->hide();  // only binary forms have the choice
     chkUpdateUnit = new QCheckBox(QStringLiteral("Update the unit"), Panel2);
     chkUpdateUnit->setObjectName(QStringLiteral("chkUpdateUnit"));
-    chkUpdateUnit->setGeometry(QRect(520, 8, chkUpdateUnit->sizeHint().width(), 25));
-    chkSaveAsText->setGeometry(QRect(chkUpdateUnit->geometry().right() + 12, 8, chkSaveAsText->sizeHint().width(), 25));
+    const auto rightOf = [](const QWidget* control) { return control->x() + control->width() + 12; };
+    chkUpdateUnit->setGeometry(QRect(rightOf(BitBtn2), 8, chkUpdateUnit->sizeHint().width(), 25));
     chkUpdateUnit->setChecked(LoadUpdateUnit());
+    btCheck = MakeButton(QStringLiteral("btCheck"), QStringLiteral("Check"),
+                         QRect(rightOf(chkUpdateUnit), 8, 75, 25), Panel2);
+    btCheck->setToolTip(QStringLiteral("Check the form and its unit for what would stop the form from loading (F7)"));
     StatusBar1 = new QStatusBar(this);
     StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
     StatusBar1->setSizeGripEnabled(false);
@@ -315,6 +314,10 @@ void TForm1::CreateComponents()
     lblBinary = new QLabel(QStringLiteral("binary form"), StatusBar1);
     lblBinary->setObjectName(QStringLiteral("lblBinary"));
     lblBinary->setToolTip(QStringLiteral("A binary form file, shown as text"));
+    // Beside "binary form", where the row of buttons has no room left.
+    chkSaveAsText = new QCheckBox(QStringLiteral("Save as text"), StatusBar1);
+    chkSaveAsText->setObjectName(QStringLiteral("chkSaveAsText"));
+    chkSaveAsText->hide();  // only binary forms have the choice
     lblUnit = new QLabel(StatusBar1);
     lblUnit->setObjectName(QStringLiteral("lblUnit"));
     btSaveOptions = new QToolButton(StatusBar1);
@@ -350,7 +353,7 @@ void TForm1::CreateComponents()
     btSaveOptions->setMenu(saveOptions);
     connect(saveOptions, &QMenu::triggered, this, &TForm1::SaveOptionsChange);
     StatusBar1->addWidget(lblFile, 1);
-    for (QWidget* field : std::initializer_list<QWidget*>{lblCounts, cbCodePage, btSaveOptions, lblBinary, lblUnit})
+    for (QWidget* field : std::initializer_list<QWidget*>{lblCounts, cbCodePage, btSaveOptions, lblBinary, chkSaveAsText, lblUnit})
         StatusBar1->addWidget(field);
 }
 
@@ -387,9 +390,9 @@ void TForm1::LayOut()
     setTabOrder(chkKeepPlace, BitBtn1);
     setTabOrder(BitBtn1, BitBtn2);
     setTabOrder(BitBtn2, chkUpdateUnit);
-    setTabOrder(chkUpdateUnit, chkSaveAsText);
-    setTabOrder(chkSaveAsText, btCheck);
-    setTabOrder(btCheck, Rich1);
+    setTabOrder(chkUpdateUnit, btCheck);
+    setTabOrder(btCheck, chkSaveAsText);
+    setTabOrder(chkSaveAsText, Rich1);
 
     resize(870, 640);
     if (const QScreen* screen = QGuiApplication::primaryScreen())
@@ -603,7 +606,6 @@ void TForm1::DocumentStateChanged()
     UpdateButtons();
     chkSaveAsText->setVisible(document.IsBinary());
     chkSaveAsText->setChecked(document.SaveFormat() == FormFormat::Text);
-    PlaceCheckButton();
     UpdateTitle();
     UpdateStatus();
 }
@@ -617,12 +619,6 @@ void TForm1::UpdateButtons()
     BitBtn2->setEnabled(document.IsLoaded()
                         && (document.IsModified() || document.SaveFormat() != readAs || Family.AnyModified()));
     btCheck->setEnabled(document.IsLoaded());
-}
-
-void TForm1::PlaceCheckButton()
-{
-    const QWidget* last = chkSaveAsText->isVisibleTo(Panel2) ? chkSaveAsText : chkUpdateUnit;
-    btCheck->move(last->geometry().right() + 12, btCheck->y());
 }
 
 // An entry whose header line is blank now was cleared; an undo brings it back.
@@ -667,12 +663,16 @@ void TForm1::UpdateStatus()
     lblUnit->setVisible(loaded && unit.Found());
 }
 
+// The empty window bears the program's version and its makers; an open form
+// puts its file first.
 void TForm1::UpdateTitle()
 {
-    QString title = QStringLiteral("Tessel");
-    if (document.IsLoaded())
-        title = FileNameOnly(document.FileName()) + (HasUnsavedChanges() ? QStringLiteral("* — ") : QStringLiteral(" — ")) + title;
-    setWindowTitle(title);
+    if (!document.IsLoaded()) {
+        setWindowTitle(QStringLiteral("Tessel v0.1 — by the Tessel developers"));
+        return;
+    }
+    setWindowTitle(FileNameOnly(document.FileName()) + (HasUnsavedChanges() ? QStringLiteral("* — ") : QStringLiteral(" — "))
+                   + QStringLiteral("Tessel"));
 }
 
 void TForm1::btOpenClick()

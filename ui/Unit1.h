@@ -213,8 +213,6 @@ private:
     bool SaveFormOver(const std::string& fileName, SaveNotes& notes, bool ownFile);
     // The family's other forms, then the form: all or none.
     bool SaveWithFamily(const std::string& fileName, SaveNotes& notes, bool ownFile);
-    // Places Check after the last check box shown.
-    void PlaceCheckButton();
     bool ConfirmOverwrite(const std::string& fileName);
     void ReportSaved(const std::string& fileName, const SaveNotes& notes);
     void ReportSavedInPlace(const std::string& fileName, const SaveNotes& notes);

@@ -7,6 +7,7 @@
 #include "FormFile.h"
 #include "OutlineModel.h"
 #include "OutlineView.h"
+#include "SettingsApart.h"
 #include "Unit1.h"
 
 #include <QPushButton>
@@ -70,6 +71,7 @@ class MemoryTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase() { QVERIFY(SettingsAreApart()); }
     void formTooLargeToSplitLeavesAnEmptyWindow();
 };
 

@@ -1,11 +1,14 @@
 // Drives the real window through its buttons, outline and text view, with a
 // fake desktop answering the dialogs.
+#include "BinaryFixtures.h"
 #include "DisplayText.h"
 #include "SafeSave.h"
 #include "ScratchFiles.h"
 #include "WindowUnderTest.h"
 
+#include <QCheckBox>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QSettings>
 #include <QStandardPaths>
@@ -129,6 +132,10 @@ private slots:
 
     void errorDisplayAddsAFullStop_data();
     void errorDisplayAddsAFullStop();
+
+    void emptyWindowShowsItsCaptionAndTheFirstButtonsWhereTheyWere();
+    void buttonRowFitsTheWindowWithoutOverlaps_data();
+    void buttonRowFitsTheWindowWithoutOverlaps();
 
 private:
     void Save(const std::string& fileName);
@@ -713,13 +720,19 @@ void WindowTest::saveTakesOddNamesAsGiven_data()
 void WindowTest::saveTakesOddNamesAsGiven()
 {
     QFETCH(QByteArray, name);
-    const std::string fileName = Path("") + name.toStdString();
+    // Joined as bytes: the name need not be UTF-8.
+    const std::string fileName = QFile::encodeName(dir->path()).toStdString() + '/' + name.toStdString();
+    // The folder's own removal goes by decoded names, which miss such bytes.
+    const auto removeByBytes = qScopeGuard([&] {
+        std::remove(fileName.c_str());
+        std::remove(BackupName(fileName).c_str());
+    });
     WriteAll(fileName, Example);
     Open(fileName);
     ClearLine(3);
     Save(fileName);
 
-    QCOMPARE(desktop->errors, QStringList());
+    QVERIFY2(desktop->errors.isEmpty(), qPrintable(desktop->errors.join(QLatin1Char('\n'))));
     QCOMPARE(desktop->savePresets.back(), fileName);
     QCOMPARE(desktop->shownInFileManager, std::vector<std::string>{fileName});
     QCOMPARE(ReadAll(BackupName(fileName)), Example);
@@ -1077,4 +1090,70 @@ void WindowTest::errorDisplayAddsAFullStop()
 }
 
 QTEST_MAIN(WindowTest)
+// The caption, the bottom panel and the three buttons the window had first
+// keep their places; everything added later fits around them.
+void WindowTest::emptyWindowShowsItsCaptionAndTheFirstButtonsWhereTheyWere()
+{
+    QCOMPARE(form->windowTitle(), QStringLiteral("Tessel v0.1 — by the Tessel developers"));
+    QCOMPARE(form->size(), QSize(870, 640));
+    const auto* panel = form->findChild<QFrame*>(QStringLiteral("Panel2"));
+    QVERIFY(panel);
+    QCOMPARE(panel->height(), 41);
+    QCOMPARE(panel->width(), form->width());
+    const QWidget* statusBar = form->findChild<QWidget*>(QStringLiteral("StatusBar1"));
+    QCOMPARE(panel->geometry().bottom() + 1, statusBar ? statusBar->y() : form->height());
+    const struct {
+        const char* name;
+        const char* caption;
+        QRect place;
+    } firstButtons[] = {
+        {"btOpen", "Open", QRect(16, 8, 75, 25)},
+        {"BitBtn1", "Clear It", QRect(424, 8, 97, 25)},
+        {"BitBtn2", "Save", QRect(536, 8, 75, 25)},
+    };
+    for (const auto& button : firstButtons) {
+        const auto* widget = form->findChild<QPushButton*>(QString::fromLatin1(button.name));
+        QVERIFY2(widget && widget->parentWidget() == panel, button.name);
+        QCOMPARE(widget->text(), QString::fromLatin1(button.caption));
+        QCOMPARE(widget->geometry(), button.place);
+    }
+}
+
+void WindowTest::buttonRowFitsTheWindowWithoutOverlaps_data()
+{
+    QTest::addColumn<bool>("binaryWithUnit");
+    QTest::newRow("empty window") << false;
+    // Everything the window can show at once.
+    QTest::newRow("binary form with its unit") << true;
+}
+
+void WindowTest::buttonRowFitsTheWindowWithoutOverlaps()
+{
+    QFETCH(bool, binaryWithUnit);
+    if (binaryWithUnit) {
+        Write("Unit1.pas", "unit Unit1;\r\ninterface\r\ntype\r\n  TForm1 = class(TForm)\r\n  end;\r\n"
+                           "implementation\r\nend.\r\n");
+        Open(Write("Unit1.dfm", Resource(Stream(""))));
+        QVERIFY(form->Document().IsBinary());
+        const auto* saveAsText = form->findChild<QCheckBox*>(QStringLiteral("chkSaveAsText"));
+        QTRY_VERIFY(saveAsText->isVisibleTo(form.get()) && saveAsText->width() >= saveAsText->sizeHint().width());
+    }
+    const auto* panel = form->findChild<QFrame*>(QStringLiteral("Panel2"));
+    std::vector<const QWidget*> shown;
+    for (const QWidget* control : panel->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (control->isVisibleTo(form.get()))
+            shown.push_back(control);
+    }
+    QCOMPARE(shown.size(), std::size_t{6});
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        const QRect place = shown[i]->geometry();
+        // A check box's text is shown whole; a button's width is its own.
+        const bool wholeText = !qobject_cast<const QCheckBox*>(shown[i]) || place.width() >= shown[i]->sizeHint().width();
+        QVERIFY2(panel->rect().contains(place) && wholeText, qPrintable(shown[i]->objectName()));
+        for (std::size_t j = i + 1; j < shown.size(); ++j)
+            QVERIFY2(!place.intersects(shown[j]->geometry()),
+                     qPrintable(shown[i]->objectName() + QStringLiteral(" overlaps ") + shown[j]->objectName()));
+    }
+}
+
 #include "WindowTest.moc"

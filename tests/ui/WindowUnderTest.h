@@ -7,6 +7,7 @@
 #include "FakeDesktop.h"
 #include "OutlineModel.h"
 #include "OutlineView.h"
+#include "SettingsApart.h"
 #include "TempDir.h"
 #include "TextView.h"
 #include "Unit1.h"
@@ -36,15 +37,12 @@ inline void PassOverPlatformWarnings()
 }
 
 struct WindowUnderTest {
-    // What the window remembers goes to a folder of this program's own, so
-    // that test programs running at once do not share it.
+    // What the window remembers goes to the settings folder of this program's
+    // own (SettingsApart.h); false should it not.
     bool KeepSettingsApart()
     {
         PassOverPlatformWarnings();
-        if (!settingsDir.isValid())
-            return false;
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
-        return true;
+        return SettingsAreApart();
     }
 
     // A fresh folder, and a fresh window shown that remembers nothing.
@@ -88,7 +86,6 @@ struct WindowUnderTest {
 
     QModelIndex EntryAtLine(std::size_t line) const { return model->IndexAtLine(line); }
 
-    QTemporaryDir settingsDir;
     std::unique_ptr<QTemporaryDir> dir;
     std::shared_ptr<FakeDesktop> desktop;
     std::unique_ptr<TForm1> form;

@@ -416,7 +416,7 @@ void WorkdayTest::aFileThatHoldsNoFormIsNamed()
     QVERIFY2(desktop->messages.front().startsWith(QString::fromStdString(png) + QStringLiteral(" holds no form")),
              qPrintable(desktop->messages.front()));
     QVERIFY(!form->Document().IsLoaded());
-    QCOMPARE(form->windowTitle(), QStringLiteral("Tessel"));
+    QCOMPARE(form->windowTitle(), QStringLiteral("Tessel v0.1 — by the Tessel developers"));
 }
 
 void WorkdayTest::selectChildrenScrollsToTheFirstChild()
