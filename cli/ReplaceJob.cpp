@@ -126,44 +126,70 @@ private:
         return (lfm ? request_.lfmTable : request_.otherTable).HasProperty(object.newClass, property);
     }
 
-    // Goes through the kept properties of the replaced objects: one the
-    // class table says the new class lacks is warned of, and with drops
-    // asked for added to its pair's drops; one of a class no table knows is
-    // kept, with a warning (once a class and property) unless another
-    // object of the new class in the project sets it. True when a property
-    // is to be dropped.
+    // What is known of a kept property in the new class.
+    enum class Verdict {
+        Has,            // a table says the class has it
+        Lacks,          // a table says the class does not have it
+        LacksButIsSet,  // so says a table, but another object of the class in the project sets it
+        Unknown,        // no table knows the class, and no object of it in the project sets it
+    };
+
+    Verdict Judge(const ReplacedObject& object, const std::string& property) const
+    {
+        const std::optional<bool> has = NewClassHas(object, property);
+        if (has == true)
+            return Verdict::Has;
+        const auto census = census_->setByClass.find(Lower(object.newClass));
+        const bool setElsewhere = census != census_->setByClass.end() && census->second.count(Lower(property)) != 0;
+        if (has == false)
+            return setElsewhere ? Verdict::LacksButIsSet : Verdict::Lacks;
+        return setElsewhere ? Verdict::Has : Verdict::Unknown;
+    }
+
+    // Goes through the kept properties of the replaced objects: one a class
+    // table says the new class lacks is warned of, and with drops asked for
+    // added to its pair's drops. One that is not known to be missing stays,
+    // with a warning (once a class and property): of a class no table knows,
+    // unless another object of the class in the project sets it; or of one
+    // the table lacks that another object sets (the project's version of
+    // the class may have it). True when a property is to be dropped.
     bool CheckProperties(const ClassReplacement& plan, std::vector<ClassPair>& pairs)
     {
         const bool drop = request_.unknown == UnknownProperties::Dropped;
         bool dropping = false;
-        std::set<std::string> unverified;  // "class.property" in lower case, warned of
+        std::set<std::string> warned;  // "class.property" in lower case, of properties kept unsure
         for (const ReplacedObject& object : plan.objects) {
-            const auto census = census_->setByClass.find(Lower(object.newClass));
             for (const PropertyOutcome& property : object.properties) {
                 if (property.fate != PropertyFate::Kept)
                     continue;
                 const std::string shown = property.name.substr(0, property.name.find('.'));
-                const std::optional<bool> has = NewClassHas(object, shown);
-                if (has == true)
+                const Verdict verdict = Judge(object, shown);
+                const std::string where = object.name + "." + property.name + ": ";
+                const std::size_t line = LineAfterEdits(plan.edits, property.line) + 1;
+                if (verdict == Verdict::Has)
                     continue;
-                if (!has) {
-                    const bool setElsewhere = census != census_->setByClass.end() && census->second.count(Lower(shown)) != 0;
-                    if (!setElsewhere && unverified.insert(Lower(object.newClass + "." + shown)).second) {
-                        ++report_.unverifiedProperties;
-                        Warn(fileName_, LineAfterEdits(plan.edits, property.line) + 1,
-                             object.name + "." + property.name + ": " + shown + " may not exist in " + object.newClass
-                                 + ": no class table knows " + object.newClass + (drop ? "; it was kept" : ""));
-                    }
+                if (verdict != Verdict::Lacks) {
+                    if (!warned.insert(Lower(object.newClass + "." + shown)).second)
+                        continue;
+                    ++report_.unverifiedProperties;
+                    Warn(fileName_, line,
+                         where
+                             + (verdict == Verdict::Unknown
+                                    ? shown + " may not exist in " + object.newClass + ": no class table knows " + object.newClass
+                                    : "the class table says " + object.newClass + " has no " + shown + ", but another "
+                                          + object.newClass + " in these forms sets it")
+                             + (drop ? "; it was kept" : ""));
                     continue;
                 }
                 ++report_.unknownProperties;
-                Warn(fileName_, LineAfterEdits(plan.edits, drop ? object.header : property.line) + 1,
-                     object.name + "." + property.name + ": " + object.newClass + " has no property " + shown
-                         + (drop ? ", so it was dropped" : "; the form will not load with it"));
-                if (drop) {
-                    AddDrop(pairs, object, shown);
-                    dropping = true;
+                if (!drop) {
+                    Warn(fileName_, line, where + object.newClass + " has no property " + shown + "; the form will not load with it");
+                    continue;
                 }
+                Warn(fileName_, LineAfterEdits(plan.edits, object.header) + 1,
+                     where + object.newClass + " has no property " + shown + ", so it was dropped");
+                AddDrop(pairs, object, shown);
+                dropping = true;
             }
         }
         return dropping;

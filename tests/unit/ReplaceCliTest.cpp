@@ -468,6 +468,18 @@ TEST(ReplaceCli, UnknownPropertiesOfAnLfmFormGoByTheLclTable)
     EXPECT_EQ(ReadAll(form), Form({"object Form1: TForm1", "  object OK: TButton", "    Left = 8", "    Cancel = True",
                                    "    Default = True", "    OnClick = OKClick", "  end", "  object No: TButton", "  end",
                                    "end"}));
+
+    // A TButton of the project that sets Kind shows the project's TButton has it: kept, with a warning.
+    TempDir project;
+    const std::string again = project.Write("F.lfm", LfmBitBtn);
+    project.Write("A.lfm", Form({"object A: TA", "  object B: TButton", "    Kind = bkOK", "  end", "end"}));
+    const CliRun kept = RunTool(Args({"replace", project.Path(""), "--drop-unknown-properties"}, rules));
+    ASSERT_EQ(kept.status, CliOk) << kept.err;
+    EXPECT_TRUE(Contains(kept.err, "F.lfm:6: warning: OK.Kind: the class table says TButton has no Kind, but another TButton in "
+                                   "these forms sets it; it was kept\n")) << kept.err;
+    EXPECT_TRUE(Contains(ReadAll(again), "    Kind = bkOK\r\n    OnClick"));
+    EXPECT_TRUE(Contains(ReadAll(again), "    Kind = bkNo\r\n"));
+    EXPECT_FALSE(Contains(ReadAll(again), "Glyph"));
 }
 
 TEST(ReplaceCli, UnknownPropertiesOfAClassNoTableKnowsAreKeptWithOneWarning)
