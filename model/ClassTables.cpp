@@ -53,7 +53,8 @@ std::optional<ClassTable> ClassTable::Read(std::string_view text, ClassTableFaul
 {
     ClassTable table;
     std::size_t number = 0;
-    std::size_t start = 0;
+    const std::string_view bom = "\xEF\xBB\xBF";  // as editors may write UTF-8
+    std::size_t start = text.substr(0, bom.size()) == bom ? bom.size() : 0;
     const auto fail = [&](std::string reason) {
         fault = {number, std::move(reason)};
         return std::nullopt;

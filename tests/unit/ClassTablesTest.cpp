@@ -16,7 +16,7 @@ ClassTable Table(std::string_view text)
 
 TEST(ClassTables, PropertiesOfTheClassAndItsAncestors)
 {
-    const ClassTable table = Table("# comment\r\n\r\nTBase\t\tName Tag\r\nTButton\tTBase\tCaption  OnClick\r\n"
+    const ClassTable table = Table("\xEF\xBB\xBF# comment\r\n\r\nTBase\t\tName Tag\r\nTButton\tTBase\tCaption  OnClick\r\n"
                                    "TLoose\tTNowhere\tFlat\n");
     EXPECT_EQ(table.HasProperty("TButton", "Caption"), true);
     EXPECT_EQ(table.HasProperty("tbutton", "onclick"), true);
