@@ -77,6 +77,8 @@ def class_declarations(text):
                 and lower[i + 3] not in (";", "of", "function", "procedure"):
             name = tokens[i]
             j = i + 3
+            while lower[j] in ("abstract", "sealed"):
+                j += 1
             ancestor = "TObject"
             if tokens[j] == "(":
                 close = lower.index(")", j)
