@@ -102,7 +102,7 @@ def class_body(tokens, lower, j):
     depth = 0
     while j < len(tokens):
         word = lower[j]
-        if word in ("record", "object") or (word == "class" and j > 0 and lower[j - 1] == "="):
+        if word == "record" or (word in ("class", "object") and lower[j - 1] == "="):  # not "of object"
             if not (word == "class" and j + 1 < len(lower) and lower[j + 1] in (";", "of")):
                 depth += 1
         elif word == "end":
