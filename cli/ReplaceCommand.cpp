@@ -17,6 +17,7 @@ struct Tally {
     std::size_t files = 0;
     std::size_t units = 0;
     std::size_t unknownProperties = 0;
+    std::size_t unverifiedProperties = 0;
     std::vector<std::string> failed;
 
     void Add(const std::string& fileName, const ReplaceReport& report)
@@ -26,12 +27,13 @@ struct Tally {
         changedFiles += report.outcome == ReplaceReport::Outcome::Changed ? 1 : 0;
         units += report.unitUpdated ? 1 : 0;
         unknownProperties += report.unknownProperties;
+        unverifiedProperties += report.unverifiedProperties;
         if (report.outcome == ReplaceReport::Outcome::Failed)
             failed.push_back(fileName);
     }
 };
 
-PropertyCensus TakeProjectCensus(const ReplaceRequest& request, const std::vector<std::string>& files, std::ostream& err)
+PropertyCensus TakeProjectCensus(const ReplaceRequest& request, const std::vector<std::string>& files)
 {
     PropertyCensus census;
     std::vector<PropertyCensus> parts(files.size());
@@ -46,13 +48,6 @@ PropertyCensus TakeProjectCensus(const ReplaceRequest& request, const std::vecto
                 census.setByClass[type].insert(names.begin(), names.end());
             parts[i] = PropertyCensus();
         });
-    for (const ClassPair& pair : request.pairs) {
-        std::string lower = pair.rules.newClass;
-        std::transform(lower.begin(), lower.end(), lower.begin(), [](char c) { return c >= 'A' && c <= 'Z' ? char(c + 32) : c; });
-        if (census.setByClass.count(lower) == 0)
-            err << "tessel-cli: replace: warning: no " << pair.rules.newClass
-                << " in these forms shows what it has; properties kept for it are not checked\n";
-    }
     return census;
 }
 
@@ -63,7 +58,8 @@ void PrintSummary(const ReplaceRequest& request, const Tally& tally, std::ostrea
         << " of " << Counted(tally.files, "file") << "; " << Counted(tally.units, "unit") << (preview ? " to update" : " updated");
     if (request.unknown != UnknownProperties::Ignored)
         err << "; " << tally.unknownProperties << " unknown propert" << (tally.unknownProperties == 1 ? "y" : "ies")
-            << (request.unknown == UnknownProperties::Dropped ? " dropped" : "");
+            << (request.unknown == UnknownProperties::Dropped ? " dropped" : "") << "; "
+            << tally.unverifiedProperties << " not checked: no class table knows their class";
     err << '\n';
     PrintFailed(tally.failed, err, false);
 }
@@ -91,7 +87,7 @@ int RunReplaceCommand(const std::vector<std::string>& args, std::ostream& out, s
     try {
         std::optional<PropertyCensus> census;
         if (request->unknown != UnknownProperties::Ignored)
-            census = TakeProjectCensus(*request, project.files, err);
+            census = TakeProjectCensus(*request, project.files);
         RunJobsInOrder<ReplaceReport>(
             project.files, WorkersFor(saving), out, err, terminal,
             [&](std::size_t i) { return RunReplaceJob(project.files[i], *request, census ? &*census : nullptr); },

@@ -10,6 +10,7 @@
 #include "ReplaceDiff.h"
 #include "SaveChoices.h"
 #include "ShellPattern.h"
+#include "StandardClassUnits.h"
 #include "StrTools.h"
 #include "UnitClassReplacement.h"
 #include "UnitMessages.h"
@@ -117,36 +118,91 @@ private:
         return targets;
     }
 
-    // Warns of kept properties no object of the new class in the project
-    // sets; with drops asked for, adds them to the pairs' drops. True when
-    // any was found.
+    // Whether the new class has the property, as the form's class table
+    // tells; nothing when no table knows the class.
+    std::optional<bool> NewClassHas(const ReplacedObject& object, const std::string& property) const
+    {
+        const bool lfm = ClassLibraryOfForm(fileName_) == ClassLibrary::Lcl;
+        return (lfm ? request_.lfmTable : request_.otherTable).HasProperty(object.newClass, property);
+    }
+
+    // What is known of a kept property in the new class.
+    enum class Verdict {
+        Has,            // a table says the class has it
+        Lacks,          // a table says the class does not have it
+        LacksButIsSet,  // so says a table, but another object of the class in the project sets it
+        Unknown,        // no table knows the class, and no object of it in the project sets it
+    };
+
+    Verdict Judge(const ReplacedObject& object, const std::string& property) const
+    {
+        const std::optional<bool> has = NewClassHas(object, property);
+        if (has == true)
+            return Verdict::Has;
+        const auto census = census_->setByClass.find(Lower(object.newClass));
+        const bool setElsewhere = census != census_->setByClass.end() && census->second.count(Lower(property)) != 0;
+        if (has == false)
+            return setElsewhere ? Verdict::LacksButIsSet : Verdict::Lacks;
+        return setElsewhere ? Verdict::Has : Verdict::Unknown;
+    }
+
+    // Goes through the kept properties of the replaced objects: one a class
+    // table says the new class lacks is warned of, and with drops asked for
+    // added to its pair's drops. One that is not known to be missing stays,
+    // with a warning (once a class and property): of a class no table knows,
+    // unless another object of the class in the project sets it; or of one
+    // the table lacks that another object sets (the project's version of
+    // the class may have it). True when a property is to be dropped.
     bool CheckProperties(const ClassReplacement& plan, std::vector<ClassPair>& pairs)
     {
-        bool found = false;
+        const bool drop = request_.unknown == UnknownProperties::Dropped;
+        bool dropping = false;
+        std::set<std::string> warned;  // "class.property" in lower case, of properties kept unsure
         for (const ReplacedObject& object : plan.objects) {
-            const auto known = census_->setByClass.find(Lower(object.newClass));
-            if (known == census_->setByClass.end())
-                continue;  // the project has none: nothing to go by (said once for the run)
             for (const PropertyOutcome& property : object.properties) {
-                const std::string part = FirstPart(property.name);
-                if (property.fate != PropertyFate::Kept || known->second.count(part) != 0)
+                if (property.fate != PropertyFate::Kept)
                     continue;
-                found = true;
-                ++report_.unknownProperties;
                 const std::string shown = property.name.substr(0, property.name.find('.'));
-                const bool drop = request_.unknown == UnknownProperties::Dropped;
-                Warn(fileName_, LineAfterEdits(plan.edits, drop ? object.header : property.line) + 1,
-                     object.name + "." + property.name + ": no " + object.newClass + " in this project sets " + shown + "; "
-                         + object.newClass + " may not have it" + (drop ? ", so it was dropped" : ""));
-                if (drop) {
-                    for (ClassPair& pair : pairs) {
-                        if (SameIgnoringCase(pair.rules.newClass, object.newClass) && SameIgnoringCase(pair.oldClass, object.oldClass))
-                            pair.rules.drops.push_back(shown);
-                    }
+                const Verdict verdict = Judge(object, shown);
+                const std::string where = object.name + "." + property.name + ": ";
+                const std::size_t line = LineAfterEdits(plan.edits, property.line) + 1;
+                if (verdict == Verdict::Has)
+                    continue;
+                if (verdict != Verdict::Lacks) {
+                    if (!warned.insert(Lower(object.newClass + "." + shown)).second)
+                        continue;
+                    ++report_.unverifiedProperties;
+                    Warn(fileName_, line,
+                         where
+                             + (verdict == Verdict::Unknown
+                                    ? shown + " may not exist in " + object.newClass + ": no class table knows " + object.newClass
+                                    : "the class table says " + object.newClass + " has no " + shown + ", but another "
+                                          + object.newClass + " in these forms sets it")
+                             + (drop ? "; it was kept" : ""));
+                    continue;
                 }
+                ++report_.unknownProperties;
+                if (!drop) {
+                    Warn(fileName_, line, where + object.newClass + " has no property " + shown + "; the form will not load with it");
+                    continue;
+                }
+                Warn(fileName_, LineAfterEdits(plan.edits, object.header) + 1,
+                     where + object.newClass + " has no property " + shown + ", so it was dropped");
+                AddDrop(pairs, object, shown);
+                dropping = true;
             }
         }
-        return found;
+        return dropping;
+    }
+
+    static void AddDrop(std::vector<ClassPair>& pairs, const ReplacedObject& object, const std::string& property)
+    {
+        for (ClassPair& pair : pairs) {
+            std::vector<std::string>& drops = pair.rules.drops;
+            if (SameIgnoringCase(pair.rules.newClass, object.newClass) && SameIgnoringCase(pair.oldClass, object.oldClass)
+                && std::find(drops.begin(), drops.end(), property) == drops.end())
+                drops.push_back(property);
+        }
     }
 
     void Finish(const ClassReplacement& plan)

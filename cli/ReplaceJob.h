@@ -32,11 +32,13 @@ struct ReplaceReport {
     std::size_t objects = 0;
     bool unitUpdated = false;  // the unit changed (or would change)
     std::size_t warnings = 0;
-    std::size_t unknownProperties = 0;  // kept properties no object of the new class sets
+    std::size_t unknownProperties = 0;     // properties a class table says the new class lacks
+    std::size_t unverifiedProperties = 0;  // kept, of classes no table knows (a class and property once a file)
     std::string out;
     std::string err;
 };
 
 // Census is the project's, for --check-properties and
-// --drop-unknown-properties; null otherwise.
+// --drop-unknown-properties (a property another object of the new class
+// sets is not warned of when no table knows the class); null otherwise.
 ReplaceReport RunReplaceJob(const std::string& fileName, const ReplaceRequest& request, const PropertyCensus* census);

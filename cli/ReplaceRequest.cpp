@@ -1,6 +1,8 @@
 #include "ReplaceRequest.h"
 
 #include "CommandLine.h"
+#include "FileDiskTools.h"
+#include "FolderFiles.h"
 #include "FormValueSyntax.h"
 #include "QuotedPath.h"
 #include "StrTools.h"
@@ -18,7 +20,7 @@ public:
 
     std::optional<ReplaceRequest> Parse()
     {
-        if (!ReadWords(request_.paths) || !Check() || !MakePairs())
+        if (!ReadWords(request_.paths) || !Check() || !MakePairs() || !ReadClassTable())
             return std::nullopt;
         return std::move(request_);
     }
@@ -69,6 +71,8 @@ private:
             return TakeValue(i, mapFile_);
         if (arg == "--unit")
             return TakeValue(i, request_.addUnit);
+        if (arg == "--class-table")
+            return TakeValue(i, tableFile_);
         if (arg == "--rename-property") {
             if (!TakePair(i, name, value))
                 return false;
@@ -120,6 +124,8 @@ private:
             return false;
         if (request_.addUnit && !CheckedName("--unit", *request_.addUnit, NameKind::Unit))
             return false;
+        if (tableFile_ && request_.unknown == UnknownProperties::Ignored)
+            return Fail("--class-table needs --check-properties or --drop-unknown-properties");
         const bool rules = !rules_.renames.empty() || !rules_.drops.empty() || !rules_.sets.empty();
         if (rules && !oldClass_)
             return Fail("property rules need --class and --to; a mapping file's rules are its items");
@@ -150,11 +156,32 @@ private:
         return true;
     }
 
+    bool ReadClassTable()
+    {
+        if (!tableFile_)
+            return true;
+        std::string text;
+        const ReadStatus read = ReadWholeFile(*tableFile_, text);
+        mapFailed_ = true;
+        if (!read.ok())
+            return Fail(QuotedPath(*tableFile_) + ": the class table can not be read"
+                        + (read.systemError ? ": " + ErrorText(read.systemError) : std::string()));
+        ClassTableFault fault;
+        const std::optional<ClassTable> table = ClassTable::Read(text, fault);
+        if (!table)
+            return Fail(QuotedPath(*tableFile_) + ":" + std::to_string(fault.line) + ": " + fault.reason);
+        mapFailed_ = false;
+        request_.lfmTable.Add(*table);
+        request_.otherTable = *table;
+        return true;
+    }
+
     bool& mapFailed_;
     ReplaceRequest request_;
     std::optional<std::string> oldClass_;
     std::optional<std::string> newClass_;
     std::optional<std::string> mapFile_;
+    std::optional<std::string> tableFile_;
     ReplacementRules rules_;
 };
 

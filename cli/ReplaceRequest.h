@@ -4,6 +4,7 @@
 
 #include "SaveChoices.h"
 
+#include "ClassTables.h"
 #include "ComponentMap.h"
 
 #include <optional>
@@ -16,8 +17,8 @@ enum class ReplaceMode {
     Diff,     // show the changes as a unified diff
 };
 
-// What becomes of kept properties no object of the new class in the
-// project sets.
+// What becomes of kept properties a class table says the new class lacks
+// (with no table that knows the class, they are kept with a warning).
 enum class UnknownProperties { Ignored, Warned, Dropped };
 
 struct ReplaceRequest {
@@ -29,12 +30,16 @@ struct ReplaceRequest {
     bool formOnly = false;
     SaveChoices save;
     UnknownProperties unknown = UnknownProperties::Ignored;
+    // The classes whose properties are known: for .lfm forms the LCL's
+    // table with --class-table's over it, for other forms --class-table's.
+    ClassTable lfmTable = LclClassTable();
+    ClassTable otherTable;
     // Read from the mapping file and not used: replacement goes one way.
     std::size_t biDirectionalItems = 0;
 };
 
 // Reads "replace ..." (Args[0] is the command), the mapping file among it.
 // On a wrong command line, or a mapping file that can not be read (then
-// MapFailed is set), returns nothing and Problem says what is wrong.
+// MapFailed is set), or a class table that can not be read (so too), returns nothing and Problem says what is wrong.
 std::optional<ReplaceRequest> ParseReplaceRequest(const std::vector<std::string>& args, std::string& problem,
                                                   bool& mapFailed);

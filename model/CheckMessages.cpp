@@ -60,6 +60,10 @@ std::string FindingText(const CheckFinding& f, const std::string& shownFile)
     case FindingKind::ClassWithoutField:
         return ObjectNamed(f) + " has no field, and no field of " + f.value + " has the class " + f.className
                + "; the class may not be found when the form loads";
+    case FindingKind::MissingProperty: {
+        const std::string name = f.property.substr(0, f.property.find('.'));
+        return ObjectNamed(f) + ": property " + name + " does not exist in " + f.className + "; the form will not load";
+    }
     }
     return std::string();
 }
@@ -79,6 +83,7 @@ const char* FindingRuleId(FindingKind kind)
     case FindingKind::FieldWithoutObject: return "field-without-object";
     case FindingKind::ClassWithoutField: return "class-without-field";
     case FindingKind::HandlerOrConstant: return "handler-or-constant";
+    case FindingKind::MissingProperty: return "missing-property";
     }
     return "";
 }
@@ -102,6 +107,8 @@ const char* FindingRuleDescription(FindingKind kind)
         return "A property named like an event has a value that reads as a constant of an enumerated type, not a method.";
     case FindingKind::ClassWithoutField:
         return "An object has no field and its class is the type of no field, so the loader may not find the class.";
+    case FindingKind::MissingProperty:
+        return "An object of a standard LCL class in an .lfm form sets a property its class does not have.";
     }
     return "";
 }

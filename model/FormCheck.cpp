@@ -1,7 +1,9 @@
 #include "FormCheck.h"
 
+#include "ClassTables.h"
 #include "FormCodePage.h"
 #include "FormProperties.h"
+#include "StandardClassUnits.h"
 #include "StrTools.h"
 #include "UnitScanner.h"
 
@@ -163,6 +165,9 @@ private:
         const CheckedObject& owner = form_.objects[in.object];
         if (!in.item)
             Deny(property, owner);
+        if (!in.item && ClassLibraryOfForm(form_.file) == ClassLibrary::Lcl
+            && LclClassTable().HasProperty(owner.className, property.name) == false)
+            Note(FindingKind::MissingProperty, property.line, property);
         NamedValue named{property.line + 1, in.object, std::string(property.name), std::string(property.value)};
         if (IsIdentifier(property.value)) {
             if (IsValueWord(property.value))

@@ -38,8 +38,9 @@ enum class FindingKind {
     FieldWithoutObject,  // warning: a field of the form class names no object of the form
     ClassWithoutField,   // warning: the object's class is the type of no field of the form class
     HandlerOrConstant,   // warning: a property named like an event has a value that reads as a constant, no method
+    MissingProperty,     // the object's class (as the LCL's class table knows it) has no such property
 };
-constexpr std::size_t FindingKindCount = 12;
+constexpr std::size_t FindingKindCount = 13;
 
 enum class FindingLevel { Error, Warning };
 FindingLevel LevelOf(FindingKind kind);

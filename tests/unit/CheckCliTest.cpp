@@ -139,6 +139,26 @@ TEST(CheckCli, OneFindingOfEachKindAndNoneForACleanForm)
         ExpectFindings(c);
 }
 
+TEST(CheckCli, PropertyAnLclClassLacksInAnLfmForm)
+{
+    TempDir dir;
+    const std::string text = Form({"object Form1: TForm1", "  OldFormProperty = 1", "  object Button1: TButton",
+                                   "    Flat = True", "    Font.Name = 'Arial'", "    OnHover = Button1Hover",
+                                   "    Cancel = True", "  end", "  object Grid: TStringGrid", "    Columns = <",
+                                   "      item", "        NoSuchColumnProperty = 1", "      end>", "  end",
+                                   "  inline Frame1: TFrame1", "    Whatever = 1", "    inherited Edit1: TMyEdit",
+                                   "      Whatever = 1", "    end", "  end", "end"});
+    const std::string lfm = dir.Write("Unit1.lfm", text);
+    const CliRun run = RunTool({"check", lfm});
+    EXPECT_EQ(run.status, CliFailed);
+    EXPECT_EQ(run.out, lfm + ":4: error: Button1 : TButton: property Flat does not exist in TButton; the form will not load\n"
+                           + lfm + ":6: error: Button1 : TButton: property OnHover does not exist in TButton; the form will "
+                                   "not load\n");
+    // The VCL's TButton is another class: a .dfm form is not checked so.
+    const std::string dfm = dir.Write("Other/Unit1.dfm", text);
+    EXPECT_EQ(RunTool({"check", dfm}).out, "");
+}
+
 TEST(CheckCli, DenyRulesMatchWholeNamesOfObjectsOnly)
 {
     const Case c{"deny",

@@ -314,7 +314,8 @@ TEST(ReplaceCli, HelpTellsEveryOptionAndWhatAMappingFileCanNotSay)
     ASSERT_EQ(help.status, CliOk);
     for (const char* told : {"tessel-cli replace PATH... --class OLD --to NEW", "--name PATTERN", "--rename-property OLD=NEW",
                              "--drop-property NAME", "--set-property NAME=VALUE", "--map FILE", "--unit NAME", "--form-only",
-                             "--check-properties", "--drop-unknown-properties", "BiDirEnabled is read and not used",
+                             "--check-properties", "--drop-unknown-properties", "--class-table FILE",
+                             "BiDirEnabled is read and not used",
                              "give --map with --class, --to and --drop-property"})
         EXPECT_TRUE(Contains(help.out.substr(help.out.find("tessel-cli replace")), told)) << told;
 }
@@ -430,23 +431,109 @@ TEST(ReplaceCli, NamesAndValuesThatWouldAddTextRefuseTheRun)
     EXPECT_TRUE(Contains(ReadAll(form), "    Caption = 'a'#13#10'b' + 'c'\r\n")) << ReadAll(form);
 }
 
-TEST(ReplaceCli, UnknownPropertiesWarnedOrDroppedByWhatTheProjectShows)
+const std::string LfmBitBtn = Form({
+    "object Form1: TForm1",
+    "  object OK: TBitBtn",
+    "    Left = 8",
+    "    Cancel = True",
+    "    Default = True",
+    "    Kind = bkOK",
+    "    Glyph.Data = {",
+    "      0A0B}",
+    "    OnClick = OKClick",
+    "  end",
+    "  object No: TBitBtn",
+    "    Kind = bkNo",
+    "  end",
+    "end",
+});
+
+TEST(ReplaceCli, UnknownPropertiesOfAnLfmFormGoByTheLclTable)
 {
     TempDir dir;
-    dir.Write("A.dfm", Form({"object A: TA", "  object B: TButton", "    Caption = 'x'", "    Left = 1", "  end", "end"}));
-    const std::string form = dir.Write("F.dfm", Form1);
+    const std::string form = dir.Write("F.lfm", LfmBitBtn);
     const std::vector<std::string> rules = {"--class", "TBitBtn", "--to", "TButton", "--form-only"};
-    const CliRun check = RunTool(Args({"replace", dir.Path(""), "--check-properties", "--dry-run"}, rules));
+    const CliRun check = RunTool(Args({"replace", form, "--check-properties", "--dry-run"}, rules));
     ASSERT_EQ(check.status, CliOk) << check.err;
-    EXPECT_TRUE(Contains(check.err, "F.dfm:4: warning: BitBtn1.Kind: no TButton in this project sets Kind; TButton may not have it\n"));
-    EXPECT_TRUE(Contains(check.err, "BitBtn1.Glyph.Data: no TButton in this project sets Glyph"));
-    EXPECT_TRUE(Contains(check.err, "Keep.NumGlyphs"));
-    EXPECT_FALSE(Contains(check.err, "BitBtn1.Left"));
-    EXPECT_TRUE(Contains(check.err, "3 unknown properties\n"));
-    const CliRun drop = RunTool(Args({"replace", dir.Path(""), "--drop-unknown-properties"}, rules));
+    EXPECT_TRUE(Contains(check.err, "F.lfm:6: warning: OK.Kind: TButton has no property Kind; the form will not load with it\n"))
+        << check.err;
+    EXPECT_TRUE(Contains(check.err, "F.lfm:7: warning: OK.Glyph.Data: TButton has no property Glyph;"));
+    EXPECT_TRUE(Contains(check.err, "; 3 unknown properties; 0 not checked"));
+    EXPECT_EQ(ReadAll(form), LfmBitBtn);
+
+    const CliRun drop = RunTool(Args({"replace", form, "--drop-unknown-properties"}, rules));
     ASSERT_EQ(drop.status, CliOk) << drop.err;
-    EXPECT_EQ(ReadAll(form), Form({"object Form1: TForm1", "  object BitBtn1: TButton", "    Left = 8", "    Caption = 'OK'",
-                                   "  end", "  object Keep: TButton", "  end", "end"}));
+    EXPECT_TRUE(Contains(drop.err, "F.lfm:2: warning: OK.Kind: TButton has no property Kind, so it was dropped\n")) << drop.err;
+    EXPECT_FALSE(Contains(drop.err, "Cancel")) << drop.err;
+    EXPECT_EQ(ReadAll(form), Form({"object Form1: TForm1", "  object OK: TButton", "    Left = 8", "    Cancel = True",
+                                   "    Default = True", "    OnClick = OKClick", "  end", "  object No: TButton", "  end",
+                                   "end"}));
+
+    // A TButton of the project that sets Kind shows the project's TButton has it: kept, with a warning.
+    TempDir project;
+    const std::string again = project.Write("F.lfm", LfmBitBtn);
+    project.Write("A.lfm", Form({"object A: TA", "  object B: TButton", "    Kind = bkOK", "  end", "end"}));
+    const CliRun kept = RunTool(Args({"replace", project.Path(""), "--drop-unknown-properties"}, rules));
+    ASSERT_EQ(kept.status, CliOk) << kept.err;
+    EXPECT_TRUE(Contains(kept.err, "F.lfm:6: warning: OK.Kind: the class table says TButton has no Kind, but another TButton in "
+                                   "these forms sets it; it was kept\n")) << kept.err;
+    EXPECT_TRUE(Contains(ReadAll(again), "    Kind = bkOK\r\n    OnClick"));
+    EXPECT_TRUE(Contains(ReadAll(again), "    Kind = bkNo\r\n"));
+    EXPECT_FALSE(Contains(ReadAll(again), "Glyph"));
+}
+
+TEST(ReplaceCli, UnknownPropertiesOfAClassNoTableKnowsAreKeptWithOneWarning)
+{
+    TempDir dir;
+    // Another TButton of the project sets Left: reason enough to keep it without a word.
+    dir.Write("A.dfm", Form({"object A: TA", "  object B: TButton", "    Left = 1", "  end", "end"}));
+    const std::string dfm = LfmBitBtn;
+    const std::string form = dir.Write("F.dfm", dfm);
+    const CliRun drop = RunTool({"replace", dir.Path(""), "--class", "TBitBtn", "--to", "TButton", "--form-only",
+                                 "--drop-unknown-properties"});
+    ASSERT_EQ(drop.status, CliOk) << drop.err;
+    EXPECT_TRUE(Contains(drop.err, "F.dfm:6: warning: OK.Kind: Kind may not exist in TButton: no class table knows TButton; "
+                                   "it was kept\n")) << drop.err;
+    EXPECT_EQ(drop.err.find("Kind may not"), drop.err.rfind("Kind may not")) << "once a class and property";
+    EXPECT_TRUE(Contains(drop.err, "OK.Cancel: Cancel may not exist"));
+    EXPECT_FALSE(Contains(drop.err, "OK.Left")) << drop.err;
+    EXPECT_TRUE(Contains(drop.err, "; 0 unknown properties dropped; 5 not checked: no class table knows their class\n"));
+    EXPECT_TRUE(Contains(ReadAll(form), "    Kind = bkOK\r\n    Glyph.Data = {\r\n      0A0B}\r\n"));
+    EXPECT_TRUE(Contains(ReadAll(form), "    Kind = bkNo\r\n"));
+}
+
+TEST(ReplaceCli, ClassTableFileKnowsOtherClassesAndExtendsTheLcl)
+{
+    TempDir dir;
+    const std::string dfm = dir.Write("F.dfm", LfmBitBtn);
+    const std::string lfm = dir.Write("G.lfm", LfmBitBtn);
+    const std::string table = dir.Write("classes.tsv",
+                                        "# my controls\nTMyBase\t\tName Left Cancel Default OnClick\n"
+                                        "TMyButton\tTButton\tFlat\nTMyButton2\tTMyBase\tGlyph\n");
+    const std::vector<std::string> rules = {"--class", "TBitBtn", "--to", "TMyButton", "--form-only", "--drop-unknown-properties",
+                                            "--class-table", table};
+    // In the .lfm form TMyButton's ancestor TButton is the LCL's.
+    const CliRun lcl = RunTool(Args({"replace", lfm}, rules));
+    ASSERT_EQ(lcl.status, CliOk) << lcl.err;
+    EXPECT_TRUE(Contains(ReadAll(lfm), "  object OK: TMyButton\r\n    Left = 8\r\n    Cancel = True\r\n    Default = True\r\n"
+                                       "    OnClick = OKClick\r\n  end\r\n"));
+    // In the .dfm form only the table counts: TMyButton's ancestor is unknown there.
+    const CliRun vcl = RunTool({"replace", dfm, "--class", "TBitBtn", "--to", "TMyButton2", "--form-only",
+                                "--drop-unknown-properties", "--class-table", table});
+    ASSERT_EQ(vcl.status, CliOk) << vcl.err;
+    EXPECT_TRUE(Contains(ReadAll(dfm), "  object OK: TMyButton2\r\n    Left = 8\r\n    Cancel = True\r\n    Default = True\r\n"
+                                       "    Glyph.Data = {\r\n      0A0B}\r\n    OnClick = OKClick\r\n  end\r\n"));
+    EXPECT_TRUE(Contains(vcl.err, "OK.Kind: TMyButton2 has no property Kind, so it was dropped"));
+
+    // A malformed table refuses the run before any file changes.
+    const std::string bad = dir.Write("bad.tsv", "TMyButton\tTButton\tFlat\nTMyButton2 TMyBase Glyph\n");
+    const std::string before = ReadAll(lfm);
+    const CliRun refused = RunTool({"replace", lfm, "--class", "TMyButton", "--to", "TButton", "--drop-unknown-properties",
+                                    "--class-table", bad});
+    EXPECT_EQ(refused.status, CliFailed);
+    EXPECT_TRUE(Contains(refused.err, "bad.tsv:2: has 1 field; a line is CLASS, ANCESTOR and the properties, split by tabs"))
+        << refused.err;
+    EXPECT_EQ(ReadAll(lfm), before);
 }
 
 } // namespace
