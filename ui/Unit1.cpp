@@ -766,6 +766,10 @@ void TForm1::LoadDfm(const std::string& fileName)
 void TForm1::ShowLoadFailure(const std::string& fileName, const LoadStatus& status)
 {
     const std::string message = LoadFailureMessage(fileName, status);
+    if (status.failure == LoadFailure::NoForm) {
+        desktop->ShowMessage(this, DecodeText(message));
+        return;
+    }
     if (status.failure == LoadFailure::MissingOrBlank)
         desktop->ShowMessage(this, QString::fromUtf8(message.c_str()));
     else
