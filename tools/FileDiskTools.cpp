@@ -1,5 +1,7 @@
 #include "FileDiskTools.h"
 
+#include "SaveJournal.h"
+
 #include "ReadAllOf.h"
 
 #include <algorithm>
@@ -135,6 +137,8 @@ bool ReadFileToStr(const std::string& fileName, std::string& text, long long max
 ReadStatus ReadWholeFile(const std::string& fileName, std::string& text, FileStamp* stamp)
 {
     text.clear();
+    // A save of several files cut short is settled before one of them is read.
+    FinishInterruptedSaveOf(fileName);
     FileHandle file(-1);
     struct stat info {};
     ReadStatus status = OpenForReading(fileName, file, info);

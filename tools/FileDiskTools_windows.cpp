@@ -2,6 +2,8 @@
 // carried as UTF-8 and converted here.
 #include "FileDiskTools.h"
 
+#include "SaveJournal.h"
+
 #include "ReadAllOf.h"
 #include "WindowsCalls.h"
 
@@ -74,6 +76,8 @@ bool ReadFileToStr(const std::string& fileName, std::string& text, long long max
 ReadStatus ReadWholeFile(const std::string& fileName, std::string& text, FileStamp* stamp)
 {
     text.clear();
+    // A save of several files cut short is settled before one of them is read.
+    FinishInterruptedSaveOf(fileName);
     WinHandle file;
     FileFacts facts;
     ReadStatus status = OpenToRead(fileName, file, facts);
