@@ -7,6 +7,7 @@
 #include "ScratchFiles.h"
 
 #include <cerrno>
+#include <functional>
 #include <charconv>
 #include <filesystem>
 #include <memory>
@@ -173,6 +174,22 @@ void TakeBack(const Handle& folder, const JournalFile& file, FileState state)
         RemoveEntry(folder, file.previous);
 }
 
+// The journal beside the first file is written last and removed last: it
+// is there only from the moment every other one is, until every other one
+// is gone. A save without it was never decided, and is taken back.
+std::vector<std::reference_wrapper<const JournalFile>> InWritingOrder(const Journal& journal)
+{
+    std::vector<std::reference_wrapper<const JournalFile>> order(journal.files.begin() + 1, journal.files.end());
+    order.push_back(journal.files.front());
+    return order;
+}
+
+bool Decided(const Journal& journal)
+{
+    EntryInfo info;
+    return PathInfo(JournalPathOf(journal.files.front()), info) == 0;
+}
+
 struct OpenFile {
     const JournalFile* file;
     Handle folder;
@@ -243,7 +260,7 @@ int WriteJournals(const Journal& journal, std::string& failed)
         }
         return error;
     };
-    for (const JournalFile& file : journal.files) {
+    for (const JournalFile& file : InWritingOrder(journal)) {
         Handle folder;
         int error = OpenFolder(file.folder, folder);
         if (error != 0)
@@ -270,7 +287,7 @@ int WriteJournals(const Journal& journal, std::string& failed)
 
 void RemoveJournals(const Journal& journal)
 {
-    for (const JournalFile& file : journal.files) {
+    for (const JournalFile& file : InWritingOrder(journal)) {
         Handle folder;
         if (OpenFolder(file.folder, folder) != 0)
             continue;
@@ -286,6 +303,7 @@ FinishedSave::Way SettleJournal(const Journal& journal, bool takeBack, std::vect
         files.push_back({&file, Handle()});
         OpenFolder(file.folder, files.back().folder);
     }
+    takeBack = takeBack || !Decided(journal);
     for (OpenFile& open : files) {
         open.state = StateOf(open.folder, *open.file);
         takeBack = takeBack || open.state == FileState::Lost || open.state == FileState::Changed;

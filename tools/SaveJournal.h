@@ -6,8 +6,9 @@
 // synced, renamed into place), naming for each file its target, its new
 // text's scratch file with that text's size and digest, the second name of
 // its previous file, its backup, and what the previous file was. From the
-// first journal on, the save is decided: the renames follow, then the
-// journals go. Whoever meets a journal beside a file it reads or saves
+// moment the journal beside the first file is written, after every other
+// one, the save is decided: the renames follow, then the journals go, the
+// first file's last. Whoever meets a journal beside a file it reads or saves
 // (FinishInterruptedSaveOf) finishes the save when every new text is whole,
 // and otherwise puts every previous text back, under the locks of every
 // file the journal names, and reports which it did.

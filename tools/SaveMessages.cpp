@@ -124,7 +124,7 @@ std::string FinishedSaveNote(const FinishedSave& finished)
                + " hold their new texts, each previous text in its backup";
         break;
     case FinishedSave::Way::TakenBack:
-        note = cut + ", before every new text was whole; it was taken back: " + QuotedList(finished.files)
+        note = cut + " before every new text was in place; it was taken back: " + QuotedList(finished.files)
                + " hold their previous texts";
         break;
     case FinishedSave::Way::Unreadable:

@@ -3,6 +3,7 @@
 // its previous text or every file its new one, and no version is lost (the
 // previous texts are in the backups). What the save left is settled by the
 // first read of any of its files, which says what it did.
+#include "CliRun.h"
 #include "FileDiskTools.h"
 #include "FormDocument.h"
 #include "FormUnitSave.h"
@@ -14,12 +15,20 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
+#include <fcntl.h>
 #include <functional>
+#include <iostream>
+#include <random>
+#include <spawn.h>
 #include <string>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
+
+extern char** environ;
 
 namespace {
 
@@ -201,6 +210,139 @@ TEST(SaveTogetherFaults, AFormAndItsUnitKilledBetweenTheirRenamesAreFinishedByTh
     EXPECT_EQ(ReadAll(BackupName(form)), oldForm);
     EXPECT_EQ(ReadAll(BackupName(unit)), oldUnit);
     EXPECT_EQ(Entries(dir.Path("")).size(), 4u);
+}
+
+// ---- The command line, killed at random moments ----
+
+const std::string BaseForm = "object BaseForm: TBaseForm\r\n  object Panel1: TPanel\r\n  end\r\n"
+                             "  object Panel2: TPanel\r\n  end\r\nend\r\n";
+const std::string BaseUnit = "unit Base;\r\ninterface\r\nuses Forms, ExtCtrls;\r\ntype\r\n"
+                             "  TBaseForm = class(TForm)\r\n    Panel1: TPanel;\r\n    Panel2: TPanel;\r\n  end;\r\n"
+                             "implementation\r\nend.\r\n";
+
+std::string Descendant(const std::string& name, const std::string& parent)
+{
+    return "inherited " + name + ": T" + name + "\r\n  inherited Panel1: TPanel\r\n    Color = clRed\r\n  end\r\n"
+           + "  inherited Panel2: TPanel\r\n    Color = clBlue\r\n  end\r\nend\r\n";
+    (void)parent;
+}
+
+std::string DescendantUnit(const std::string& name, const std::string& parent)
+{
+    return "unit " + name + ";\r\ninterface\r\ntype\r\n  T" + name + " = class(T" + parent + ")\r\n  end;\r\n"
+           + "implementation\r\nend.\r\n";
+}
+
+// A base form, its unit and two descendants: a clear of Panel1 in place
+// changes the four.
+struct CliFamily {
+    TempDir dir;
+    std::vector<std::string> changed;
+    std::vector<std::string> before;
+
+    CliFamily()
+    {
+        changed = {dir.Write("Base.dfm", BaseForm), dir.Write("Base.pas", BaseUnit),
+                   dir.Write("Child.dfm", Descendant("ChildForm", "BaseForm")),
+                   dir.Write("Grand.dfm", Descendant("GrandForm", "ChildForm"))};
+        dir.Write("Child.pas", DescendantUnit("ChildForm", "BaseForm"));
+        dir.Write("Grand.pas", DescendantUnit("GrandForm", "ChildForm"));
+        for (const std::string& file : changed)
+            before.push_back(ReadAll(file));
+    }
+    std::vector<std::string> Texts() const
+    {
+        std::vector<std::string> texts;
+        for (const std::string& file : changed)
+            texts.push_back(ReadAll(file));
+        return texts;
+    }
+};
+
+// The clear, its renames, links and syncs slowed by strace, in a process
+// group of its own, so that a kill reaches the command and not only strace.
+pid_t SpawnSlowedClear(const std::string& base)
+{
+    std::vector<std::string> words = {"strace", "-f", "-o", "/dev/null", "-e",
+                                      "inject=rename,renameat,renameat2,linkat,fsync,fdatasync:delay_enter=20000",
+                                      TESSEL_CLI_PATH, "clear", base, "2", "-o", base};
+    std::vector<char*> argv;
+    for (std::string& word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attributes, 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = -1;
+    if (posix_spawnp(&pid, "strace", &actions, &attributes, argv.data(), environ) != 0)
+        pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    return pid;
+}
+
+int WaitFor(pid_t pid)
+{
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(SaveTogetherFaults, AFamilyClearKilledAtRandomMomentsIsNeverLeftMixed)
+{
+    if (::system("strace -o /dev/null true >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "strace can not trace here";
+    using Clock = std::chrono::steady_clock;
+    std::vector<std::string> after;
+    Clock::duration whole{};
+    {
+        CliFamily family;
+        const auto start = Clock::now();
+        ASSERT_EQ(WaitFor(SpawnSlowedClear(family.changed[0])), 0);
+        whole = Clock::now() - start;
+        after = family.Texts();
+        for (std::size_t i = 0; i < after.size(); ++i)
+            ASSERT_NE(after[i], family.before[i]) << family.changed[i] << " is not changed by the clear";
+    }
+    std::mt19937 random(std::random_device{}());
+    const auto wholeUs = std::chrono::duration_cast<std::chrono::microseconds>(whole).count();
+    int oldSeen = 0, newSeen = 0, settled = 0;
+    for (int run = 0; run < 20; ++run) {
+        CliFamily family;
+        const pid_t pid = SpawnSlowedClear(family.changed[0]);
+        ASSERT_GT(pid, 0);
+        std::this_thread::sleep_for(std::chrono::microseconds(random() % wholeUs));
+        ::kill(-pid, SIGKILL);
+        WaitFor(pid);
+        // Any later command that reads one of the files settles the save.
+        const CliRun read = RunTool({"outline", family.changed[0]});
+        settled += Contains(read.err, "cut short");
+        // Killed while the journals went, the others are there until their
+        // files are read, and then settle nothing more.
+        for (const std::string& file : family.changed) {
+            std::string text;
+            ReadWholeFile(file, text);
+        }
+        const std::vector<std::string> now = family.Texts();
+        const bool allNew = now[0] == after[0];
+        const std::string seen = "run " + std::to_string(run) + (allNew ? ", new" : ", old") + ": " + read.err;
+        for (std::size_t i = 0; i < now.size(); ++i) {
+            EXPECT_EQ(now[i], allNew ? after[i] : family.before[i]) << seen << family.changed[i];
+            if (allNew) {
+                EXPECT_EQ(ReadAll(BackupName(family.changed[i])), family.before[i]) << seen << family.changed[i];
+            }
+        }
+        for (const std::string& entry : Entries(family.dir.Path("")))
+            EXPECT_EQ(entry.find("journal"), std::string::npos) << seen << entry;
+        (allNew ? newSeen : oldSeen)++;
+    }
+    std::cout << "[          ] 20 kills: " << oldSeen << " left every file old, " << newSeen << " every file new, "
+              << settled << " settled by the next command\n";
 }
 
 } // namespace
