@@ -34,6 +34,7 @@ struct Rewritten {
 struct OpenGroup {
     std::vector<std::unique_ptr<Staged>> staged;
     std::vector<Rewritten> rewritten;
+    std::vector<std::function<void()>> undos;
 };
 
 thread_local OpenGroup* openGroup = nullptr;
@@ -116,6 +117,9 @@ void Drop(OpenGroup& group)
     for (std::size_t i = group.rewritten.size(); i-- > 0;)
         group.rewritten[i].takeBack->TakeBack();
     group.rewritten.clear();
+    for (std::size_t i = group.undos.size(); i-- > 0;)
+        group.undos[i]();
+    group.undos.clear();
 }
 
 } // namespace
@@ -182,6 +186,12 @@ void SaveGroup::Commit()
     committed_ = true;
     if (unsynced)
         throw Failed(SaveFailureKind::FolderNotSynced, *unsynced, syncError);
+}
+
+void WhenGroupFails(std::function<void()> undo)
+{
+    if (openGroup)
+        openGroup->undos.push_back(std::move(undo));
 }
 
 bool SaveGroupOpen()

@@ -19,6 +19,7 @@
 #include "FileDiskTools.h"
 #include "SafeSave.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -42,6 +43,10 @@ private:
 
 // True when a group is open on this thread.
 bool SaveGroupOpen();
+
+// Undo runs should the open group go without Commit: for a document that
+// took the state of a save that then did not happen. It must outlive the group.
+void WhenGroupFails(std::function<void()> undo);
 
 // For SaveWithBackup: the save of one file, made in the open group.
 FileStamp SaveInGroup(std::string_view text, const std::string& fileName, const std::optional<FileStamp>& expected,
