@@ -8,6 +8,7 @@
 #include <utility>
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -185,4 +186,13 @@ bool WriteStrToFile(std::string_view text, const std::string& fileName)
     if (!ok)
         throw FileError("Writing file error!");
     return true;
+}
+
+void RaiseOpenFileLimit()
+{
+    rlimit limit {};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
+        limit.rlim_cur = limit.rlim_max;
+        ::setrlimit(RLIMIT_NOFILE, &limit);
+    }
 }

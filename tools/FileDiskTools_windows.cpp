@@ -132,3 +132,5 @@ bool WriteStrToFile(std::string_view text, const std::string& fileName)
         throw FileError("Writing file error!");
     return true;
 }
+
+void RaiseOpenFileLimit() {}

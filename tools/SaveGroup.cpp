@@ -173,13 +173,18 @@ void SaveGroup::Commit()
         }
         Reached(SaveStep::Replaced);
     }
+    // Each folder once: a family may be hundreds of forms in a few folders.
     int syncError = 0;
     const std::string* unsynced = nullptr;
-    for (const std::unique_ptr<Staged>& file : files) {
-        const int error = Sync(file->lock->folder());
+    std::vector<std::string> synced;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        if (std::find(synced.begin(), synced.end(), journal.files[i].folder) != synced.end())
+            continue;
+        synced.push_back(journal.files[i].folder);
+        const int error = Sync(files[i]->lock->folder());
         if (error != 0 && error != EINVAL && !unsynced) {
             syncError = error;
-            unsynced = &file->lock->target().given;
+            unsynced = &files[i]->lock->target().given;
         }
     }
     RemoveJournals(journal);

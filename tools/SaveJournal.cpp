@@ -6,6 +6,7 @@
 #include "SaveLock.h"
 #include "ScratchFiles.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <functional>
 #include <charconv>
@@ -177,17 +178,63 @@ void TakeBack(const Handle& folder, const JournalFile& file, FileState state)
 // The journal beside the first file is written last and removed last: it
 // is there only from the moment every other one is, until every other one
 // is gone. A save without it was never decided, and is taken back.
-std::vector<std::reference_wrapper<const JournalFile>> InWritingOrder(const Journal& journal)
-{
-    std::vector<std::reference_wrapper<const JournalFile>> order(journal.files.begin() + 1, journal.files.end());
-    order.push_back(journal.files.front());
-    return order;
-}
-
 bool Decided(const Journal& journal)
 {
     EntryInfo info;
-    return PathInfo(JournalPathOf(journal.files.front()), info) == 0;
+    const std::string first = journal.first.empty() ? JournalPathOf(journal.files.front()) : journal.first;
+    return PathInfo(first, info) == 0;
+}
+
+// What stands beside a file other than the first: the first one's journal,
+// and its own file, to be taken back should that journal never come.
+Journal BesideOther(const Journal& journal, const JournalFile& file)
+{
+    return Journal{JournalPathOf(journal.files.front()), {file}};
+}
+
+// Folders synced once each, in the order met.
+int SyncFolders(const std::vector<std::string>& folders)
+{
+    std::vector<std::string> done;
+    for (const std::string& path : folders) {
+        if (std::find(done.begin(), done.end(), path) != done.end())
+            continue;
+        done.push_back(path);
+        Handle folder;
+        int error = OpenFolder(path, folder);
+        if (error == 0)
+            error = Sync(folder);
+        if (error != 0 && error != EINVAL)
+            return error;
+    }
+    return 0;
+}
+
+int WriteOne(const JournalFile& file, const std::string& text)
+{
+    Handle folder;
+    int error = OpenFolder(file.folder, folder);
+    if (error != 0)
+        return error;
+    std::optional<Scratch> scratch = NewFile(folder, file.target, 0644, error);
+    if (!scratch)
+        return error;
+    error = WriteAt(scratch->file(), text, 0);
+    if (error == 0)
+        error = Sync(scratch->file());
+    scratch->CloseFile();
+    if (error == 0)
+        error = RenameEntryNoReplace(folder, scratch->entry(), JournalName(file.target));
+    if (error == 0)
+        scratch->GiveAway();
+    return error;
+}
+
+void RemoveOne(const JournalFile& file)
+{
+    Handle folder;
+    if (OpenFolder(file.folder, folder) == 0)
+        RemoveEntry(folder, JournalName(file.target));
 }
 
 struct OpenFile {
@@ -201,6 +248,7 @@ struct OpenFile {
 std::string JournalText(const Journal& journal)
 {
     std::string out(Heading);
+    PutField(out, journal.first);
     PutNumber(out, journal.files.size(), '\n');
     for (const JournalFile& file : journal.files) {
         for (const std::string* field : {&file.folder, &file.target, &file.fresh, &file.previous, &file.backup})
@@ -219,9 +267,10 @@ std::optional<Journal> ParseJournal(std::string_view text)
 {
     JournalReader in(text);
     std::uint64_t count = 0;
-    if (!in.Literal(Heading) || !in.Number(count, '\n') || count == 0 || count > text.size())
-        return std::nullopt;
     Journal journal;
+    if (!in.Literal(Heading) || !in.Field(journal.first) || !in.Number(count, '\n') || count == 0
+        || count > text.size() || (!journal.first.empty() && count != 1))
+        return std::nullopt;
     journal.files.resize(static_cast<std::size_t>(count));
     for (JournalFile& file : journal.files) {
         if (!ReadFile(in, file) || file.folder.empty() || file.target.empty() || file.fresh.empty())
@@ -249,51 +298,42 @@ std::string JournalPathOf(const JournalFile& file)
 
 int WriteJournals(const Journal& journal, std::string& failed)
 {
-    const std::string text = JournalText(journal);
     std::vector<const JournalFile*> written;
+    std::vector<std::string> folders;
     const auto undo = [&](const JournalFile& file, int error) {
         failed = PathIn(file.folder, file.target);
-        for (const JournalFile* done : written) {
-            Handle folder;
-            if (OpenFolder(done->folder, folder) == 0)
-                RemoveEntry(folder, JournalName(done->target));
-        }
+        for (const JournalFile* done : written)
+            RemoveOne(*done);
         return error;
     };
-    for (const JournalFile& file : InWritingOrder(journal)) {
-        Handle folder;
-        int error = OpenFolder(file.folder, folder);
-        if (error != 0)
+    for (std::size_t i = 1; i < journal.files.size(); ++i) {
+        const JournalFile& file = journal.files[i];
+        if (const int error = WriteOne(file, JournalText(BesideOther(journal, file))))
             return undo(file, error);
-        std::optional<Scratch> scratch = NewFile(folder, file.target, 0644, error);
-        if (!scratch)
-            return undo(file, error);
-        error = WriteAt(scratch->file(), text, 0);
-        if (error == 0)
-            error = Sync(scratch->file());
-        scratch->CloseFile();
-        if (error == 0)
-            error = RenameEntryNoReplace(folder, scratch->entry(), JournalName(file.target));
-        if (error != 0)
-            return undo(file, error);
-        scratch->GiveAway();
         written.push_back(&file);
-        error = Sync(folder);
-        if (error != 0 && error != EINVAL)
-            return undo(file, error);
+        folders.push_back(file.folder);
     }
+    const JournalFile& first = journal.files.front();
+    if (const int error = SyncFolders(folders))
+        return undo(first, error);
+    if (const int error = WriteOne(first, JournalText(journal)))
+        return undo(first, error);
+    written.push_back(&first);
+    if (const int error = SyncFolders({first.folder}))
+        return undo(first, error);
     return 0;
 }
 
 void RemoveJournals(const Journal& journal)
 {
-    for (const JournalFile& file : InWritingOrder(journal)) {
-        Handle folder;
-        if (OpenFolder(file.folder, folder) != 0)
-            continue;
-        RemoveEntry(folder, JournalName(file.target));
-        Sync(folder);
+    std::vector<std::string> folders;
+    for (std::size_t i = 1; i < journal.files.size(); ++i) {
+        RemoveOne(journal.files[i]);
+        folders.push_back(journal.files[i].folder);
     }
+    SyncFolders(folders);
+    RemoveOne(journal.files.front());
+    SyncFolders({journal.files.front().folder});
 }
 
 FinishedSave::Way SettleJournal(const Journal& journal, bool takeBack, std::vector<std::string>& leftAlone)
@@ -354,7 +394,14 @@ std::optional<FinishedSave> FinishInterruptedSaveOf(const std::string& fileName)
     done.journal = journalPath;
     done.metBeside = fileName;
     done.way = FinishedSave::Way::Unreadable;
-    if (const std::optional<Journal> journal = ParseJournal(text)) {
+    std::optional<Journal> journal = ParseJournal(text);
+    // Beside a file other than the first: the first one's journal, when it
+    // is there, names every file.
+    if (journal && !journal->first.empty() && PathInfo(journal->first, info) == 0) {
+        done.journal = journal->first;
+        journal = ReadFileToStr(journal->first, text) ? ParseJournal(text) : std::nullopt;
+    }
+    if (journal) {
         for (const JournalFile& file : journal->files)
             done.files.push_back(PathIn(file.folder, file.target));
         try {

@@ -35,7 +35,10 @@ struct JournalFile {
     std::uint64_t oldInode = 0;
 };
 
+// The journal beside the first file names every file; the one beside each
+// other file names the first one's journal (First) and its own file only.
 struct Journal {
+    std::string first;  // empty in the first file's journal
     std::vector<JournalFile> files;
 };
 

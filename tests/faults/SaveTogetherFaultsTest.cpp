@@ -168,7 +168,9 @@ TEST(SaveTogetherFaults, ANewTextNoLongerWholeTakesTheSaveBack)
     ASSERT_TRUE(ReadFileToStr(family.FolderOfFile(2) + "/" + JournalName(family.Entry(2)), journalText));
     const std::optional<Journal> journal = ParseJournal(journalText);
     ASSERT_TRUE(journal);
-    WriteAll(journal->files[2].folder + "/" + journal->files[2].fresh, "torn");
+    // The journal beside a file other than the first names that file alone.
+    ASSERT_EQ(journal->files.size(), 1u);
+    WriteAll(journal->files[0].folder + "/" + journal->files[0].fresh, "torn");
 
     Reports reports;
     std::string text;
