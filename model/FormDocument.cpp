@@ -337,6 +337,10 @@ void FormDocument::Write(const std::string& fileName, const std::optional<FileSt
             savedPosition_ = saved;
             Tell([](DocumentObserver& o) { o.DocumentStateChanged(); });
         });
+        WhenGroupCommits([this, fileName] {
+            if (const std::optional<FileStamp> saved = StampOf(fileName))
+                stamp_ = *saved;
+        });
     }
     if (saveFormat_ == FormFormat::Binary) {
         std::string bytes;

@@ -76,5 +76,6 @@ FileStamp SaveFormWithUnit(FormDocument& form, const UnitToSave& unit, SaveNotes
         const std::string& failed = FailedFileOf(e, formName);
         throw PairSaveError(failed, FileFailureLine(failed, e) + " Neither file was changed.");
     }
-    return unitStamp;
+    // Once in place, as its name tells it (its lock still held).
+    return group.Joined() ? unitStamp : StampOf(unit.fileName).value_or(unitStamp);
 }

@@ -35,6 +35,7 @@ struct OpenGroup {
     std::vector<std::unique_ptr<Staged>> staged;
     std::vector<Rewritten> rewritten;
     std::vector<std::function<void()>> undos;
+    std::vector<std::function<void()>> whenDone;
 };
 
 thread_local OpenGroup* openGroup = nullptr;
@@ -187,8 +188,11 @@ void SaveGroup::Commit()
             unsynced = &files[i]->lock->target().given;
         }
     }
-    RemoveJournals(journal);
+    if (!files.empty())
+        RemoveJournals(journal);
     committed_ = true;
+    for (const std::function<void()>& done : group.whenDone)
+        done();
     if (unsynced)
         throw Failed(SaveFailureKind::FolderNotSynced, *unsynced, syncError);
 }
@@ -197,6 +201,12 @@ void WhenGroupFails(std::function<void()> undo)
 {
     if (openGroup)
         openGroup->undos.push_back(std::move(undo));
+}
+
+void WhenGroupCommits(std::function<void()> done)
+{
+    if (openGroup)
+        openGroup->whenDone.push_back(std::move(done));
 }
 
 bool SaveGroupOpen()

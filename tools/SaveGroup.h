@@ -35,6 +35,8 @@ public:
     // the file that failed; every file is then as it was. Does nothing for
     // a group that joined another.
     void Commit();
+    // True when the group joined one opened before it, which commits.
+    bool Joined() const { return joined_; }
 
 private:
     bool joined_ = false;
@@ -47,6 +49,11 @@ bool SaveGroupOpen();
 // Undo runs should the open group go without Commit: for a document that
 // took the state of a save that then did not happen. It must outlive the group.
 void WhenGroupFails(std::function<void()> undo);
+
+// Done runs once the open group's files are in place, their locks still
+// held: for a document to take its file's stamp as the file's name tells it
+// (a handle may not tell the volume, on Wine).
+void WhenGroupCommits(std::function<void()> done);
 
 // For SaveWithBackup: the save of one file, made in the open group.
 FileStamp SaveInGroup(std::string_view text, const std::string& fileName, const std::optional<FileStamp>& expected,
