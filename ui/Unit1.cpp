@@ -203,6 +203,8 @@ TForm1::TForm1(std::shared_ptr<Desktop> desktop_, QWidget* parent)
     : QWidget(parent), desktop(desktop_ ? std::move(desktop_) : std::make_shared<QtDesktop>())
 {
     setObjectName(QStringLiteral("Form1"));
+    // Gathering from now on, should no one have started it before.
+    FinishedSaveNotes::Get();
     setFont(CourierNew());
     setBackgroundRole(QPalette::Button);
     setAutoFillBackground(true);
