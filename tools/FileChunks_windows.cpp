@@ -2,7 +2,6 @@
 #include "FileChunks.h"
 
 #include "SaveJournal.h"
-
 #include "WindowsCalls.h"
 
 #include <vector>

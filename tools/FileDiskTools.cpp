@@ -1,8 +1,7 @@
 #include "FileDiskTools.h"
 
-#include "SaveJournal.h"
-
 #include "ReadAllOf.h"
+#include "SaveJournal.h"
 
 #include <algorithm>
 #include <utility>

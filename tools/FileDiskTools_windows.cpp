@@ -2,9 +2,8 @@
 // carried as UTF-8 and converted here.
 #include "FileDiskTools.h"
 
-#include "SaveJournal.h"
-
 #include "ReadAllOf.h"
+#include "SaveJournal.h"
 #include "WindowsCalls.h"
 
 #include <algorithm>

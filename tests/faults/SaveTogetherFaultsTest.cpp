@@ -172,12 +172,11 @@ TEST(SaveTogetherFaults, ANewTextNoLongerWholeTakesTheSaveBack)
     ASSERT_EQ(journal->files.size(), 1u);
     WriteAll(journal->files[0].folder + "/" + journal->files[0].fresh, "torn");
 
-    Reports reports;
-    std::string text;
-    ASSERT_TRUE(ReadWholeFile(family.files[2], text).ok());
-    ASSERT_EQ(reports.finished.size(), 1u);
-    EXPECT_EQ(reports.finished[0].way, FinishedSave::Way::TakenBack);
-    EXPECT_EQ(text, family.oldTexts[2]);
+    // Any command that reads one of the files: here the command line's.
+    const CliRun read = RunTool({"outline", family.files[2]});
+    EXPECT_EQ(read.err.rfind(family.files[2] + ": warning: a save of it with other files was cut short before every "
+                             "new text was in place; it was taken back: \"" + family.files[0] + "\", ", 0), 0u)
+        << read.err;
     for (std::size_t i = 0; i < family.files.size(); ++i)
         EXPECT_EQ(ReadAll(family.files[i]), family.oldTexts[i]) << family.files[i];
     EXPECT_EQ(Entries(family.dir.Path("other")), (std::vector<std::string>{"Child2.dfm"}));
