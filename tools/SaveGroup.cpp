@@ -52,7 +52,7 @@ std::string PathOf(const std::string& fileName)
 std::string WholeFolder(const SaveTarget& target)
 {
     namespace fs = std::filesystem;
-    return fs::absolute(fs::u8path(target.folder)).u8string();
+    return fs::absolute(fs::u8path(target.folder)).lexically_normal().u8string();
 }
 
 JournalFile JournalFileOf(const Staged& file)

@@ -186,10 +186,11 @@ bool Decided(const Journal& journal)
 }
 
 // What stands beside a file other than the first: the first one's journal,
-// and its own file, to be taken back should that journal never come.
+// its own file and the first one, both to be taken back should that
+// journal never come.
 Journal BesideOther(const Journal& journal, const JournalFile& file)
 {
-    return Journal{JournalPathOf(journal.files.front()), {file}};
+    return Journal{JournalPathOf(journal.files.front()), {file, journal.files.front()}};
 }
 
 // Folders synced once each, in the order met.
@@ -269,7 +270,7 @@ std::optional<Journal> ParseJournal(std::string_view text)
     std::uint64_t count = 0;
     Journal journal;
     if (!in.Literal(Heading) || !in.Field(journal.first) || !in.Number(count, '\n') || count == 0
-        || count > text.size() || (!journal.first.empty() && count != 1))
+        || count > text.size() || (!journal.first.empty() && count != 2))
         return std::nullopt;
     journal.files.resize(static_cast<std::size_t>(count));
     for (JournalFile& file : journal.files) {
@@ -326,6 +327,12 @@ int WriteJournals(const Journal& journal, std::string& failed)
 
 void RemoveJournals(const Journal& journal)
 {
+    // Beside a file other than the first: that file's only.
+    if (!journal.first.empty()) {
+        RemoveOne(journal.files.front());
+        SyncFolders({journal.files.front().folder});
+        return;
+    }
     std::vector<std::string> folders;
     for (std::size_t i = 1; i < journal.files.size(); ++i) {
         RemoveOne(journal.files[i]);

@@ -36,7 +36,8 @@ struct JournalFile {
 };
 
 // The journal beside the first file names every file; the one beside each
-// other file names the first one's journal (First) and its own file only.
+// other file names the first one's journal (First), its own file and the
+// first file.
 struct Journal {
     std::string first;  // empty in the first file's journal
     std::vector<JournalFile> files;

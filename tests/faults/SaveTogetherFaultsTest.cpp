@@ -168,8 +168,8 @@ TEST(SaveTogetherFaults, ANewTextNoLongerWholeTakesTheSaveBack)
     ASSERT_TRUE(ReadFileToStr(family.FolderOfFile(2) + "/" + JournalName(family.Entry(2)), journalText));
     const std::optional<Journal> journal = ParseJournal(journalText);
     ASSERT_TRUE(journal);
-    // The journal beside a file other than the first names that file alone.
-    ASSERT_EQ(journal->files.size(), 1u);
+    // The journal beside a file other than the first names that file and the first.
+    ASSERT_EQ(journal->files.size(), 2u);
     WriteAll(journal->files[0].folder + "/" + journal->files[0].fresh, "torn");
 
     // Any command that reads one of the files: here the command line's.
