@@ -96,6 +96,16 @@ std::string PathIn(const std::string& folder, const std::string& entry)
 
 // ---- Settling ----
 
+// FNV-1a, 64 bits, of what Digest was taken of followed by More.
+std::uint64_t DigestOn(std::uint64_t digest, std::string_view more)
+{
+    for (const char c : more) {
+        digest ^= static_cast<unsigned char>(c);
+        digest *= 0x100000001b3ULL;
+    }
+    return digest;
+}
+
 // The size and digest of the file Entry, when it is there and can be read.
 bool HoldsText(const Handle& folder, const std::string& entry, std::uint64_t size, std::uint64_t digest)
 {
@@ -112,10 +122,7 @@ bool HoldsText(const Handle& folder, const std::string& entry, std::uint64_t siz
             return false;
         if (got == 0)
             return offset == size && hash == digest;
-        for (std::size_t i = 0; i < got; ++i) {
-            hash ^= static_cast<unsigned char>(buffer[i]);
-            hash *= 0x100000001b3ULL;
-        }
+        hash = DigestOn(hash, std::string_view(buffer.data(), got));
         offset += got;
     }
 }
@@ -284,12 +291,7 @@ std::optional<Journal> ParseJournal(std::string_view text)
 
 std::uint64_t TextDigest(std::string_view text)
 {
-    std::uint64_t digest = 0xcbf29ce484222325ULL;
-    for (const char c : text) {
-        digest ^= static_cast<unsigned char>(c);
-        digest *= 0x100000001b3ULL;
-    }
-    return digest;
+    return DigestOn(0xcbf29ce484222325ULL, text);
 }
 
 std::string JournalPathOf(const JournalFile& file)
