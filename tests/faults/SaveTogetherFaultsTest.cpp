@@ -213,6 +213,35 @@ TEST(SaveTogetherFaults, AFormAndItsUnitKilledBetweenTheirRenamesAreFinishedByTh
     EXPECT_EQ(Entries(dir.Path("")).size(), 4u);
 }
 
+// Killed before its journal, a save leaves the previous texts in place and
+// its own files beside them; the next save of the pair names the unit's too.
+TEST(SaveTogetherFaults, WhatASaveKilledBeforeItsJournalLeftIsNamedByTheNextSave)
+{
+    TempDir dir;
+    const std::string oldForm = "object Form1: TForm1\r\n  object Panel1: TPanel\r\n  end\r\nend\r\n";
+    const std::string oldUnit = "type\r\n  TForm1 = class(TForm)\r\n    Panel1: TPanel;\r\n  end;\r\n";
+    const std::string form = dir.Write("Unit1.dfm", oldForm);
+    const std::string unit = dir.Write("Unit1.pas", oldUnit);
+    // The unit locked and written.
+    ASSERT_TRUE(SaveInChildKilledAt(2, [&] {
+        FormDocument document;
+        if (!document.Load(form).ok())
+            throw FileError("not loaded");
+        document.Clear({1});
+        SaveFormWithUnit(document, {unit, "type\r\n", *StampOf(unit)});
+    }));
+    EXPECT_EQ(ReadAll(form), oldForm);
+    EXPECT_EQ(ReadAll(unit), oldUnit);
+    const CliRun run = RunTool({"clear", form, "2", "-o", form});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(ReadAll(BackupName(unit)), oldUnit);
+    std::size_t named = 0;
+    for (std::size_t at = run.err.find("an interrupted save of it left"); at != std::string::npos;
+         at = run.err.find("an interrupted save of it left", at + 1))
+        named += run.err.compare(run.err.find('"', at) + 1, dir.Path(".Unit1.pas.").size(), dir.Path(".Unit1.pas.")) == 0;
+    EXPECT_EQ(named, 2u) << "the unit's new text and its previous file's second name\n" << run.err;
+}
+
 // ---- The command line, killed at random moments ----
 
 const std::string BaseForm = "object BaseForm: TBaseForm\r\n  object Panel1: TPanel\r\n  end\r\n"
