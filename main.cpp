@@ -1,4 +1,6 @@
 // The window program: tessel [FILE].
+#include "FileDiskTools.h"
+#include "FinishedSaveNotes.h"
 #include "Unit1.h"
 
 #include <QApplication>
@@ -89,6 +91,9 @@ int main(int argc, char* argv[])
         return *status;
     // The form is read and outlined on a second thread while the toolkit
     // starts on this one: a user waits for the slower of the two, not both.
+    // Saves cut short that the first read settles are told once the window shows.
+    FinishedSaveNotes::Get();
+    RaiseOpenFileLimit();
     std::future<PreparedForm> prepared;
     if (const std::optional<std::string> early = FileArgument(argc, argv))
         prepared = std::async(std::launch::async, PrepareForm, *early);

@@ -1,5 +1,6 @@
 // tessel-cli: the form-file model from a shell.
 #include "CliCommands.h"
+#include "FileDiskTools.h"
 
 #include <iostream>
 
@@ -165,6 +166,7 @@ int main()
 
 int main(int argc, char* argv[])
 {
+    RaiseOpenFileLimit();
     std::vector<std::string> args(argv + 1, argv + argc);
     return RunCli(args, std::cout, std::cerr);
 }

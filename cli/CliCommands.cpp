@@ -12,6 +12,7 @@
 
 #include <iostream>
 #include <new>
+#include <thread>
 #include <ostream>
 
 namespace {
@@ -279,12 +280,25 @@ int Dispatch(const std::vector<std::string>& args, std::ostream& out, std::ostre
 int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, const CliTerminal& terminal)
 {
     int status;
-    try {
-        status = Dispatch(args, out, err, terminal);
-    } catch (const std::bad_alloc&) {
-        err << "tessel-cli: out of memory; no file was changed.\n";
-        return CliFailed;
+    // A save of several files cut short is settled where it is met, and
+    // said: at once, or at the end when a worker thread met it.
+    const std::thread::id runner = std::this_thread::get_id();
+    std::string metByWorkers;
+    {
+        const FinishedSaveReporting reporting([&](const FinishedSave& finished) {
+            if (std::this_thread::get_id() == runner)
+                err << FinishedSaveLine(finished);
+            else
+                metByWorkers += FinishedSaveLine(finished);
+        });
+        try {
+            status = Dispatch(args, out, err, terminal);
+        } catch (const std::bad_alloc&) {
+            err << metByWorkers << "tessel-cli: out of memory; no file was changed.\n";
+            return CliFailed;
+        }
     }
+    err << metByWorkers;
     // The line that said what is wrong comes first; the whole usage text
     // after it would bury it.
     if (status == CliUsage)

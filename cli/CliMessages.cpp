@@ -30,6 +30,8 @@ std::string SaveNoteLines(const std::string& fileName, const SaveNotes& notes)
     std::string lines;
     for (const std::string& leftover : notes.leftovers)
         lines += QuotedPath(fileName) + ": warning: " + InterruptedSaveNote(leftover) + '\n';
+    for (const std::string& file : notes.madeWritable)
+        lines += QuotedPath(file) + ": note: " + MadeWritableNote() + '\n';
     return lines;
 }
 
@@ -68,4 +70,9 @@ void AppendObjectListing(std::string& out, std::string_view shownPath, std::size
     put(" : ");
     put(type);
     put("\n");
+}
+
+std::string FinishedSaveLine(const FinishedSave& finished)
+{
+    return QuotedPath(finished.metBeside) + ": warning: " + FinishedSaveNote(finished) + '\n';
 }

@@ -5,6 +5,7 @@
 #include "FileDiskTools.h"
 #include "FormFile.h"
 #include "SafeSave.h"
+#include "SaveJournal.h"
 
 #include <cstddef>
 #include <string>
@@ -19,6 +20,10 @@ std::string SaveFailedLine(const std::string& fileName, const FileError& error);
 
 // The warnings, a line each, about what a save of FileName found and kept.
 std::string SaveNoteLines(const std::string& fileName, const SaveNotes& notes);
+
+// The warning that says what was done with a save of several files, cut
+// short, that a read or save met.
+std::string FinishedSaveLine(const FinishedSave& finished);
 
 // The line that says what is wrong with a command line:
 // "tessel-cli: COMMAND: PROBLEM." (without COMMAND when it is empty).

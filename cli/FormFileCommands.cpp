@@ -355,8 +355,9 @@ bool SaveWithFamily(FamilyPlan& family, const std::function<bool()>& saveForm, s
     try {
         SaveNotes notes;
         SaveFormFamily(family.members, saveForm, &notes);
-        for (const FamilyMember& member : family.members)
-            err << SaveNoteLines(member.form->FileName(), notes);
+        // The notes gather every member's: said once.
+        if (!family.members.empty())
+            err << SaveNoteLines(family.members.front().form->FileName(), notes);
     } catch (const FamilySaveError& e) {
         err << "tessel-cli: " << e.what() << '\n';
         return false;

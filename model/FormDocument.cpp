@@ -1,5 +1,7 @@
 #include "FormDocument.h"
 
+#include "SaveGroup.h"
+
 #include "FormMessages.h"
 #include "OutlineBuilder.h"
 #include "SafeSave.h"
@@ -327,6 +329,19 @@ void FormDocument::SaveReplacing(const std::string& fileName, const std::optiona
 
 void FormDocument::Write(const std::string& fileName, const std::optional<FileStamp>& expected, SaveNotes* notes)
 {
+    // Saved as one of several files (SaveGroup.h), the save may yet not happen.
+    if (SaveGroupOpen()) {
+        WhenGroupFails([this, stamp = stamp_, name = fileName_, saved = savedPosition_] {
+            stamp_ = stamp;
+            fileName_ = name;
+            savedPosition_ = saved;
+            Tell([](DocumentObserver& o) { o.DocumentStateChanged(); });
+        });
+        WhenGroupCommits([this, fileName] {
+            if (const std::optional<FileStamp> saved = StampOf(fileName))
+                stamp_ = *saved;
+        });
+    }
     if (saveFormat_ == FormFormat::Binary) {
         std::string bytes;
         const TextFormStatus status = MakeBinary(bytes);

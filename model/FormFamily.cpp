@@ -3,6 +3,7 @@
 #include "FormMessages.h"
 #include "FormProject.h"
 #include "FormProperties.h"
+#include "SaveGroup.h"
 #include "SaveMessages.h"
 #include "SaveTakeBack.h"
 #include "StrTools.h"
@@ -769,6 +770,8 @@ void SaveFormFamily(std::vector<FamilyMember>& members, const std::function<bool
             throw FamilySaveError(name, SaveFailureLine(changed));
         }
     }
+    // No file takes its new text until every one is written (SaveGroup.h).
+    SaveGroup group;
     std::vector<SaveTakeBack> takeBacks;
     std::vector<std::string> savedNames;
     for (FamilyMember& member : members) {
@@ -787,5 +790,10 @@ void SaveFormFamily(std::vector<FamilyMember>& members, const std::function<bool
     if (!saveLast()) {
         const std::string unsaved = TakeBack(takeBacks, savedNames);
         throw FamilySaveError(std::string(), unsaved);
+    }
+    try {
+        group.Commit();
+    } catch (const SaveError& e) {
+        throw FamilySaveError(e.Failure().file, SaveFailureLine(e.Failure()) + " No form of the family was changed.");
     }
 }

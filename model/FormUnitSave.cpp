@@ -2,6 +2,7 @@
 
 #include "FolderFiles.h"
 #include "FormMessages.h"
+#include "SaveGroup.h"
 #include "SaveMessages.h"
 #include "SaveTakeBack.h"
 
@@ -14,6 +15,13 @@ SaveLock LockOf(const std::string& fileName)
     } catch (const FileError& e) {
         throw PairSaveError(fileName, FileFailureLine(fileName, e));
     }
+}
+
+// The file a failed save names.
+const std::string& FailedFileOf(const FileError& error, const std::string& otherwise)
+{
+    const auto* save = dynamic_cast<const SaveError*>(&error);
+    return save ? save->Failure().file : otherwise;
 }
 
 } // namespace
@@ -35,6 +43,8 @@ FileStamp SaveFormWithUnit(FormDocument& form, const UnitToSave& unit, SaveNotes
         changed.file = formName;
         throw PairSaveError(formName, SaveFailureLine(changed));
     }
+    // Neither file takes its new text until both are written (SaveGroup.h).
+    SaveGroup group;
     const SaveTakeBack takeBack(unit.fileName, form.BackupStyleUsed());
     FileStamp unitStamp;
     try {
@@ -60,5 +70,12 @@ FileStamp SaveFormWithUnit(FormDocument& form, const UnitToSave& unit, SaveNotes
             line += " The unit was not changed either.";
         throw PairSaveError(formName, line);
     }
-    return unitStamp;
+    try {
+        group.Commit();
+    } catch (const FileError& e) {
+        const std::string& failed = FailedFileOf(e, formName);
+        throw PairSaveError(failed, FileFailureLine(failed, e) + " Neither file was changed.");
+    }
+    // Once in place, as its name tells it (its lock still held).
+    return group.Joined() ? unitStamp : StampOf(unit.fileName).value_or(unitStamp);
 }

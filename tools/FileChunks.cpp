@@ -1,5 +1,7 @@
 #include "FileChunks.h"
 
+#include "SaveJournal.h"
+
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -9,6 +11,8 @@
 ReadStatus ReadFileInChunks(const std::string& fileName, const std::function<bool(std::string_view)>& take,
                             std::size_t chunkSize)
 {
+    // A save of several files cut short is settled before one of them is read.
+    FinishInterruptedSaveOf(fileName);
     // O_NONBLOCK keeps a pipe given as the name from hanging the open.
     const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {

@@ -1,6 +1,7 @@
 // The Windows side of FileChunks.h.
 #include "FileChunks.h"
 
+#include "SaveJournal.h"
 #include "WindowsCalls.h"
 
 #include <vector>
@@ -8,6 +9,8 @@
 ReadStatus ReadFileInChunks(const std::string& fileName, const std::function<bool(std::string_view)>& take,
                             std::size_t chunkSize)
 {
+    // A save of several files cut short is settled before one of them is read.
+    FinishInterruptedSaveOf(fileName);
     WinHandle file;
     FileFacts facts;
     ReadStatus status = OpenToRead(fileName, file, facts);

@@ -1,11 +1,13 @@
 #include "FileDiskTools.h"
 
 #include "ReadAllOf.h"
+#include "SaveJournal.h"
 
 #include <algorithm>
 #include <utility>
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -135,6 +137,8 @@ bool ReadFileToStr(const std::string& fileName, std::string& text, long long max
 ReadStatus ReadWholeFile(const std::string& fileName, std::string& text, FileStamp* stamp)
 {
     text.clear();
+    // A save of several files cut short is settled before one of them is read.
+    FinishInterruptedSaveOf(fileName);
     FileHandle file(-1);
     struct stat info {};
     ReadStatus status = OpenForReading(fileName, file, info);
@@ -181,4 +185,13 @@ bool WriteStrToFile(std::string_view text, const std::string& fileName)
     if (!ok)
         throw FileError("Writing file error!");
     return true;
+}
+
+void RaiseOpenFileLimit()
+{
+    rlimit limit {};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
+        limit.rlim_cur = limit.rlim_max;
+        ::setrlimit(RLIMIT_NOFILE, &limit);
+    }
 }

@@ -88,3 +88,9 @@ bool IsRegularFile(const std::string& fileName);
 // True when the program's standard error is a terminal (on Windows, a
 // console) that a person watches, and not a file or pipe.
 bool StandardErrorIsTerminal();
+
+// Raises this process's limit of open files as far as the system allows
+// (the hard limit): a save of a family holds a lock on each of its files,
+// hundreds of forms, until the last is in place. Nothing on Windows, whose
+// limit is far above that.
+void RaiseOpenFileLimit();

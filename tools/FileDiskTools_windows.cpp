@@ -3,6 +3,7 @@
 #include "FileDiskTools.h"
 
 #include "ReadAllOf.h"
+#include "SaveJournal.h"
 #include "WindowsCalls.h"
 
 #include <algorithm>
@@ -74,6 +75,8 @@ bool ReadFileToStr(const std::string& fileName, std::string& text, long long max
 ReadStatus ReadWholeFile(const std::string& fileName, std::string& text, FileStamp* stamp)
 {
     text.clear();
+    // A save of several files cut short is settled before one of them is read.
+    FinishInterruptedSaveOf(fileName);
     WinHandle file;
     FileFacts facts;
     ReadStatus status = OpenToRead(fileName, file, facts);
@@ -128,3 +131,5 @@ bool WriteStrToFile(std::string_view text, const std::string& fileName)
         throw FileError("Writing file error!");
     return true;
 }
+
+void RaiseOpenFileLimit() {}

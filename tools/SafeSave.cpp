@@ -1,6 +1,9 @@
 #include "SafeSave.h"
 
 #include "FolderFiles.h"
+#include "SafeSaveSteps.h"
+#include "SaveGroup.h"
+#include "SaveJournal.h"
 #include "SaveLock.h"
 #include "ScratchFiles.h"
 
@@ -8,6 +11,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -16,13 +20,17 @@ namespace {
 
 SaveStepHook stepHook = nullptr;
 
+} // namespace
+
+namespace SaveSteps {
+
 void Reached(SaveStep step)
 {
     if (stepHook)
         stepHook(step);
 }
 
-SaveError Failed(SaveFailureKind kind, const std::string& file, int error = 0, const std::string& other = {})
+SaveError Failed(SaveFailureKind kind, const std::string& file, int error, const std::string& other)
 {
     SaveFailure failure;
     failure.kind = kind;
@@ -101,14 +109,6 @@ void SyncFolder(const TargetLock& lock)
         throw Failed(SaveFailureKind::FolderNotSynced, lock.target().given, error);
 }
 
-// The backup's entry in the target's folder, and its name for messages.
-// A numbered backup never replaces an older one.
-struct Backup {
-    std::string entry;
-    std::string shown;
-    bool numbered = false;
-};
-
 // The highest N of the numbered backups NAME.bak.qel.~N~ beside the target;
 // 0 when there is none.
 unsigned long HighestBackupNumber(const TargetLock& lock)
@@ -135,7 +135,12 @@ Backup BackupOf(const TargetLock& lock, BackupStyle style)
 {
     Backup backup{BackupName(lock.target().entry), BackupName(lock.target().path)};
     if (style == BackupStyle::Numbered) {
-        const unsigned long number = HighestBackupNumber(lock) + 1;
+        const unsigned long highest = HighestBackupNumber(lock);
+        // The next number would wrap to 0 and take the name of none.
+        if (highest == std::numeric_limits<unsigned long>::max())
+            throw Failed(SaveFailureKind::BackupNumbersUsedUp, lock.target().given, 0,
+                         NumberedBackupName(lock.target().path, highest));
+        const unsigned long number = highest + 1;
         backup = {NumberedBackupName(lock.target().entry, number), NumberedBackupName(lock.target().path, number),
                   true};
     }
@@ -356,6 +361,7 @@ FileStamp RewriteInPlace(const TargetLock& lock, std::string_view text, BackupSt
     Sync(lock.folder());
     Reached(SaveStep::BackupCopied);
 
+    CheckStillAsLocked(lock);
     RewriteMarker marker(lock);
     Reached(SaveStep::Rewriting);
     const Handle out = OpenToRewrite(lock);
@@ -417,10 +423,9 @@ std::optional<Scratch> NewFileLike(const TargetLock& lock)
 // step; the target keeps it too until the new file takes the name.
 void PreviousBecomesBackup(const TargetLock& lock, Scratch& previous, const Backup& backup)
 {
-    // Another program put something else under the name: its file is not
-    // ours to back up or replace.
-    if (!lock.EntryUnchanged())
-        throw ChangedError(SaveFailureKind::ReplacedDuringSave, lock.target().given);
+    // Another program put something else under the name, or wrote it: its
+    // file is not ours to back up or replace.
+    CheckStillAsLocked(lock);
     // A save killed between its renames left the previous file under both
     // names; a rename between two names of one file would do nothing.
     EntryInfo atBackup;
@@ -498,7 +503,49 @@ FileStamp Create(TargetLock& lock, std::string_view text)
     return StampUnderName(lock, written);
 }
 
-} // namespace
+std::vector<std::string> CheckBeforeWriting(const TargetLock& lock, const std::optional<FileStamp>& expected,
+                                            SaveNotes* notes)
+{
+    const std::string& given = lock.target().given;
+    if (expected && (!lock.exists() || StampFrom(lock.info()) != *expected))
+        throw ChangedError(SaveFailureKind::ChangedOnDisk, given);
+    if (std::optional<InterruptedRewrite> torn = InterruptedRewriteOf(lock.target())) {
+        SaveFailure failure;
+        failure.kind = SaveFailureKind::InterruptedRewrite;
+        failure.file = given;
+        failure.other = torn->backup;
+        failure.marker = torn->marker;
+        throw SaveError(std::move(failure));
+    }
+    // What an interrupted save left is the user's to look at: named, kept.
+    // Notes gather what every file of one command's saves found.
+    std::vector<std::string> leftovers = LeftoversOf(lock.folder(), lock.target().entry);
+    if (notes) {
+        for (const std::string& name : leftovers) {
+            std::string path = PathBeside(lock.target(), name);
+            if (std::find(notes->leftovers.begin(), notes->leftovers.end(), path) == notes->leftovers.end())
+                notes->leftovers.push_back(std::move(path));
+        }
+        if (lock.exists() && (lock.info().permissions & 0200) == 0)
+            notes->madeWritable.push_back(given);
+    }
+    return leftovers;
+}
+
+// An editor that writes the file in place keeps its identity but not its
+// size or time; the lock keeps out only other saves.
+void CheckStillAsLocked(const TargetLock& lock)
+{
+    EntryInfo now;
+    if (EntryInfoAt(lock.folder(), lock.target().entry, now) != 0 || !now.SameObject(lock.info()))
+        throw ChangedError(SaveFailureKind::ReplacedDuringSave, lock.target().given);
+    if (StampFrom(now) != StampFrom(lock.info()))
+        throw ChangedError(SaveFailureKind::ChangedDuringSave, lock.target().given);
+}
+
+} // namespace SaveSteps
+
+using namespace SaveSteps;
 
 std::string BackupName(const std::string& fileName)
 {
@@ -518,25 +565,12 @@ void SetSaveStepHook(SaveStepHook hook)
 FileStamp SaveWithBackup(std::string_view text, const std::string& fileName, const std::optional<FileStamp>& expected,
                          SaveNotes* notes, BackupStyle backupStyle)
 {
+    FinishInterruptedSaveOf(fileName);
+    if (SaveGroupOpen())
+        return SaveInGroup(text, fileName, expected, notes, backupStyle);
     TargetLock lock(fileName);
     Reached(SaveStep::Locked);
-    if (expected && (!lock.exists() || StampFrom(lock.info()) != *expected))
-        throw ChangedError(SaveFailureKind::ChangedOnDisk, fileName);
-    if (std::optional<InterruptedRewrite> torn = InterruptedRewriteOf(lock.target())) {
-        SaveFailure failure;
-        failure.kind = SaveFailureKind::InterruptedRewrite;
-        failure.file = fileName;
-        failure.other = torn->backup;
-        failure.marker = torn->marker;
-        throw SaveError(std::move(failure));
-    }
-    // What an interrupted save left is the user's to look at: named, kept.
-    const std::vector<std::string> leftovers = LeftoversOf(lock.folder(), lock.target().entry);
-    if (notes) {
-        notes->leftovers.clear();
-        for (const std::string& name : leftovers)
-            notes->leftovers.push_back(PathBeside(lock.target(), name));
-    }
+    const std::vector<std::string> leftovers = CheckBeforeWriting(lock, expected, notes);
     if (!lock.exists())
         return Create(lock, text);
     if (OtherNames(lock, leftovers) > 0)

@@ -55,15 +55,20 @@ std::string NumberedBackupName(const std::string& fileName, unsigned long number
 
 
 // Saves Text as FileName and keeps an existing FileName as its backup,
+// (while a SaveGroup is open on the thread, as part of the group's save),
 // replacing an older backup. When Expected is given and the file on disk is
 // no longer that one (or is gone), nothing is written and FileChangedError
 // is thrown; it is checked under the lock. Throws SaveError (a FileError
 // that tells the kind of failure), and leaves every file as it was, on any
 // failure. Returns the stamp of the saved file.
 // Notes, when given, receives what the save found and left alone.
+// Notes gather what every save of one command found, when it is handed to each.
 struct SaveNotes {
     // Files an interrupted save of the same file left beside it, full names.
     std::vector<std::string> leftovers;
+    // Files that were read-only (no write permission for their owner) and
+    // are saved writable by their owner, as given.
+    std::vector<std::string> madeWritable;
 };
 FileStamp SaveWithBackup(std::string_view text, const std::string& fileName,
                          const std::optional<FileStamp>& expected = std::nullopt, SaveNotes* notes = nullptr,
@@ -82,6 +87,7 @@ enum class SaveStep {
     Replaced,      // the new file has the target's name
     BackupCopied,  // rewriting in place: the backup copy is in place
     Rewriting,     // rewriting in place: its marker stands, nothing is written yet
+    JournalWritten,  // several files saved together (SaveGroup.h): the journal is beside each
 };
 using SaveStepHook = void (*)(SaveStep step);
 void SetSaveStepHook(SaveStepHook hook);

@@ -18,8 +18,10 @@ enum class SaveFailureKind {
     KeepsChanging,        // another file under the name each time the lock was taken
     ChangedOnDisk,        // not the file that was read (or gone)
     ReplacedDuringSave,   // another file, a link or nothing under the name during the save
+    ChangedDuringSave,    // another program wrote the file during the save
     MadeDuringSave,       // a new file's name was taken during the save
     BackupNotKept,        // other is the backup
+    BackupNumbersUsedUp,  // the highest numbered backup has the highest number there is: other
     NotWritten,           // the new text could not be written; existed: there was a file
     NotWrittenNorPutBack, // a rewrite in place failed and so did putting the text back: other is the backup
     NotReplaced,          // the new file could not take the name; other is the backup, which holds the previous text

@@ -3,6 +3,7 @@
 #include "FolderFiles.h"
 
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -52,6 +53,11 @@ std::string SaveFailureReason(const SaveFailure& f)
         return "has changed on disk since it was read" + nothing;
     case SaveFailureKind::ReplacedDuringSave:
         return "was replaced by another program during the save" + nothing;
+    case SaveFailureKind::ChangedDuringSave:
+        return "was written by another program during the save" + unchanged;
+    case SaveFailureKind::BackupNumbersUsedUp:
+        return "has a numbered backup with the highest number there is, " + Quoted(f.other)
+               + ", so a new one could have no number of its own" + nothing;
     case SaveFailureKind::MadeDuringSave:
         return "was made by another program during the save" + nothing;
     case SaveFailureKind::BackupNotKept:
@@ -94,6 +100,48 @@ std::string InterruptedSaveNote(const std::string& leftover)
 {
     return "an interrupted save of it left " + Quoted(leftover)
            + ", a copy of its previous or its new text; nothing was removed";
+}
+
+namespace {
+
+std::string QuotedList(const std::vector<std::string>& names)
+{
+    std::string list;
+    for (const std::string& name : names)
+        list += (list.empty() ? "" : ", ") + Quoted(name);
+    return list;
+}
+
+} // namespace
+
+std::string FinishedSaveNote(const FinishedSave& finished)
+{
+    const std::string cut = "a save of it with other files was cut short";
+    std::string note;
+    switch (finished.way) {
+    case FinishedSave::Way::Finished:
+        note = cut + "; it was finished: " + QuotedList(finished.files)
+               + " hold their new texts, each previous text in its backup";
+        break;
+    case FinishedSave::Way::TakenBack:
+        note = cut + " before every new text was in place; it was taken back: " + QuotedList(finished.files)
+               + " hold their previous texts";
+        break;
+    case FinishedSave::Way::Unreadable:
+        return cut + ", and its journal " + Quoted(finished.journal)
+               + " can not be read; nothing was changed: check the files it names, then remove it";
+    case FinishedSave::Way::Unsettled:
+        return cut + ", and a file its journal " + Quoted(finished.journal)
+               + " names can not be locked; nothing was changed";
+    }
+    if (!finished.leftAlone.empty())
+        note += ", except " + QuotedList(finished.leftAlone) + ", which another program changed since: left as it is";
+    return note;
+}
+
+std::string MadeWritableNote()
+{
+    return "it was read-only, and the saved file is writable by its owner, as every saved file is";
 }
 
 SaveError::SaveError(SaveFailure failure) : FileError(SaveFailureLine(failure)), failure_(std::move(failure)) {}

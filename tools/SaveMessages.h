@@ -2,6 +2,7 @@
 #pragma once
 
 #include "SaveFailure.h"
+#include "SaveJournal.h"
 
 #include <string>
 
@@ -22,3 +23,11 @@ std::string FileFailureLine(const std::string& fileName, const FileError& error)
 // A file an interrupted save left beside the file saved, which a later save
 // found and left where it is; to follow the saved file's name.
 std::string InterruptedSaveNote(const std::string& leftover);
+
+// A read-only file was saved: the new file is writable by its owner. To
+// follow the saved file's name.
+std::string MadeWritableNote();
+
+// What was done with a save of several files that was cut short, to follow
+// the name of the file that met its journal.
+std::string FinishedSaveNote(const FinishedSave& finished);

@@ -3,6 +3,7 @@
 #include "FileDiskTools.h"
 #include "FolderFiles.h"
 #include "SafeSave.h"
+#include "SaveGroup.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -35,7 +36,8 @@ int PutFile(const Handle& folder, const std::string& name, const std::string& by
 
 } // namespace
 
-SaveTakeBack::SaveTakeBack(const std::string& fileName, BackupStyle style) : style_(style)
+SaveTakeBack::SaveTakeBack(const std::string& fileName, BackupStyle style)
+    : given_(fileName), style_(style), inGroup_(SaveGroupOpen())
 {
 #ifdef _WIN32
     const std::size_t cut = fileName.find_last_of("/\\:");
@@ -73,6 +75,8 @@ std::string SaveTakeBack::BackupMade(const Handle& folder) const
 
 int SaveTakeBack::TakeBack() const
 {
+    if (inGroup_)
+        return TakeBackFromGroup(given_);
     Handle folder;
     int error = OpenFolder(folder_, folder);
     const std::string backup = error == 0 ? BackupMade(folder) : std::string();

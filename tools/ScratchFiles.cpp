@@ -104,6 +104,11 @@ std::string RewriteMarkerName(const std::string& entry)
     return OwnNameBase(entry) + "rewriting";
 }
 
+std::string JournalName(const std::string& entry)
+{
+    return OwnNameBase(entry) + "journal";
+}
+
 // Only a save of the same file makes these, and it holds the lock this save
 // holds now: any found were left by a save that was interrupted.
 std::vector<std::string> LeftoversOf(const Handle& folder, const std::string& entry)

@@ -56,3 +56,7 @@ std::vector<std::string> LeftoversOf(const Handle& folder, const std::string& en
 
 // The name of the marker a rewrite of Entry in place leaves while it runs.
 std::string RewriteMarkerName(const std::string& entry);
+
+// The name of the journal beside Entry while a save of several files that
+// writes it runs (SaveJournal.h).
+std::string JournalName(const std::string& entry);

@@ -1,5 +1,7 @@
 #include "Unit1.h"
 
+#include "FinishedSaveNotes.h"
+
 #include "BlockScan.h"
 #include "CheckMessages.h"
 #include "Desktop.h"
@@ -201,6 +203,8 @@ TForm1::TForm1(std::shared_ptr<Desktop> desktop_, QWidget* parent)
     : QWidget(parent), desktop(desktop_ ? std::move(desktop_) : std::make_shared<QtDesktop>())
 {
     setObjectName(QStringLiteral("Form1"));
+    // Gathering from now on, should no one have started it before.
+    FinishedSaveNotes::Get();
     setFont(CourierNew());
     setBackgroundRole(QPalette::Button);
     setAutoFillBackground(true);
@@ -740,6 +744,7 @@ void TForm1::OpenPrepared(PreparedForm&& form)
         }
         form.fileName = AbsoluteName(form.fileName);
         const LoadStatus status = document.Adopt(std::move(form));
+        ShowFinishedSaves();
         if (!status.ok())
             ShowLoadFailure(fileName, status);
         else
@@ -753,6 +758,7 @@ void TForm1::LoadDfm(const std::string& fileName)
     // new form not fit after the previous one was let go, the window is
     // empty; so it is after a file that holds no form.
     const LoadStatus status = document.Load(AbsoluteName(fileName));
+    ShowFinishedSaves();
     if (!status.ok()) {
         ShowLoadFailure(fileName, status);
     } else if (document.Outline().size() == 0) {
@@ -761,6 +767,17 @@ void TForm1::LoadDfm(const std::string& fileName)
     } else {
         FormOpened();
     }
+}
+
+// A save of several files cut short, finished or taken back by a read or
+// save of one of them, is worth a message of its own.
+void TForm1::ShowFinishedSaves()
+{
+    QString message;
+    for (const std::string& line : FinishedSaveNotes::Get().Take())
+        message += DecodeText(line) + QLatin1Char('\n');
+    if (!message.isEmpty())
+        desktop->ShowMessage(this, message.trimmed());
 }
 
 void TForm1::ShowLoadFailure(const std::string& fileName, const LoadStatus& status)
@@ -1779,9 +1796,12 @@ void TForm1::ReportSaved(const std::string& fileName, const SaveNotes& notes)
     // What an interrupted save left beside the file, kept for the user.
     for (const std::string& leftover : notes.leftovers)
         message += QLatin1Char('\n') + DecodeText(fileName + ": " + InterruptedSaveNote(leftover));
+    for (const std::string& file : notes.madeWritable)
+        message += QLatin1Char('\n') + DecodeText(file + ": " + MadeWritableNote());
     if (!FamilySaved.isEmpty())
         message += QStringLiteral("\nAlso saved, each with its backup: ") + FamilySaved.join(QStringLiteral(", "));
     desktop->ShowMessage(this, message);
+    ShowFinishedSaves();
 }
 
 void TForm1::ReportSavedInPlace(const std::string& fileName, const SaveNotes& notes)
@@ -1792,7 +1812,10 @@ void TForm1::ReportSavedInPlace(const std::string& fileName, const SaveNotes& no
         message += QStringLiteral("; also saved %1, each with its backup").arg(Counted(FamilySaved.size(), "descendant form"));
     if (!notes.leftovers.empty())
         message += QStringLiteral("; ") + DecodeText(InterruptedSaveNote(notes.leftovers.front()));
+    if (!notes.madeWritable.empty())
+        message += QStringLiteral("; ") + DecodeText(MadeWritableNote());
     Say(message);
+    ShowFinishedSaves();
     // What an interrupted save left is worth more than a line that goes.
     if (!notes.leftovers.empty()) {
         QString leftovers;

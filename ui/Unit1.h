@@ -137,6 +137,7 @@ private:
     // The same for another form of the family, saved with it.
     void ApplySaveOptionsTo(FormDocument& form) const;
     void ShowLoadFailure(const std::string& fileName, const LoadStatus& status);
+    void ShowFinishedSaves();
     // Marks the own lines of the chosen entries: the selected ones, or the
     // current one. Force marks again what is marked already.
     void MarkChosen(bool force);

@@ -4,6 +4,9 @@
 // program changed).
 #include "WindowUnderTest.h"
 
+#include "FileDiskTools.h"
+#include "SaveJournal.h"
+
 #include <QAction>
 #include <QCheckBox>
 #include <QDialog>
@@ -64,6 +67,7 @@ private slots:
     void replaceClassShowsTheChangesAndTheUnitFollows();
     void anObjectClearedBeforeAReplacementComesBackToTheOutline();
     void aMappingFileFillsTheReplaceDialog();
+    void openFinishesASaveOfFormAndUnitCutShort();
 
 private:
     void ClearPanel()
@@ -333,6 +337,36 @@ void UnitWindowTest::aMappingFileFillsTheReplaceDialog()
     QCOMPARE(drops, QStringLiteral("Bevel*"));
     QCOMPARE(sets, QStringLiteral("Tag = 7"));
     QCOMPARE(std::string(rich->Text()), std::string(TheForm));  // cancelled
+}
+
+// A save of the form and its unit killed once its journal was written: the
+// new texts wait beside the files, the previous files have second names.
+// Open finishes it, says so, and shows the form as saved.
+void UnitWindowTest::openFinishesASaveOfFormAndUnitCutShort()
+{
+    const std::string newForm = "object Form1: TForm1\r\n  object Edit1: TEdit\r\n  end\r\nend\r\n";
+    Journal journal;
+    for (const auto& [target, text] : {std::pair<std::string, std::string>{form_, newForm}, {unit_, WithoutPanel}}) {
+        const std::string name = target.substr(target.find_last_of("/\\") + 1);
+        const std::string folder = target.substr(0, target.size() - name.size());
+        const std::optional<FileStamp> old = StampOf(target);
+        QVERIFY(old);
+        Write(("new " + name).c_str(), text);
+        std::filesystem::create_hard_link(FsPath(target), FsPath(folder + "old " + name));
+        journal.files.push_back({folder, name, "new " + name, "old " + name, name + ".bak.qel", false, text.size(),
+                                 TextDigest(text), old->device, old->inode});
+    }
+    std::string failed;
+    QCOMPARE(WriteJournals(journal, failed), 0);
+
+    Open(form_);
+    QCOMPARE(desktop->messages.size(), 1);
+    QVERIFY2(desktop->messages[0].contains(QStringLiteral("cut short; it was finished")), qPrintable(desktop->messages[0]));
+    QCOMPARE(ReadAll(form_), newForm);
+    QCOMPARE(ReadAll(unit_), WithoutPanel);
+    QCOMPARE(ReadAll(form_ + ".bak.qel"), std::string(TheForm));
+    QCOMPARE(ReadAll(unit_ + ".bak.qel"), std::string(TheUnit));
+    QCOMPARE(tree->model()->rowCount(tree->model()->index(0, 0)), 1);
 }
 
 QTEST_MAIN(UnitWindowTest)

@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <fstream>
+#include <functional>
 #include <thread>
 
 namespace {
@@ -62,6 +65,36 @@ TEST(FormUnitSave, AFileChangedOnDiskStopsBoth)
         EXPECT_EQ(Entries(pair.dir.Path("")).size(), 2u) << "no backup, no scratch file";
         EXPECT_TRUE(pair.document.IsModified());
     }
+}
+
+// The unit written by another program while the form's new text is being
+// written: neither file changes, and the form still has its edit to save.
+std::function<void(SaveStep)> duringSave;
+
+TEST(FormUnitSave, AUnitWrittenDuringTheSaveStopsBoth)
+{
+    Pair pair;
+    int texts = 0;
+    duringSave = [&](SaveStep step) {
+        if (step == SaveStep::TextWritten && ++texts == 2) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            std::ofstream(pair.unit, std::ios::binary | std::ios::in | std::ios::out) << "// theirs";
+        }
+    };
+    SetSaveStepHook([](SaveStep step) { duringSave(step); });
+    try {
+        pair.Save();
+        ADD_FAILURE() << "saved";
+    } catch (const PairSaveError& e) {
+        EXPECT_EQ(e.FileName(), pair.unit);
+        EXPECT_NE(std::string(e.what()).find("Neither file was changed"), std::string::npos) << e.what();
+    }
+    SetSaveStepHook(nullptr);
+    EXPECT_EQ(ReadAll(pair.form), TheForm);
+    EXPECT_EQ(ReadAll(pair.unit).substr(0, 9), "// theirs");
+    EXPECT_EQ(Entries(pair.dir.Path("")).size(), 2u) << "no backup, no scratch file";
+    EXPECT_TRUE(pair.document.IsModified()) << "the form is not taken for saved";
+    EXPECT_FALSE(pair.document.ChangedOnDisk());
 }
 
 } // namespace

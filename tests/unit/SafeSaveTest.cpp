@@ -1,6 +1,7 @@
 #include "FileDiskTools.h"
 #include "FileLimit.h"
 #include "SafeSave.h"
+#include "SaveGroup.h"
 #include "ScratchFiles.h"
 #include "TempDir.h"
 
@@ -10,7 +11,9 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <thread>
 
@@ -209,6 +212,67 @@ TEST(SafeSave, NumberedBackupsKeepEveryEarlierVersion)
     EXPECT_EQ(ReadAll(dir.Path("a.dfm.bak.qel.~3~")), "third");
     EXPECT_EQ(Entries(dir.Path("")), (std::vector<std::string>{"a.dfm", "a.dfm.bak.qel", "a.dfm.bak.qel.~2~",
                                                                 "a.dfm.bak.qel.~3~", "a.dfm.bak.qel.~x~"}));
+}
+
+// The next number after the highest there is would wrap to 0: refused,
+// nothing written.
+TEST(SafeSave, NumberedBackupsThatRanOutOfNumbersRefuse)
+{
+    TempDir dir;
+    const std::string name = dir.Write("a.dfm", "first");
+    const std::string highest = "a.dfm.bak.qel.~" + std::to_string(std::numeric_limits<unsigned long>::max()) + "~";
+    dir.Write(highest, "the last number");
+    try {
+        SaveWithBackup("second", name, std::nullopt, nullptr, BackupStyle::Numbered);
+        ADD_FAILURE() << "saved";
+    } catch (const SaveError& e) {
+        EXPECT_EQ(e.Failure().kind, SaveFailureKind::BackupNumbersUsedUp);
+        EXPECT_NE(std::string(e.what()).find(highest), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(ReadAll(name), "first");
+    EXPECT_EQ(Entries(dir.Path("")), (std::vector<std::string>{"a.dfm", highest}));
+}
+
+// Another program that writes the file in place while the new text is being
+// written (after the check of the file as read) is not overwritten: the
+// file is looked at again just before it is replaced. Alone or with others.
+std::function<void(SaveStep)> duringSave;
+
+TEST(SafeSave, AFileWrittenDuringTheSaveIsNotOverwritten)
+{
+    SetSaveStepHook([](SaveStep step) { duringSave(step); });
+    for (const bool together : {false, true}) {
+        SCOPED_TRACE(together ? "saved with another file" : "saved alone");
+        TempDir dir;
+        const std::string name = dir.Write("a.pas", "previous");
+        const std::string other = dir.Write("b.dfm", "other");
+        const std::optional<FileStamp> stamp = StampOf(name);
+        bool written = false;
+        duringSave = [&](SaveStep step) {
+            if (step != SaveStep::TextWritten || written)
+                return;
+            written = true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            std::ofstream(FsPath(name), std::ios::binary | std::ios::in | std::ios::out) << "theirs, longer";
+        };
+        try {
+            if (together) {
+                SaveGroup group;
+                SaveWithBackup("new", name, stamp);
+                SaveWithBackup("new other", other, StampOf(other));
+                group.Commit();
+            } else {
+                SaveWithBackup("new", name, stamp);
+            }
+            ADD_FAILURE() << "saved over another program's edit";
+        } catch (const FileChangedError& e) {
+            EXPECT_EQ(e.Failure().kind, SaveFailureKind::ChangedDuringSave);
+        }
+        EXPECT_EQ(ReadAll(name), "theirs, longer");
+        EXPECT_EQ(ReadAll(other), "other");
+        EXPECT_EQ(Entries(dir.Path("")), (std::vector<std::string>{"a.pas", "b.dfm"}));
+    }
+    SetSaveStepHook(nullptr);
 }
 
 // A file with a second name is rewritten in place, so both names see the new
@@ -450,9 +514,14 @@ TEST(SafeSave, ReadOnlyAndHiddenTargetsAreSaved)
 #else
         ::chmod(name.c_str(), c.mode);
 #endif
-        SaveWithBackup("new", name);
+        SaveNotes notes;
+        SaveWithBackup("new", name, std::nullopt, &notes);
         EXPECT_EQ(ReadAll(name), "new") << c.name;
         EXPECT_EQ(ReadAll(name + ".bak.qel"), "previous") << c.name;
+#ifndef _WIN32
+        EXPECT_EQ(notes.madeWritable, c.mode == 0444 ? std::vector<std::string>{name} : std::vector<std::string>{})
+            << c.name << ": a read-only file saved writable is said";
+#endif
         if (c.secondName) {
             EXPECT_EQ(ReadAll(dir.Path("other.dfm")), "new") << c.name;
         }
