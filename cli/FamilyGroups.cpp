@@ -1,12 +1,14 @@
 #include "FamilyGroups.h"
 
 #include "BinaryForm.h"
+#include "FamilyMessages.h"
 #include "FileChunks.h"
 #include "FileDiskTools.h"
 #include "FormFile.h"
 #include "InOrderWorkers.h"
 #include "Outline.h"
 #include "PathParts.h"
+#include "QuotedPath.h"
 #include "StrTools.h"
 
 #include <algorithm>
@@ -19,7 +21,7 @@
 #include <utility>
 
 struct FamilyGroups::Project {
-    explicit Project(const std::string& folder) : forms(FormProject::Read(folder)), reach(forms) {}
+    explicit Project(const ProjectLocation& where) : forms(FormProject::Read(where)), reach(forms) {}
     FormProject forms;
     FamilyReach reach;
 };
@@ -153,6 +155,16 @@ private:
 
 } // namespace
 
+std::string ProjectSearchLine(const ProjectLocation& where, std::size_t forms)
+{
+    ProjectLocation shown = where;
+    shown.folder = QuotedPath(where.folder);
+    std::string line = "tessel-cli: note: " + ProjectSearchText(shown, forms);
+    if (where.bound == ProjectBound::FormFolder)
+        line += " (name the project with --project DIR)";
+    return line + ".\n";
+}
+
 FamilyGroups::~FamilyGroups() = default;
 
 FamilyGroups::FamilyGroups(const std::vector<std::string>& files, const ProjectRequest& request, unsigned workers,
@@ -164,27 +176,24 @@ FamilyGroups::FamilyGroups(const std::vector<std::string>& files, const ProjectR
 
     // The project of each form that needs one, each read once.
     std::map<std::string, Project*> byFolder;
-    std::map<std::string, std::string> folderOfForms;  // a form's folder -> its project's
+    std::map<std::string, ProjectLocation> folderOfForms;  // a form's folder -> its project's
     std::vector<Project*> projectOf(files.size(), nullptr);
     for (std::size_t i = 0; i < files.size(); ++i) {
         if (!looks[i].reaches && !looks[i].inherited)
             continue;
-        std::string folder;
-        if (request.project) {
-            folder = *request.project;
-        } else {
+        ProjectLocation where{request.project.value_or(std::string()), ProjectBound::Named, std::string()};
+        if (!request.project) {
             const std::string own = FolderOfPath(files[i]);
             auto known = folderOfForms.find(own);
             if (known == folderOfForms.end())
-                known = folderOfForms.emplace(own, FindProjectFolder(files[i])).first;
-            folder = known->second;
+                known = folderOfForms.emplace(own, LocateProject(files[i])).first;
+            where = known->second;
         }
-        Project*& project = byFolder[folder];
+        Project*& project = byFolder[where.folder];
         if (!project) {
-            projects_.push_back(std::make_unique<Project>(folder));
+            projects_.push_back(std::make_unique<Project>(where));
             project = projects_.back().get();
-            for (const std::string& problem : project->forms.Problems())
-                err << "tessel-cli: warning: the project's folder " << problem << '\n';
+            err << ProjectSearchLine(where, project->forms.Forms().size());
         }
         projectOf[i] = project;
     }

@@ -676,6 +676,13 @@ std::string TakeBack(const std::vector<SaveTakeBack>& takeBacks, const std::vect
 GroupPlan PlanGroupRemoval(const std::vector<ChosenForm>& chosen, const RemovalOptions& options,
                            const FormProject& project, const std::vector<InlineUse>* inlineUses)
 {
+    if (!project.UnreadFolders().empty()) {
+        GroupPlan refused;
+        refused.status.failure = FamilyFailure::FolderUnread;
+        refused.status.fileName = project.UnreadFolders()[0].path;
+        refused.status.systemError = project.UnreadFolders()[0].systemError;
+        return refused;
+    }
     return FamilyPlanner(chosen, options, project, inlineUses).Run();
 }
 
@@ -687,6 +694,7 @@ FamilyPlan PlanFamilyRemoval(const FormDocument& form, const std::vector<std::si
     plan.status = group.status;
     plan.projectRead = true;
     plan.projectFolder = project.Folder();
+    plan.projectLocation = project.Location();
     plan.projectForms = project.Forms().size();
     plan.projectProblems = project.Problems();
     plan.ownOptions = options;
@@ -740,8 +748,8 @@ FamilyPlan PlanFamilyRemoval(const FormDocument& form, const std::vector<std::si
         plan.ownOptions = options;
         return plan;
     }
-    const FormProject project =
-        FormProject::Read(projectFolder.empty() ? FindProjectFolder(form.FileName()) : projectFolder);
+    const FormProject project = projectFolder.empty() ? FormProject::Read(LocateProject(form.FileName()))
+                                                      : FormProject::Read(projectFolder);
     return PlanFamilyRemoval(form, headers, options, project);
 }
 

@@ -243,6 +243,10 @@ private:
         blankedTwice_.reset();
         if (StepOf(header) != step_)
             blankedTwice_ = ObjectAt(lines_, header);
+        if (ownLines_.holdsObjects && ownLines_.closed && OnlyThisFormsChanges(header)) {
+            ClearOwnProperties();
+            return true;
+        }
         newParent_ = NewParent(header);
         // Kept from one object to the next: no allocation for each.
         std::vector<PropertyLine>& own = own_;
@@ -277,6 +281,25 @@ private:
             KeepPlace(header, children, placeKnown ? left.value_or(0) : 0, placeKnown ? top.value_or(0) : 0, placeKnown,
                       unread);
         return true;
+    }
+
+    // An inherited block whose object lives on in the ancestor (no
+    // ancestor's removal led to it): clearing it takes this form's changes
+    // to the object, not the object.
+    bool OnlyThisFormsChanges(std::size_t header) const
+    {
+        return Trim(lines_[header]).rfind("inherited", 0) == 0 && !InheritedPlaceOf(header);
+    }
+
+    // The object stays with the blocks inside it, which stay where they
+    // are: its header and "end" are kept, the properties between go.
+    void ClearOwnProperties()
+    {
+        const std::vector<std::size_t>& own = ownLines_.lines;
+        for (std::size_t k = 1; k + 1 < own.size(); ++k) {
+            Blank(own[k]);
+            result_.cleared.lines.push_back(own[k]);
+        }
     }
 
     const InheritedPlace* InheritedPlaceOf(std::size_t header) const

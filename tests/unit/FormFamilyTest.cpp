@@ -49,10 +49,17 @@ std::string Slashes(std::string text)
     return text;
 }
 
+// DIR stands for Dir, but in the hint "--project DIR", which is the tool's.
 std::string WithDir(std::string text, const std::string& dir)
 {
+    const std::string hint = "--project DIR)";
+    const std::string hidden = "\x01";
+    for (std::size_t at; (at = text.find(hint)) != std::string::npos;)
+        text.replace(at, hint.size(), hidden);
     for (std::size_t at; (at = text.find("DIR")) != std::string::npos;)
         text.replace(at, 3, dir);
+    for (std::size_t at; (at = text.find(hidden)) != std::string::npos;)
+        text.replace(at, hidden.size(), hint);
     return text;
 }
 
@@ -216,17 +223,26 @@ struct FamilyCase {
     std::string err;                            // all of standard error; DIR stands for the folder
 };
 
+// The note that says where the family was looked for: the folder DIR,
+// where no project file or repository stands above the forms.
+std::string LookedIn(std::size_t forms, const std::string& folder = "DIR")
+{
+    return "tessel-cli: note: the forms that inherit or embed its objects were looked for in " + folder + " ("
+           + std::to_string(forms) + (forms == 1 ? " form" : " forms") + ") only, the form's folder: no project file or repository root stands "
+             "above it (name the project with --project DIR).\n";
+}
+
 const FamilyCase FamilyCases[] = {
     {"a descendant's block of the removed object goes with it",
      {{"Child.dfm", ChildOverriding}, {"Child.pas", Unit("TChildForm", "TBaseForm")}},
      {"4", "-o", "FORM"}, "Base.dfm",
      {{"Child.dfm", Blanked(ChildOverriding, {3, 4, 5})}},
-     "DIR/Child.dfm:3: note: Panel1 removed here too (inherited from DIR/Base.dfm)\n"},
+     LookedIn(2) + "DIR/Child.dfm:3: note: Panel1 removed here too (inherited from DIR/Base.dfm)\n"},
     {"what the descendant added inside stays, moved by the descendant's Left and the ancestor's Top",
      {{"Child.dfm", ChildAddingInside}, {"Child.pas", Unit("TChildForm", "TBaseForm")}},
      {"4", "-o", "FORM", "--keep-place"}, "Base.dfm",
      {{"Child.dfm", Blanked(ChildAddingInsideAfterKeepPlace, {2, 3, 11})}},
-     "DIR/Child.dfm:2: note: Panel1 removed here too (inherited from DIR/Base.dfm)\n"
+     LookedIn(2) + "DIR/Child.dfm:2: note: Panel1 removed here too (inherited from DIR/Base.dfm)\n"
      "DIR/Child.dfm:8: warning: Button1 has its Left from the ancestor form, where it moved by Panel1's place there; "
      "this form places Panel1 elsewhere, so Button1 needs a Left line of its own to keep its place\n"},
     {"a grandchild is reached through a child that does not repeat the object",
@@ -234,24 +250,24 @@ const FamilyCase FamilyCases[] = {
       {"sub/Grand.dfm", GrandChild}, {"sub/GRAND.PAS", Unit("TGrandForm", "Base.TChildForm")}},
      {"4", "-o", "FORM"}, "Base.dfm",
      {{"sub/Grand.dfm", Blanked(GrandChild, {2, 3, 4})}},
-     "DIR/sub/Grand.dfm:2: note: Panel1 removed here too (inherited from DIR/Base.dfm)\n"},
+     LookedIn(3) + "DIR/sub/Grand.dfm:2: note: Panel1 removed here too (inherited from DIR/Base.dfm)\n"},
     {"a descendant that names the removed object is told, and with --drop-references loses the line",
      {{"Child.dfm", ChildNaming}, {"Child.pas", Unit("TChildForm", "TBaseForm")}},
      {"4", "-o", "FORM", "--drop-references"}, "Base.dfm",
      {{"Child.dfm", Blanked(ChildNaming, {3})}},
-     "DIR/Child.dfm:3: warning: Label1.FocusControl referred to Panel1, which was removed; the reference was "
+     LookedIn(2) + "DIR/Child.dfm:3: warning: Label1.FocusControl referred to Panel1, which was removed; the reference was "
      "removed too\n"},
     {"child-order markers after the removed object move up; one before it stays",
      {{"Child.dfm", ChildReordering}, {"Child.pas", Unit("TChildForm", "TBaseForm")}},
      {"12", "-o", "FORM"}, "Base.dfm",
      {{"Child.dfm", Blanked(ChildReorderingMarkersMoved, {6, 7, 8})}},
-     "DIR/Child.dfm:6: note: Panel2 removed here too (inherited from DIR/Base.dfm)\n"},
+     LookedIn(2) + "DIR/Child.dfm:6: note: Panel2 removed here too (inherited from DIR/Base.dfm)\n"},
     {"a marker is named where the removed object's place in the order is not known",
      {{"Mid.dfm", MidForm}, {"Mid.pas", Unit("TMidForm", "TBaseForm")}, {"Leaf.dfm", LeafForm},
       {"Leaf.pas", Unit("TLeafForm", "TMidForm")}},
      {"2", "-o", "FORM"}, "Mid.dfm",
      {{"Mid.dfm", Blanked(MidForm, {2, 3})}, {"Leaf.dfm", Blanked(LeafForm, {4, 5, 6})}},
-     "DIR/Leaf.dfm:4: note: Extra removed here too (inherited from DIR/Mid.dfm)\n"
+     LookedIn(3) + "DIR/Leaf.dfm:4: note: Extra removed here too (inherited from DIR/Mid.dfm)\n"
      "DIR/Leaf.dfm:2: warning: the child-order marker [0] of Panel3 may no longer be right now that Extra is gone: "
      "where Extra stood in the order is not known here\n"},
     {"a frame's object goes from each inline block that repeats it",
@@ -259,20 +275,20 @@ const FamilyCase FamilyCases[] = {
       {"User.pas", Unit("TUserForm", "TForm")}},
      {"2", "-o", "FORM"}, "Frame.dfm",
      {{"Frame.dfm", Blanked(FrameForm, {2, 3})}, {"User.dfm", Blanked(FrameUser, {3, 4, 5, 9, 10, 11})}},
-     "DIR/User.dfm:3: note: Panel1 removed here too (inherited from DIR/Frame.dfm)\n"
+     LookedIn(3) + "DIR/User.dfm:3: note: Panel1 removed here too (inherited from DIR/Frame.dfm)\n"
      "DIR/User.dfm:9: note: Panel1 removed here too (inherited from DIR/Frame.dfm)\n"},
     {"clearing a repeated block in a descendant removes its changes only, and says so",
      {{"Child.dfm", ChildOverriding}, {"Child.pas", Unit("TChildForm", "TBaseForm")}},
      {"3", "-o", "FORM"}, "Child.dfm",
      {{"Child.dfm", Blanked(ChildOverriding, {3, 4, 5})}},
-     "DIR/Child.dfm:3: warning: Panel1 is inherited from TBaseForm (DIR/Base.dfm); only this form's changes to it "
+     LookedIn(2) + "DIR/Child.dfm:3: warning: Panel1 is inherited from TBaseForm (DIR/Base.dfm); only this form's changes to it "
      "were removed\n"},
     {"an object inside an inline block comes from the frame",
      {{"Frame.dfm", FrameForm}, {"Frame.pas", Unit("TBaseFrame", "TFrame")}, {"User.dfm", FrameUser},
       {"User.pas", Unit("TUserForm", "TForm")}},
      {"9", "-o", "FORM"}, "User.dfm",
      {{"User.dfm", Blanked(FrameUser, {9, 10, 11})}},
-     "DIR/User.dfm:9: warning: Panel1 is inherited from TBaseFrame (DIR/Frame.dfm); only this form's changes to it "
+     LookedIn(3) + "DIR/User.dfm:9: warning: Panel1 is inherited from TBaseFrame (DIR/Frame.dfm); only this form's changes to it "
      "were removed\n"},
     {"a form saved elsewhere takes no family along",
      {{"Child.dfm", ChildOverriding}, {"Child.pas", Unit("TChildForm", "TBaseForm")}},
@@ -359,7 +375,7 @@ TEST(FormFamily, TwoFormsOfOneClassRefuseTheRemovalUntilTheProjectIsNamed)
     const CliRun refused = RunTool({"clear", family.base, "4", "-o", family.base});
     EXPECT_EQ(refused.status, 1);
     const std::string f = family.Folder();
-    EXPECT_EQ(Slashes(refused.err), Slashes("tessel-cli: both " + f + "/Base.dfm and " + f + "/copy/Base.dfm declare TBaseForm, so the "
+    EXPECT_EQ(Slashes(refused.err), Slashes(LookedIn(4, f) + "tessel-cli: both " + f + "/Base.dfm and " + f + "/copy/Base.dfm declare TBaseForm, so the "
                                "forms that inherit from it can not be told apart; nothing was changed (name the "
                                "project with --project DIR).\n"));
     EXPECT_EQ(ReadAll(family.base), BaseForm);
@@ -372,7 +388,8 @@ TEST(FormFamily, TwoFormsOfOneClassRefuseTheRemovalUntilTheProjectIsNamed)
     const std::string copy = family.dir.Path("copy/Base.dfm");
     const CliRun narrowed = RunTool({"clear", copy, "4", "-o", copy, "--project", family.dir.Path("copy")});
     EXPECT_EQ(narrowed.status, 0) << narrowed.err;
-    EXPECT_EQ(narrowed.err, "");
+    EXPECT_EQ(narrowed.err, "tessel-cli: note: the forms that inherit or embed its objects were looked for in "
+                                + family.dir.Path("copy") + " (1 form), the project named.\n");
     EXPECT_EQ(ReadAll(family.child), ChildOverriding);
 }
 
@@ -449,6 +466,13 @@ const std::string LeafOfTwo = Form({
     "end",
 });
 
+// The note that says the family was looked for in the project named, DIR.
+std::string Named(std::size_t forms)
+{
+    return "tessel-cli: note: the forms that inherit or embed its objects were looked for in DIR ("
+           + std::to_string(forms) + " forms), the project named.\n";
+}
+
 // A clear over paths: "in" is the path given, "out" beside it is not.
 struct PathsCase {
     const char* what;
@@ -476,7 +500,7 @@ const PathsCase PathsCases[] = {
       {"in/Child.dfm", Blanked(ChildOverriding, {3, 4, 5})},
       {"out/Grand.dfm", Blanked(GrandChild, {2, 3, 4})}},
      "DIR/in/Base.dfm:4: Panel1 : TPanel\nDIR/in/Child.dfm:3: Panel1 : TPanel\nDIR/out/Grand.dfm:2: Panel1 : TPanel\n",
-     "DIR/in/Child.dfm:3: note: Panel1 removed here too (inherited from DIR/in/Base.dfm)\n"
+     Named(3) + "DIR/in/Child.dfm:3: note: Panel1 removed here too (inherited from DIR/in/Base.dfm)\n"
      "DIR/out/Grand.dfm:2: note: Panel1 removed here too (inherited from DIR/in/Base.dfm)\n"
      "cleared 2 objects in 2 of 2 files and 1 form outside them that inherits a removed object; 0 units updated\n"},
     {"a preview shows the whole family and changes nothing",
@@ -484,7 +508,7 @@ const PathsCase PathsCases[] = {
      {"DIR/in", "--name", "Panel1", "--project", "DIR", "--dry-run"},
      {},
      "DIR/in/Base.dfm:4: Panel1 : TPanel\nDIR/in/Child.dfm:3: Panel1 : TPanel\nDIR/out/Grand.dfm:2: Panel1 : TPanel\n",
-     "DIR/in/Child.dfm:3: note: Panel1 removed here too (inherited from DIR/in/Base.dfm)\n"
+     Named(3) + "DIR/in/Child.dfm:3: note: Panel1 removed here too (inherited from DIR/in/Base.dfm)\n"
      "DIR/out/Grand.dfm:2: note: Panel1 removed here too (inherited from DIR/in/Base.dfm)\n"
      "would clear 2 objects in 2 of 2 files and 1 form outside them that inherits a removed object; 0 units would "
      "be updated\n"},
@@ -493,7 +517,7 @@ const PathsCase PathsCases[] = {
      {"DIR/in/Base.dfm", "--name", "Panel1", "--dry-run"},
      {},
      "DIR/in/Base.dfm:4: Panel1 : TPanel\nDIR/in/Child.dfm:3: Panel1 : TPanel\n",
-     "DIR/in/Child.dfm:3: note: Panel1 removed here too (inherited from DIR/in/Base.dfm)\n"
+     LookedIn(2, "DIR/in") + "DIR/in/Child.dfm:3: note: Panel1 removed here too (inherited from DIR/in/Base.dfm)\n"
      "would clear 1 object in 1 of 1 file and 1 form outside them that inherits a removed object; 0 units would be "
      "updated\n"},
     {"clearing only the descendant's block removes its changes and says so",
@@ -501,7 +525,7 @@ const PathsCase PathsCases[] = {
      {"DIR/in/Child.dfm", "--name", "Panel1", "--project", "DIR"},
      {{"in/Child.dfm", Blanked(ChildOverriding, {3, 4, 5})}},
      "DIR/in/Child.dfm:3: Panel1 : TPanel\n",
-     "DIR/in/Child.dfm:3: warning: Panel1 is inherited from TBaseForm (DIR/in/Base.dfm); only this form's changes to "
+     Named(3) + "DIR/in/Child.dfm:3: warning: Panel1 is inherited from TBaseForm (DIR/in/Base.dfm); only this form's changes to "
      "it were removed\n"
      "cleared 1 object in 1 of 1 file; 0 units updated\n"},
     {"two bases reach one descendant outside the paths, which changes once",
@@ -514,7 +538,7 @@ const PathsCase PathsCases[] = {
       {"out/Leaf.dfm", Blanked(LeafOfTwo, {2, 3, 4, 5, 6, 7})}},
      "DIR/in/Base.dfm:4: Panel1 : TPanel\nDIR/in/Base.dfm:12: Panel2 : TPanel\nDIR/in/Base.dfm:14: Panel3 : TPanel\n"
      "DIR/in/Mid.dfm:2: Extra : TPanel\nDIR/out/Leaf.dfm:2: Panel1 : TPanel\nDIR/out/Leaf.dfm:5: Extra : TPanel\n",
-     "DIR/out/Leaf.dfm:2: note: Panel1 removed here too (inherited from DIR/in/Base.dfm)\n"
+     Named(3) + "DIR/out/Leaf.dfm:2: note: Panel1 removed here too (inherited from DIR/in/Base.dfm)\n"
      "DIR/out/Leaf.dfm:5: note: Extra removed here too (inherited from DIR/in/Mid.dfm)\n"
      "cleared 4 objects in 2 of 2 files and 1 form outside them that inherits a removed object; 0 units updated\n"},
     {"keep-place moves what a descendant added inside as for one form",
@@ -542,7 +566,7 @@ const PathsCase PathsCases[] = {
                               {4, 5, 6, 11})},
       {"out/Child.dfm", Blanked(ChildAddingInsideAfterKeepPlace, {2, 3, 11})}},
      "DIR/in/Base.dfm:4: Panel1 : TPanel\nDIR/out/Child.dfm:2: Panel1 : TPanel\n",
-     "DIR/out/Child.dfm:2: note: Panel1 removed here too (inherited from DIR/in/Base.dfm)\n"
+     Named(2) + "DIR/out/Child.dfm:2: note: Panel1 removed here too (inherited from DIR/in/Base.dfm)\n"
      "DIR/out/Child.dfm:8: warning: Button1 has its Left from the ancestor form, where it moved by Panel1's place "
      "there; this form places Panel1 elsewhere, so Button1 needs a Left line of its own to keep its place\n"
      "cleared 1 object in 1 of 1 file and 1 form outside them that inherits a removed object; 0 units updated\n"},
@@ -553,7 +577,7 @@ const PathsCase PathsCases[] = {
      {{"in/Base.dfm", Blanked(BaseForm, {12, 13})},
       {"in/Child.dfm", Blanked(ChildReorderingMarkersMoved, {6, 7, 8})}},
      "DIR/in/Base.dfm:12: Panel2 : TPanel\nDIR/in/Child.dfm:6: Panel2 : TPanel\n",
-     "DIR/in/Child.dfm:6: note: Panel2 removed here too (inherited from DIR/in/Base.dfm)\n"
+     Named(2) + "DIR/in/Child.dfm:6: note: Panel2 removed here too (inherited from DIR/in/Base.dfm)\n"
      "cleared 2 objects in 2 of 2 files; 0 units updated\n"},
     {"a marker after an object removed from a form no other form inherits moves up too",
      {{"in/Lone.dfm", Form({"inherited LoneForm: TLoneForm", "  object Added: TPanel [0]", "  end",
@@ -563,7 +587,7 @@ const PathsCase PathsCases[] = {
                                     "  inherited Panel1: TPanel [0]", "  end", "end"}),
                               {2, 3})}},
      "DIR/in/Lone.dfm:2: Added : TPanel\n",
-     "DIR/in/Lone.dfm: note: no unit beside it; only the form was changed\n"
+     LookedIn(1, "DIR/in") + "DIR/in/Lone.dfm: note: no unit beside it; only the form was changed\n"
      "cleared 1 object in 1 of 1 file; 0 units updated\n"},
     {"a marker after unmarked objects of a form's own parent moves up by those before it in the text",
      {{"in/Lone.dfm", Form({"object LoneForm: TLoneForm", "  object A: TPanel", "  end", "  object B: TPanel", "  end",
@@ -573,7 +597,7 @@ const PathsCase PathsCases[] = {
                                     "  end", "  inline Frame1: TFrame1 [0]", "  end", "end"}),
                               {2, 3, 4, 5})}},
      "DIR/in/Lone.dfm:2: A : TPanel\nDIR/in/Lone.dfm:4: B : TPanel\n",
-     "DIR/in/Lone.dfm: note: no unit beside it; only the form was changed\n"
+     LookedIn(1, "DIR/in") + "DIR/in/Lone.dfm: note: no unit beside it; only the form was changed\n"
      "cleared 2 objects in 1 of 1 file; 0 units updated\n"},
     {"an inherited object chosen after a declared one is still told where it comes from",
      {{"in/Frame.dfm", FrameForm}, {"in/Frame.pas", Unit("TBaseFrame", "TFrame")},
@@ -582,7 +606,7 @@ const PathsCase PathsCases[] = {
      {"DIR/in/Own.dfm", "--class", "TPanel", "--project", "DIR", "--dry-run"},
      {},
      "DIR/in/Own.dfm:2: Own : TPanel\nDIR/in/Own.dfm:5: Panel1 : TPanel\n",
-     "DIR/in/Own.dfm:5: warning: Panel1 is inherited from TBaseFrame (DIR/in/Frame.dfm); only this form's changes to it "
+     Named(2) + "DIR/in/Own.dfm:5: warning: Panel1 is inherited from TBaseFrame (DIR/in/Frame.dfm); only this form's changes to it "
      "were removed\n"
      "DIR/in/Own.dfm: note: no unit beside it; only the form would change\n"
      "would clear 2 objects in 1 of 1 file; 0 units would be updated\n"},
@@ -592,7 +616,7 @@ const PathsCase PathsCases[] = {
      {"DIR/in", "--name", "Panel1", "--project", "DIR"},
      {{"in/Frame.dfm", Blanked(FrameForm, {2, 3})}, {"in/User.dfm", Blanked(FrameUser, {3, 4, 5, 9, 10, 11})}},
      "DIR/in/Frame.dfm:2: Panel1 : TPanel\nDIR/in/User.dfm:3: Panel1 : TPanel\nDIR/in/User.dfm:9: Panel1 : TPanel\n",
-     "DIR/in/User.dfm:3: note: Panel1 removed here too (inherited from DIR/in/Frame.dfm)\n"
+     Named(2) + "DIR/in/User.dfm:3: note: Panel1 removed here too (inherited from DIR/in/Frame.dfm)\n"
      "DIR/in/User.dfm:9: note: Panel1 removed here too (inherited from DIR/in/Frame.dfm)\n"
      "cleared 3 objects in 2 of 2 files; 0 units updated\n"},
 };
@@ -648,7 +672,7 @@ TEST(FormFamily, AFamilyOverPathsIsSavedAllOrNothing)
     EXPECT_TRUE(Contains(run.err, "; the file was not changed. No other form of the family was changed either.\n"))
         << run.err;
     EXPECT_TRUE(Contains(Slashes(run.err), Slashes("failed: " + base + "\nfailed: " + child + "\n"))) << run.err;
-    EXPECT_FALSE(Contains(run.err, "note:")) << run.err;
+    EXPECT_FALSE(Contains(run.err, "removed here too")) << run.err;
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(ReadAll(base), BaseForm);
     EXPECT_EQ(ReadAll(child), ChildOverriding);

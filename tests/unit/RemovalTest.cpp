@@ -209,16 +209,42 @@ TEST(Removal, PlacesThatAreNoOffsetMoveNothing)
     const std::string text = Form({"object F: TF", "  Left = 300", "  Top = 200", "  inherited P: TPanel",
                                    "    Left = 10", "    object B: TButton", "      Left = 1", "      Top = 2",
                                    "    end", "  end", "end"});
+    // P goes with its ancestor's object, which had no place of its own.
+    RemovalOptions withAncestor{true, false};
+    withAncestor.inheritedPlaces = {{3, std::nullopt, std::nullopt}};
     for (std::size_t header : {0, 3}) {
         LineList lines(text);
-        const RemovalResult result = RemoveObjects(lines, {header}, RemovalOptions{true, false});
+        const RemovalResult result = RemoveObjects(lines, {header}, withAncestor);
         ASSERT_TRUE(result.cleared.ok());
         EXPECT_EQ(lines[6], "      Left = 1") << header;
         EXPECT_EQ(lines[7], "      Top = 2") << header;
     }
     LineList lines(text);
-    EXPECT_EQ(WarningsOf(RemoveObjects(lines, {3}, RemovalOptions{true, false})),
+    EXPECT_EQ(WarningsOf(RemoveObjects(lines, {3}, withAncestor)),
               std::vector<std::string>{"4: P has no Left/Top; its children keep their coordinates"});
+}
+
+// An inherited block whose object lives on in the ancestor holds this
+// form's changes to it: clearing it takes those, and the blocks inside stay
+// inside, where they are. A block holding none goes whole.
+TEST(Removal, ClearingAnInheritedBlockKeepsTheBlocksInsideIt)
+{
+    const std::string text = Form({"object F: TF", "  inherited P: TPanel", "    Top = 40", "    Caption = 'x'",
+                                   "    inherited B: TButton", "      Top = 2", "    end", "    object E: TEdit",
+                                   "      Left = 1", "    end", "    Color = clRed", "  end", "end"});
+    LineList lines(text);
+    const RemovalResult result = RemoveObjects(lines, {1}, RemovalOptions{true, false});
+    ASSERT_TRUE(result.cleared.ok());
+    EXPECT_EQ(result.cleared.lines, (std::vector<std::size_t>{2, 3, 10}));
+    const std::vector<std::string> expected{"object F: TF", "  inherited P: TPanel", std::string(12, ' '),
+                                            std::string(17, ' '), "    inherited B: TButton", "      Top = 2", "    end",
+                                            "    object E: TEdit", "      Left = 1", "    end", std::string(17, ' '),
+                                            "  end", "end"};
+    for (std::size_t i = 0; i < expected.size(); ++i)
+        EXPECT_EQ(lines[i], expected[i]) << i + 1;
+    EXPECT_EQ(WarningsOf(result), std::vector<std::string>{});
+    LineList alone(Form({"object F: TF", "  inherited P: TPanel", "    Top = 40", "  end", "end"}));
+    EXPECT_EQ(RemoveObjects(alone, {1}, {}).cleared.lines, (std::vector<std::size_t>{1, 2, 3}));
 }
 
 // Several properties on one line ("Left = 8 Top = 9"), which the form
