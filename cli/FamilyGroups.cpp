@@ -153,6 +153,50 @@ private:
     std::vector<std::size_t> parent_;
 };
 
+bool IsSeparator(char c)
+{
+#ifdef _WIN32
+    return c == '/' || c == '\\';
+#else
+    return c == '/';
+#endif
+}
+
+// Path is Folder or lies in it, as the walk from Folder names it.
+bool HoldsPath(const std::string& folder, const std::string& path)
+{
+    if (folder.empty() || path.compare(0, folder.size(), folder) != 0)
+        return false;
+    return path.size() == folder.size() || IsSeparator(folder.back()) || IsSeparator(path[folder.size()]);
+}
+
+// The folder named on the command line that holds Folder, the outermost
+// of them; empty when none does.
+std::string GivenFolderHolding(const std::string& folder, const std::vector<std::string>& paths)
+{
+    std::string holding;
+    for (const std::string& path : paths) {
+        if (HoldsPath(path, folder) && (holding.empty() || path.size() < holding.size()))
+            holding = path;
+    }
+    return holding;
+}
+
+// Where the family of a form the walk found in Folder is looked for: as
+// for one form, but where nothing bounds it above the form, in the folder
+// named that holds it. Every form there is in the run: an ancestor and its
+// descendants in folders side by side are planned together.
+ProjectLocation ProjectOfForm(const std::string& form, const std::string& folder, const std::vector<std::string>& paths)
+{
+    ProjectLocation where = LocateProject(form);
+    if (where.bound != ProjectBound::FormFolder)
+        return where;
+    const std::string given = GivenFolderHolding(folder, paths);
+    if (!given.empty())
+        where = {given, ProjectBound::GivenFolder, std::string()};
+    return where;
+}
+
 } // namespace
 
 std::string ProjectSearchLine(const ProjectLocation& where, std::size_t forms)
@@ -186,7 +230,7 @@ FamilyGroups::FamilyGroups(const std::vector<std::string>& files, const ProjectR
             const std::string own = FolderOfPath(files[i]);
             auto known = folderOfForms.find(own);
             if (known == folderOfForms.end())
-                known = folderOfForms.emplace(own, LocateProject(files[i])).first;
+                known = folderOfForms.emplace(own, ProjectOfForm(files[i], own, request.paths)).first;
             where = known->second;
         }
         Project*& project = byFolder[where.folder];

@@ -48,6 +48,8 @@ std::string ProjectSearchText(const ProjectLocation& where, std::size_t forms)
         return text + ", the folder of " + where.mark;
     case ProjectBound::Repository:
         return text + ", the repository's root (" + where.mark + "): no project file stands above the form";
+    case ProjectBound::GivenFolder:
+        return text + ", the folder given: no project file or repository root stands above the form";
     case ProjectBound::FormFolder:
         break;
     }

@@ -30,6 +30,7 @@ enum class ProjectBound {
     ProjectFile,  // the nearest folder upward that holds a project file
     Repository,   // none does up to the repository's root (it holds .git, .hg or .svn), the folder taken
     FormFolder,   // neither stands above the form: its own folder
+    GivenFolder,  // neither does: the folder named to a command over paths that holds the form
 };
 
 struct ProjectLocation {

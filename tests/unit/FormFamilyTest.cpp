@@ -7,12 +7,18 @@
 #include "FormFamily.h"
 #include "FormFixtures.h"
 #include "FormProject.h"
+#include "SafeSave.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
 #include <map>
 #include <set>
 
@@ -283,6 +289,12 @@ const FamilyCase FamilyCases[] = {
      {{"Child.dfm", Blanked(ChildOverriding, {3, 4, 5})}},
      LookedIn(2) + "DIR/Child.dfm:3: warning: Panel1 is inherited from TBaseForm (DIR/Base.dfm); only this form's changes to it "
      "were removed\n"},
+    {"clearing a repeated block that holds blocks keeps them in it: only its own properties go, nothing moves",
+     {{"Child.dfm", ChildAddingInside}, {"Child.pas", Unit("TChildForm", "TBaseForm")}},
+     {"2", "-o", "FORM", "--keep-place"}, "Child.dfm",
+     {{"Child.dfm", Blanked(ChildAddingInside, {3})}},
+     LookedIn(2) + "DIR/Child.dfm:2: warning: Panel1 is inherited from TBaseForm (DIR/Base.dfm); only this form's "
+     "changes to it were removed\n"},
     {"an object inside an inline block comes from the frame",
      {{"Frame.dfm", FrameForm}, {"Frame.pas", Unit("TBaseFrame", "TFrame")}, {"User.dfm", FrameUser},
       {"User.pas", Unit("TUserForm", "TForm")}},
@@ -473,6 +485,14 @@ std::string Named(std::size_t forms)
            + std::to_string(forms) + " forms), the project named.\n";
 }
 
+// The note that says the family was looked for in the folder given.
+std::string GivenFolder(std::size_t forms, const std::string& folder)
+{
+    return "tessel-cli: note: the forms that inherit or embed its objects were looked for in " + folder + " ("
+           + std::to_string(forms) + (forms == 1 ? " form" : " forms")
+           + "), the folder given: no project file or repository root stands above the form.\n";
+}
+
 // A clear over paths: "in" is the path given, "out" beside it is not.
 struct PathsCase {
     const char* what;
@@ -587,7 +607,7 @@ const PathsCase PathsCases[] = {
                                     "  inherited Panel1: TPanel [0]", "  end", "end"}),
                               {2, 3})}},
      "DIR/in/Lone.dfm:2: Added : TPanel\n",
-     LookedIn(1, "DIR/in") + "DIR/in/Lone.dfm: note: no unit beside it; only the form was changed\n"
+     GivenFolder(1, "DIR/in") + "DIR/in/Lone.dfm: note: no unit beside it; only the form was changed\n"
      "cleared 1 object in 1 of 1 file; 0 units updated\n"},
     {"a marker after unmarked objects of a form's own parent moves up by those before it in the text",
      {{"in/Lone.dfm", Form({"object LoneForm: TLoneForm", "  object A: TPanel", "  end", "  object B: TPanel", "  end",
@@ -597,7 +617,7 @@ const PathsCase PathsCases[] = {
                                     "  end", "  inline Frame1: TFrame1 [0]", "  end", "end"}),
                               {2, 3, 4, 5})}},
      "DIR/in/Lone.dfm:2: A : TPanel\nDIR/in/Lone.dfm:4: B : TPanel\n",
-     LookedIn(1, "DIR/in") + "DIR/in/Lone.dfm: note: no unit beside it; only the form was changed\n"
+     GivenFolder(1, "DIR/in") + "DIR/in/Lone.dfm: note: no unit beside it; only the form was changed\n"
      "cleared 2 objects in 1 of 1 file; 0 units updated\n"},
     {"an inherited object chosen after a declared one is still told where it comes from",
      {{"in/Frame.dfm", FrameForm}, {"in/Frame.pas", Unit("TBaseFrame", "TFrame")},
@@ -679,6 +699,243 @@ TEST(FormFamily, AFamilyOverPathsIsSavedAllOrNothing)
     EXPECT_EQ(ReadAll(grand), GrandChild);
     EXPECT_FALSE(FileExists(base + ".bak.qel"));
 }
+
+// The folder a test works in, left when it ends.
+class InFolder {
+public:
+    explicit InFolder(const std::string& folder) : home_(std::filesystem::current_path())
+    {
+        std::filesystem::current_path(FsPath(folder));
+    }
+    ~InFolder() { std::filesystem::current_path(home_); }
+    InFolder(const InFolder&) = delete;
+    InFolder& operator=(const InFolder&) = delete;
+
+private:
+    std::filesystem::path home_;
+};
+
+std::string Lf(const std::string& crlf)
+{
+    std::string lf;
+    for (char c : crlf) {
+        if (c != '\r')
+            lf += c;
+    }
+    return lf;
+}
+
+// A descendant with LF line breaks that repeats two of the base's panels.
+const std::string ChildOfTwoLf = Lf(Form({
+    "inherited ChildForm: TChildForm",  // 1
+    "  inherited Panel1: TPanel",       // 2
+    "    Color = clRed",
+    "  end",
+    "  inherited Panel2: TPanel",       // 5
+    "    Color = clBlue",
+    "  end",
+    "end",
+}));
+
+// Every form a command writes is written as the command says: a descendant
+// keeps its LF lines and gets a numbered backup at each pass, so that the
+// second pass keeps the first one's original. Without --line-breaks it
+// takes CR LF and is told so.
+TEST(FormFamily, TheFamilysFormsAreWrittenAsTheCommandSays)
+{
+    const std::vector<std::string> keep{"--line-breaks", "keep", "--backup", "numbered"};
+    struct Pass {
+        std::vector<std::string> args;  // after "clear BASE"; BASE stands for the base form
+    };
+    const std::vector<std::vector<Pass>> commands{
+        {{{"4", "-o", "BASE"}}, {{"12", "-o", "BASE"}}},
+        {{{"--name", "Panel1"}}, {{"--name", "Panel2"}}},
+    };
+    for (const auto& passes : commands) {
+        SCOPED_TRACE(passes[0].args[0]);
+        TempDir dir;
+        const std::string base = dir.Write("Base.dfm", BaseForm);
+        dir.Write("Base.pas", BaseUnit);
+        const std::string child = dir.Write("Child.dfm", ChildOfTwoLf);
+        dir.Write("Child.pas", Unit("TChildForm", "TBaseForm"));
+        std::vector<std::string> texts{ChildOfTwoLf};
+        for (std::size_t pass = 0; pass < passes.size(); ++pass) {
+            std::vector<std::string> args{"clear", base};
+            for (const std::string& arg : passes[pass].args)
+                args.push_back(arg == "BASE" ? base : arg);
+            args.insert(args.end(), keep.begin(), keep.end());
+            const CliRun run = RunTool(args);
+            EXPECT_EQ(run.status, 0) << run.err;
+            EXPECT_FALSE(Contains(run.err, "line breaks")) << run.err;
+            texts.push_back(ReadAll(child));
+        }
+        EXPECT_EQ(texts.back(), Lf(Blanked(Form({"inherited ChildForm: TChildForm", "  inherited Panel1: TPanel",
+                                                 "    Color = clRed", "  end", "  inherited Panel2: TPanel",
+                                                 "    Color = clBlue", "  end", "end"}),
+                                            {2, 3, 4, 5, 6, 7})));
+        EXPECT_EQ(ReadAll(NumberedBackupName(child, 1)), texts[0]);
+        EXPECT_EQ(ReadAll(NumberedBackupName(child, 2)), texts[1]);
+        EXPECT_FALSE(FileExists(BackupName(child)));
+        EXPECT_TRUE(FileExists(NumberedBackupName(base, 2)));
+    }
+    // Saved by default, the descendant ends its lines with CR LF, as the form does, and is told so.
+    TempDir dir;
+    const std::string base = dir.Write("Base.dfm", BaseForm);
+    dir.Write("Base.pas", BaseUnit);
+    const std::string child = dir.Write("Child.dfm", ChildOfTwoLf);
+    dir.Write("Child.pas", Unit("TChildForm", "TBaseForm"));
+    const CliRun run = RunTool({"clear", base, "4", "-o", base});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(Contains(run.err, child + ": warning: saving changed its line breaks to CR LF\n")) << run.err;
+    EXPECT_EQ(ReadAll(child).find("\r\n"), ReadAll(child).find('\n') - 1);
+    EXPECT_EQ(ReadAll(BackupName(child)), ChildOfTwoLf);
+}
+
+// A base in a shared folder with no project file above it, inherited by
+// forms in the modules' folders beside it: they are looked for up to the
+// repository's root, which is said, and named as the user named the base.
+TEST(FormFamily, WithoutAProjectFileTheFamilyIsLookedForUpToTheRepositorysRoot)
+{
+    for (const std::string mark : {".git", ".hg", ".svn"}) {
+        SCOPED_TRACE(mark);
+        TempDir dir;
+        std::filesystem::create_directories(FsPath(dir.Path("repo/" + mark)));
+        std::filesystem::create_directories(FsPath(dir.Path("repo/Common/Screens")));
+        std::filesystem::create_directories(FsPath(dir.Path("repo/Sales")));
+        std::filesystem::create_directories(FsPath(dir.Path("repo/Stock/Forms")));
+        dir.Write("repo/Common/Screens/Base.dfm", BaseForm);
+        dir.Write("repo/Common/Screens/Base.pas", BaseUnit);
+        const std::string child = dir.Write("repo/Sales/Child.dfm", ChildOverriding);
+        dir.Write("repo/Sales/Child.pas", Unit("TChildForm", "TBaseForm"));
+        const std::string grand = dir.Write("repo/Stock/Forms/Grand.dfm", GrandChild);
+        dir.Write("repo/Stock/Forms/Grand.pas", Unit("TGrandForm", "TChildForm"));
+        const InFolder inBase(dir.Path("repo/Common/Screens"));
+        const CliRun run = RunTool({"clear", "Base.dfm", "4", "-o", "Base.dfm"});
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(Slashes(run.err),
+                  "tessel-cli: note: the forms that inherit or embed its objects were looked for in ../.. (3 forms), "
+                  "the repository's root (" + mark + "): no project file stands above the form.\n"
+                  "../../Sales/Child.dfm:3: note: Panel1 removed here too (inherited from Base.dfm)\n"
+                  "../../Stock/Forms/Grand.dfm:2: note: Panel1 removed here too (inherited from Base.dfm)\n");
+        EXPECT_EQ(ReadAll(child), Blanked(ChildOverriding, {3, 4, 5}));
+        EXPECT_EQ(ReadAll(grand), Blanked(GrandChild, {2, 3, 4}));
+    }
+}
+
+// A clear over a folder with neither above it plans the forms of the
+// folders inside together: the base's object goes from its descendants
+// beside it once, and none of them is told it only lost its own changes.
+TEST(FormFamily, AClearOverAFolderLooksForTheFamilyInTheWholeFolder)
+{
+    TempDir dir;
+    std::filesystem::create_directories(FsPath(dir.Path("repo/Common")));
+    std::filesystem::create_directories(FsPath(dir.Path("repo/Sales")));
+    dir.Write("repo/Common/Base.dfm", BaseForm);
+    dir.Write("repo/Common/Base.pas", BaseUnit);
+    const std::string child = dir.Write("repo/Sales/Child.dfm", ChildAddingInside);
+    dir.Write("repo/Sales/Child.pas", Unit("TChildForm", "TBaseForm"));
+    const InFolder inDir(dir.Path(""));
+    const CliRun run = RunTool({"clear", "repo", "--name", "Panel1", "--keep-place"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(Slashes(run.err),
+              "tessel-cli: note: the forms that inherit or embed its objects were looked for in repo (2 forms), the "
+              "folder given: no project file or repository root stands above the form.\n"
+              "repo/Sales/Child.dfm:2: note: Panel1 removed here too (inherited from repo/Common/Base.dfm)\n"
+              "repo/Sales/Child.dfm:8: warning: Button1 has its Left from the ancestor form, where it moved by Panel1's "
+              "place there; this form places Panel1 elsewhere, so Button1 needs a Left line of its own to keep its "
+              "place\n"
+              "cleared 2 objects in 2 of 2 files; 0 units updated\n");
+    EXPECT_EQ(ReadAll(child), Blanked(ChildAddingInsideAfterKeepPlace, {2, 3, 11}));
+}
+
+// A project file nearer than the repository's root bounds the family.
+TEST(FormFamily, TheNearestProjectFileBoundsTheFamilyBeforeTheRepository)
+{
+    TempDir dir;
+    std::filesystem::create_directories(FsPath(dir.Path("repo/.git")));
+    std::filesystem::create_directories(FsPath(dir.Path("repo/app/forms")));
+    dir.Write("repo/app/App.dpr", "program App;\n");
+    const std::string base = dir.Write("repo/app/forms/Base.dfm", BaseForm);
+    dir.Write("repo/Other.dfm", ChildOverriding);
+    const ProjectLocation found = LocateProject(base);
+    EXPECT_EQ(found.bound, ProjectBound::ProjectFile);
+    EXPECT_EQ(found.mark, "App.dpr");
+    EXPECT_TRUE(std::filesystem::equivalent(FsPath(found.folder), FsPath(dir.Path("repo/app"))));
+    std::filesystem::remove(FsPath(dir.Path("repo/app/App.dpr")));
+    EXPECT_EQ(LocateProject(base).bound, ProjectBound::Repository);
+    EXPECT_TRUE(std::filesystem::equivalent(FsPath(LocateProject(base).folder), FsPath(dir.Path("repo"))));
+}
+
+#ifndef _WIN32
+// What a command run as another user than root (who reads every folder)
+// did: its exit status and standard error.
+CliRun RunAsNobody(const std::vector<std::string>& args)
+{
+    int pipeEnds[2];
+    if (::pipe(pipeEnds) != 0)
+        return {-1, "", "no pipe"};
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(pipeEnds[0]);
+        constexpr uid_t Nobody = 65534;
+        if (::setgid(Nobody) != 0 || ::setuid(Nobody) != 0)
+            ::_exit(99);
+        const CliRun run = RunTool(args);
+        ::write(pipeEnds[1], run.err.data(), run.err.size());
+        ::_exit(run.status);
+    }
+    ::close(pipeEnds[1]);
+    std::string err;
+    char piece[4096];
+    for (ssize_t got; (got = ::read(pipeEnds[0], piece, sizeof piece)) > 0;)
+        err.append(piece, static_cast<std::size_t>(got));
+    ::close(pipeEnds[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, "", err};
+}
+
+// A folder of the project that can not be listed may hold a descendant:
+// the clear is refused and no file changes, as for a form that can not be read.
+TEST(FormFamily, AProjectFolderThatCanNotBeReadRefusesTheClear)
+{
+    const bool root = ::geteuid() == 0;
+    TempDir dir;
+    std::filesystem::create_directories(FsPath(dir.Path("locked")));
+    const std::string base = dir.Write("Base.dfm", BaseForm);
+    dir.Write("Base.pas", BaseUnit);
+    const std::string child = dir.Write("Child.dfm", ChildOverriding);
+    dir.Write("Child.pas", Unit("TChildForm", "TBaseForm"));
+    const std::string hidden = dir.Write("locked/Grand.dfm", GrandChild);
+    dir.Write("locked/Grand.pas", Unit("TGrandForm", "TChildForm"));
+    if (root) {
+        // Nobody owns the files, as the user who runs the command would.
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(FsPath(dir.Path(""))))
+            ASSERT_EQ(::chown(entry.path().c_str(), 65534, 65534), 0);
+        ASSERT_EQ(::chown(dir.Path("").c_str(), 65534, 65534), 0);
+    }
+    ASSERT_EQ(::chmod(dir.Path("locked").c_str(), 0), 0);
+    std::string folder = dir.Path("");
+    folder.pop_back();
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"clear", base, "4", "-o", base}, {"clear", base, "--name", "Panel1"}}) {
+        SCOPED_TRACE(args[2]);
+        const CliRun run = root ? RunAsNobody(args) : RunTool(args);
+        EXPECT_EQ(run.status, 1) << run.err;
+        EXPECT_TRUE(Contains(run.err, "tessel-cli: the project's folder " + folder + "/locked can not be read ("))
+            << run.err;
+        EXPECT_TRUE(Contains(run.err, "), and a form that inherits or embeds what is removed may stand in it; nothing "
+                                      "was changed"))
+            << run.err;
+        EXPECT_EQ(ReadAll(base), BaseForm);
+        EXPECT_EQ(ReadAll(child), ChildOverriding);
+        EXPECT_FALSE(FileExists(BackupName(base)));
+        EXPECT_FALSE(FileExists(BackupName(child)));
+    }
+    ::chmod(dir.Path("locked").c_str(), 0755);
+    EXPECT_EQ(ReadAll(hidden), GrandChild);
+}
+#endif
 
 // The real source tree of inherited forms and frames in the shared corpus.
 std::string RealTree()

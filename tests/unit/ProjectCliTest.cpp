@@ -187,7 +187,9 @@ TEST_F(Project, DryRunListsWhatWouldGoAndChangesNothing)
     EXPECT_EQ(run.out, P("Main.dfm:3: Outer : TPanel\n") + P("Main.dfm:6: Inner : TPanel\n")
                            + P("sub/Binary.dfm:3: Wrap : TPanel\n") + P("sub/Lazarus.LFM:2: Side : tpanel\n"));
     const std::string noUnit = ": note: no unit beside it; only the form would change\n";
-    EXPECT_EQ(run.err, LookedIn(project, 6) + LookedIn(P("sub"), 3) + LookedIn(P("sub/deep"), 1)
+    // The folder given holds the family of every form in it.
+    EXPECT_EQ(run.err, "tessel-cli: note: the forms that inherit or embed its objects were looked for in " + project
+                           + " (6 forms), the folder given: no project file or repository root stands above the form.\n"
                            + P("Main.dfm:16: warning: Caption1.FocusControl refers to Inner, which was removed\n")
                            + P("Main.dfm") + noUnit + P("sub/Binary.dfm") + noUnit
                            + P("sub/Lazarus.LFM: warning: saving would also change its line breaks to CR LF\n")
