@@ -280,7 +280,15 @@ std::string CheckKeptPlaces(const std::string& text, const FormTree& tree,
             shifts.Remove(*object, forms.count(line) != 0);
             expected = WithoutObject(expected, line);
         }
-        const RemovalResult result = RemoveObjects(lines, headers, RemovalOptions{true, false});
+        // An inherited object goes here as it does with its ancestor's:
+        // whole, its children kept where they are on the form. (Cleared
+        // alone it keeps its block, which moves nothing.)
+        RemovalOptions options{true, false};
+        for (std::size_t header : headers) {
+            if (TrimControls(lines[header]).rfind("inherited", 0) == 0)
+                options.inheritedPlaces.push_back({header, std::nullopt, std::nullopt});
+        }
+        const RemovalResult result = RemoveObjects(lines, headers, options);
         if (!result.cleared.ok())
             return Describe(calls) + "refused at line " + std::to_string(result.refusedHeader + 1);
         counts.removed += call.size();

@@ -1063,6 +1063,47 @@ std::set<std::string> BlocksWithoutAncestor(const std::string& folder)
     return missing;
 }
 
+// The real tree in a repository, with no project file: a base in one
+// folder is cleared in place from its own folder, named as a user names it.
+// Its descendants in the folders beside it are all reached, as with the
+// project named, each named from there and saved with the options given.
+TEST(FormFamily, ARealBaseReachesItsDescendantsBesideItUpToTheRepositorysRoot)
+{
+    const std::string corpus = RealTree();
+    if (!std::filesystem::is_directory(FsPath(corpus)))
+        GTEST_SKIP() << "the corpus of inherited forms is not at " << corpus;
+    TempDir dir;
+    const std::string tree = CopyOfRealTree(dir);
+    std::filesystem::create_directories(FsPath(dir.Path(".git")));
+    const InFolder inBase(tree + "/ProjectExtWizard");
+    const std::string base = "CnProjectViewBaseFrm.dfm";
+    const CliRun run = RunTool({"clear", base, "28", "-o", base, "--backup", "numbered", "--line-breaks", "keep"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(Contains(run.err, "tessel-cli: note: the forms that inherit or embed its objects were looked for in "
+                                  "../.. (128 forms), the repository's root (.git)"))
+        << run.err;
+    std::set<std::string> noted;
+    for (std::size_t at = 0; (at = run.err.find(": note: pnlHeader removed here too", at)) != std::string::npos; ++at) {
+        const std::size_t start = run.err.rfind('\n', at) + 1;
+        const std::string where = run.err.substr(start, at - start);
+        noted.insert(Slashes(where.substr(0, where.rfind(':'))));
+    }
+    EXPECT_EQ(noted, (std::set<std::string>{"../DesignWizard/CnListCompFrm.dfm", "../SimpleWizard/CnProcListWizard.dfm",
+                                            "../UsesWizard/CnUsesIdentFrm.dfm", "CnProjectFramesFrm.dfm",
+                                            "CnProjectListUsedFrm.dfm", "CnProjectUseUnitsFrm.dfm",
+                                            "CnProjectViewFormsFrm.dfm", "CnProjectViewUnitsFrm.dfm"}))
+        << run.err;
+    EXPECT_TRUE(Contains(run.err, "(inherited from CnProjectViewBaseFrm.dfm)\n")) << run.err;
+    for (const std::string& descendant : noted) {
+        FormDocument changed;
+        ASSERT_TRUE(changed.Load(descendant).ok()) << descendant;
+        for (std::size_t e = 0; e < changed.Outline().size(); ++e)
+            EXPECT_NE(changed.Outline().Name(static_cast<Outline::Entry>(e)), "pnlHeader") << descendant;
+        EXPECT_TRUE(FileExists(NumberedBackupName(descendant, 1))) << descendant;
+        EXPECT_FALSE(FileExists(BackupName(descendant))) << descendant;
+    }
+}
+
 // A clear over one folder of the real tree reaches descendants in four
 // others; every form still finds the ancestor of each inherited block.
 TEST(FormFamily, ARealClearOverPathsLeavesEveryFormLoadable)
