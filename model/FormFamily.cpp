@@ -535,10 +535,23 @@ private:
                 const std::size_t header = chosen_[c].headers[k];
                 const Entry e = chosenEntries_[c][k];
                 const bool reached = std::binary_search(reachedHeaders.begin(), reachedHeaders.end(), header);
-                if (e != Outline::NoEntry && outline.Kind(e) == ObjectKind::Inherited && !reached)
+                if (e != Outline::NoEntry && outline.Kind(e) == ObjectKind::Inherited && !reached
+                    && !InsideChosenFrame(outline, e, plan.headers))
                     plan.inheritedClears.push_back(InheritedFrom(c, e));
             }
         }
+    }
+
+    // E stands in an embedded frame that goes too (Headers, sorted): the
+    // removal takes it whole with the frame.
+    static bool InsideChosenFrame(const MemoryOutline& outline, Entry e, const std::vector<std::size_t>& headers)
+    {
+        for (Entry above = outline.Parent(e); above != Outline::NoEntry; above = outline.Parent(above)) {
+            if (outline.Kind(above) == ObjectKind::Inline
+                && std::binary_search(headers.begin(), headers.end(), HeaderIndex(outline, above)))
+                return true;
+        }
+        return false;
     }
 
     // The class (and its form) an inherited object comes from: the frame

@@ -232,6 +232,8 @@ private:
 
     bool RemoveOne(std::size_t header)
     {
+        if (InsideFrameBlockGone(header))
+            return true;
         ScanOwnLines(lines_, lines_.size(), header, ends_, ownLines_);
         if (ClearResult refusal = ClearRefusal(ownLines_, lines_.size(), lines_); !refusal.ok()) {
             result_.cleared = std::move(refusal);
@@ -261,6 +263,8 @@ private:
             own = DirectProperties(lines_, header, &ends_);
             children = DirectChildren(lines_, header, nullptr);
         }
+        if (Trim(lines_[header]).rfind("inline", 0) == 0)
+            RemoveFramesObjects(children);
         WarnAboutLooks(header, own, children);
         // The values are read before the lines are blanked. What a repeated
         // block does not set it has from its ancestor.
@@ -281,6 +285,50 @@ private:
             KeepPlace(header, children, placeKnown ? left.value_or(0) : 0, placeKnown ? top.value_or(0) : 0, placeKnown,
                       unread);
         return true;
+    }
+
+    // The blocks inside an embedded frame that repeat the frame's objects
+    // are this form's changes to them: without the frame they stand for
+    // nothing, and go whole. The objects this form added directly inside
+    // the frame stay, as a removed object's children do (left in Children).
+    void RemoveFramesObjects(std::vector<std::size_t>& children)
+    {
+        const auto framesObject = [&](std::size_t child) { return TakesPlaceFromAnotherForm(child); };
+        for (std::size_t child : children) {
+            const std::optional<std::size_t> end = ends_.EndOf(child);
+            if (!framesObject(child) || !end)
+                continue;
+            WarnAboutObjectsAdded(child, *end);
+            for (std::size_t line = child; line <= *end; ++line) {
+                if (!Trim(lines_[line]).empty()) {
+                    Blank(line);
+                    result_.cleared.lines.push_back(line);
+                }
+            }
+            goneWhole_.push_back({child, *end});
+        }
+        children.erase(std::remove_if(children.begin(), children.end(), framesObject), children.end());
+    }
+
+    // The objects this form added inside the frame's object whose block
+    // opens on line B and closes on line End, at any depth.
+    void WarnAboutObjectsAdded(std::size_t b, std::size_t end)
+    {
+        ends_.ForEachObjectInside(b, end, [&](std::size_t inside, std::size_t insideEnd) {
+            if (TakesPlaceFromAnotherForm(inside))
+                WarnAboutObjectsAdded(inside, insideEnd);
+            else
+                Warn(RemovalWarningKind::WentWithFrame, inside, ObjectAt(lines_, inside));
+            return true;
+        });
+    }
+
+    // Header lies in a block an embedded frame's removal took whole.
+    bool InsideFrameBlockGone(std::size_t header) const
+    {
+        return std::any_of(goneWhole_.begin(), goneWhole_.end(), [&](const std::pair<std::size_t, std::size_t>& block) {
+            return block.first <= header && header <= block.second;
+        });
     }
 
     // An inherited block whose object lives on in the ancestor (no
@@ -542,6 +590,7 @@ private:
     std::optional<WarnedObject> lastNewParent_;
     std::map<std::pair<RemovalWarningKind, std::size_t>, std::size_t> toldPlaces_;  // warning index by kind and line
     std::map<std::size_t, Shift> owed_;      // shifts their removed ancestors passed on
+    std::vector<std::pair<std::size_t, std::size_t>> goneWhole_;  // header and end of blocks removed whole
     RemovalResult result_;
     std::shared_ptr<LineChanges> changes_ = std::make_shared<LineChanges>();
 };

@@ -385,6 +385,8 @@ const char* WarningKindName(RemovalWarningKind kind)
         return "TookColour";
     case RemovalWarningKind::InheritedChildPlace:
         return "InheritedChildPlace";
+    case RemovalWarningKind::WentWithFrame:
+        return "WentWithFrame";
     case RemovalWarningKind::ChildOrderUnknown:
         return "ChildOrderUnknown";
     }

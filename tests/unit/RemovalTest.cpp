@@ -247,6 +247,43 @@ TEST(Removal, ClearingAnInheritedBlockKeepsTheBlocksInsideIt)
     EXPECT_EQ(RemoveObjects(alone, {1}, {}).cleared.lines, (std::vector<std::size_t>{1, 2, 3}));
 }
 
+// An embedded frame's blocks that repeat the frame's objects stand for
+// nothing without it: they go whole with it, and what this form added
+// inside them is named. What it added directly inside the frame stays.
+TEST(Removal, AnEmbeddedFrameTakesTheBlocksOfItsObjectsAlong)
+{
+    const std::vector<std::string> form{"object F: TF",                  // 1
+                                        "  inline Frame1: TBaseFrame",   // 2
+                                        "    Left = 10",
+                                        "    Top = 20",
+                                        "    inherited Panel1: TPanel",  // 5
+                                        "      Color = clRed",
+                                        "      object Added: TLabel",    // 7
+                                        "      end",
+                                        "    end",
+                                        "    object Own: TButton",       // 10
+                                        "      Left = 4",
+                                        "      Top = 5",
+                                        "    end",
+                                        "  end",
+                                        "end"};
+    for (const std::vector<std::size_t>& headers : {std::vector<std::size_t>{1}, {1, 4}, {4, 1}}) {
+        std::string text;
+        for (const std::string& line : form)
+            text += line + "\r\n";
+        LineList lines(text);
+        const RemovalResult result = RemoveObjects(lines, headers, RemovalOptions{true, false});
+        ASSERT_TRUE(result.cleared.ok());
+        for (std::size_t i = 0; i < form.size(); ++i) {
+            const bool gone = (i >= 1 && i <= 8) || i == 13;
+            const std::string kept = i == 10 ? "      Left = 14" : i == 11 ? "      Top = 25" : form[i];
+            EXPECT_EQ(std::string(lines[i]), gone ? std::string(form[i].size(), ' ') : kept) << i + 1;
+        }
+        EXPECT_EQ(WarningsOf(result),
+                  std::vector<std::string>{"7: Added was added inside the frame Frame1 embeds, and was removed with it"});
+    }
+}
+
 // Several properties on one line ("Left = 8 Top = 9"), which the form
 // designer never writes but a hand may: a place that can not be read is
 // neither read as 0 nor rewritten, and the warning names its line.
