@@ -114,6 +114,7 @@ public:
         removing_.erase(std::unique(removing_.begin(), removing_.end(),
                                     [](const auto& a, const auto& b) { return a.first == b.first; }),
                         removing_.end());
+        FindFramesObjects();
         // Most objects are a few lines: room for them without growing.
         result_.cleared.lines.reserve(std::min(lines.size(), headers.size() * 8));
     }
@@ -263,8 +264,8 @@ private:
             own = DirectProperties(lines_, header, &ends_);
             children = DirectChildren(lines_, header, nullptr);
         }
-        if (Trim(lines_[header]).rfind("inline", 0) == 0)
-            RemoveFramesObjects(children);
+        if (const auto frame = framesObjects_.find(header); frame != framesObjects_.end())
+            RemoveFramesObjects(frame->second, children);
         WarnAboutLooks(header, own, children);
         // The values are read before the lines are blanked. What a repeated
         // block does not set it has from its ancestor.
@@ -291,12 +292,25 @@ private:
     // are this form's changes to them: without the frame they stand for
     // nothing, and go whole. The objects this form added directly inside
     // the frame stay, as a removed object's children do (left in Children).
-    void RemoveFramesObjects(std::vector<std::size_t>& children)
+    // They are the blocks directly inside it as the text was read: the
+    // objects that other removals move into it are none of them.
+    void FindFramesObjects()
     {
-        const auto framesObject = [&](std::size_t child) { return TakesPlaceFromAnotherForm(child); };
-        for (std::size_t child : children) {
+        for (const auto& [header, step] : removing_) {
+            if (Trim(lines_[header]).rfind("inline", 0) != 0)
+                continue;
+            for (std::size_t child : DirectChildren(lines_, header, &ends_)) {
+                if (TakesPlaceFromAnotherForm(child))
+                    framesObjects_[header].push_back(child);
+            }
+        }
+    }
+
+    void RemoveFramesObjects(const std::vector<std::size_t>& framesObjects, std::vector<std::size_t>& children)
+    {
+        for (std::size_t child : framesObjects) {
             const std::optional<std::size_t> end = ends_.EndOf(child);
-            if (!framesObject(child) || !end)
+            if (!end || InsideFrameBlockGone(child))
                 continue;
             WarnAboutObjectsAdded(child, *end);
             for (std::size_t line = child; line <= *end; ++line) {
@@ -307,7 +321,9 @@ private:
             }
             goneWhole_.push_back({child, *end});
         }
-        children.erase(std::remove_if(children.begin(), children.end(), framesObject), children.end());
+        children.erase(std::remove_if(children.begin(), children.end(),
+                                      [&](std::size_t child) { return InsideFrameBlockGone(child); }),
+                       children.end());
     }
 
     // The objects this form added inside the frame's object whose block
@@ -591,6 +607,7 @@ private:
     std::map<std::pair<RemovalWarningKind, std::size_t>, std::size_t> toldPlaces_;  // warning index by kind and line
     std::map<std::size_t, Shift> owed_;      // shifts their removed ancestors passed on
     std::vector<std::pair<std::size_t, std::size_t>> goneWhole_;  // header and end of blocks removed whole
+    std::map<std::size_t, std::vector<std::size_t>> framesObjects_;  // inline header -> the frame's objects' blocks in it
     RemovalResult result_;
     std::shared_ptr<LineChanges> changes_ = std::make_shared<LineChanges>();
 };
