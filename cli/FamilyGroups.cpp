@@ -153,21 +153,12 @@ private:
     std::vector<std::size_t> parent_;
 };
 
-bool IsSeparator(char c)
-{
-#ifdef _WIN32
-    return c == '/' || c == '\\';
-#else
-    return c == '/';
-#endif
-}
-
 // Path is Folder or lies in it, as the walk from Folder names it.
 bool HoldsPath(const std::string& folder, const std::string& path)
 {
     if (folder.empty() || path.compare(0, folder.size(), folder) != 0)
         return false;
-    return path.size() == folder.size() || IsSeparator(folder.back()) || IsSeparator(path[folder.size()]);
+    return path.size() == folder.size() || IsPathSeparator(folder.back()) || IsPathSeparator(path[folder.size()]);
 }
 
 // The folder named on the command line that holds Folder, the outermost

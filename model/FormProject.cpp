@@ -5,6 +5,7 @@
 #include "FolderFiles.h"
 #include "FolderWalk.h"
 #include "FormFile.h"
+#include "PathParts.h"
 #include "StrTools.h"
 #include "UnitScanner.h"
 
@@ -179,22 +180,13 @@ bool IsProjectFileName(std::string_view name)
 
 namespace {
 
-bool IsSeparator(char c)
-{
-#ifdef _WIN32
-    return c == '/' || c == '\\';
-#else
-    return c == '/';
-#endif
-}
-
 bool IsAbsolutePath(const std::string& path)
 {
 #ifdef _WIN32
     if (path.size() >= 2 && path[1] == ':')
         return true;
 #endif
-    return !path.empty() && IsSeparator(path[0]);
+    return !path.empty() && IsPathSeparator(path[0]);
 }
 
 std::vector<std::string> PathNames(const std::string& path)
@@ -202,7 +194,7 @@ std::vector<std::string> PathNames(const std::string& path)
     std::vector<std::string> names;
     std::string name;
     for (char c : path) {
-        if (!IsSeparator(c)) {
+        if (!IsPathSeparator(c)) {
             name += c;
         } else if (!name.empty()) {
             names.push_back(std::move(name));
