@@ -30,6 +30,9 @@ std::string FamilyFailureText(const FamilyStatus& status)
     case FamilyFailure::FolderUnread:
         return "the project's folder " + status.fileName + " can not be read (" + ErrorText(status.systemError)
                + "), and a form that inherits or embeds what is removed may stand in it; nothing was changed";
+    case FamilyFailure::FormUnread:
+        return "the project's form " + status.fileName + " can not be read (" + LoadFailureMessage(status.fileName, status.load)
+               + "), and it may inherit or embed what is removed; nothing was changed";
     case FamilyFailure::Refused:
         return status.fileName + ":" + std::to_string(status.line) + ": the inherited block can not be removed: "
                + ClearFailureMessage(status.clear) + "; nothing was changed";

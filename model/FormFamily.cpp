@@ -696,6 +696,18 @@ GroupPlan PlanGroupRemoval(const std::vector<ChosenForm>& chosen, const RemovalO
         refused.status.systemError = project.UnreadFolders()[0].systemError;
         return refused;
     }
+    // A form that can not be read may be any form's descendant.
+    for (const ProjectForm& form : project.Forms()) {
+        if (!form.fileUnread)
+            continue;
+        GroupPlan refused;
+        refused.status.failure = FamilyFailure::FormUnread;
+        refused.status.fileName = form.path;
+        refused.status.load = FormDocument().Load(form.path);
+        if (refused.status.load.ok())  // readable now: it changed meanwhile
+            refused.status.load.failure = LoadFailure::Unreadable;
+        return refused;
+    }
     return FamilyPlanner(chosen, options, project, inlineUses).Run();
 }
 

@@ -28,6 +28,7 @@ enum class FamilyFailure {
     Unreadable,      // the family's form FileName could not be read (Load says why)
     Refused,         // its block on Line could not be removed (Clear says why)
     FolderUnread,    // the project's folder FileName could not be listed (SystemError): a form of the family may be there
+    FormUnread,      // the project's form FileName could not be read (Load says why): it may be one of the family
 };
 
 struct FamilyStatus {

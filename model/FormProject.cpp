@@ -140,8 +140,10 @@ bool ReadRootOf(const std::string& path, ProjectForm& form)
 {
     constexpr long long HeadSize = 4096;
     std::string head;
-    if (!ReadFileToStr(path, head, HeadSize) && head.empty())
+    if (!ReadFileToStr(path, head, HeadSize) && head.empty()) {
+        form.fileUnread = true;
         return false;
+    }
     if (LooksLikeBinaryForm(head)) {
         std::string text;
         if (!ReadFormFile(path, text).ok())

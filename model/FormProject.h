@@ -61,6 +61,7 @@ struct ProjectForm {
     // unit is missing or declares no such class.
     std::string parentClass;
     bool readable = true;    // the form's header could be read
+    bool fileUnread = false; // the file itself could not be read: it may be any form of the family
 };
 
 class FormProject {

@@ -895,9 +895,10 @@ CliRun RunAsNobody(const std::vector<std::string>& args)
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, "", err};
 }
 
-// A folder of the project that can not be listed may hold a descendant:
-// the clear is refused and no file changes, as for a form that can not be read.
-TEST(FormFamily, AProjectFolderThatCanNotBeReadRefusesTheClear)
+// A folder of the project that can not be listed may hold a descendant,
+// and so may a form that can not be read: the clear is refused and no file
+// changes.
+TEST(FormFamily, AProjectFolderOrFormThatCanNotBeReadRefusesTheClear)
 {
     const bool root = ::geteuid() == 0;
     TempDir dir;
@@ -934,6 +935,16 @@ TEST(FormFamily, AProjectFolderThatCanNotBeReadRefusesTheClear)
     }
     ::chmod(dir.Path("locked").c_str(), 0755);
     EXPECT_EQ(ReadAll(hidden), GrandChild);
+    // A form of the project that can not be read may be a descendant too.
+    ASSERT_EQ(::chmod(hidden.c_str(), 0), 0);
+    const std::vector<std::string> args{"clear", base, "4", "-o", base};
+    const CliRun run = root ? RunAsNobody(args) : RunTool(args);
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_TRUE(Contains(run.err, "tessel-cli: the project's form " + hidden + " can not be read (")) << run.err;
+    EXPECT_TRUE(Contains(run.err, "), and it may inherit or embed what is removed; nothing was changed")) << run.err;
+    EXPECT_EQ(ReadAll(base), BaseForm);
+    EXPECT_EQ(ReadAll(child), ChildOverriding);
+    ::chmod(hidden.c_str(), 0644);
 }
 #endif
 
