@@ -881,8 +881,8 @@ CliRun RunAsNobody(const std::vector<std::string>& args)
         if (::setgid(Nobody) != 0 || ::setuid(Nobody) != 0)
             ::_exit(99);
         const CliRun run = RunTool(args);
-        ::write(pipeEnds[1], run.err.data(), run.err.size());
-        ::_exit(run.status);
+        const bool told = ::write(pipeEnds[1], run.err.data(), run.err.size()) == static_cast<ssize_t>(run.err.size());
+        ::_exit(told ? run.status : 98);
     }
     ::close(pipeEnds[1]);
     std::string err;
