@@ -188,6 +188,34 @@ ProjectLocation ProjectOfForm(const std::string& form, const std::string& folder
     return where;
 }
 
+// A form that clears inherited blocks, whose ancestor form this run clears
+// too but whose project does not hold: the ancestor's removal can not
+// reach it, and a block of it that repeats a removed object is kept.
+void WarnOfAncestorsOutside(const std::vector<std::string>& files, const std::vector<FormLook>& looks,
+                            const std::vector<const FormProject*>& projectOf, std::ostream& err)
+{
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        if (!looks[i].inherited || !projectOf[i])
+            continue;
+        const FormProject& project = *projectOf[i];
+        const std::size_t self = project.FormOfFile(files[i]);
+        if (self == FormProject::NoForm)
+            continue;
+        const std::string& parent = project.Forms()[self].parentClass;
+        if (parent.empty() || !project.FormsOfClass(parent).empty())
+            continue;
+        for (std::size_t j = 0; j < files.size(); ++j) {
+            if (j != i && projectOf[j] != projectOf[i] && SameIgnoringCase(looks[j].rootClass, parent)) {
+                err << QuotedPath(files[i]) << ": warning: its ancestor " << QuotedPath(files[j]) << " (" << parent
+                    << ") is cleared too but lies outside " << QuotedPath(project.Folder())
+                    << ", where this form's family was looked for: a block of it that repeats an object removed there "
+                       "stays (name a project that holds both with --project DIR)\n";
+                break;
+            }
+        }
+    }
+}
+
 } // namespace
 
 std::string ProjectSearchLine(const ProjectLocation& where, std::size_t forms)
@@ -201,6 +229,7 @@ std::string ProjectSearchLine(const ProjectLocation& where, std::size_t forms)
 }
 
 FamilyGroups::~FamilyGroups() = default;
+
 
 FamilyGroups::FamilyGroups(const std::vector<std::string>& files, const ProjectRequest& request, unsigned workers,
                            std::ostream& err)
@@ -232,6 +261,11 @@ FamilyGroups::FamilyGroups(const std::vector<std::string>& files, const ProjectR
         }
         projectOf[i] = project;
     }
+
+    std::vector<const FormProject*> projectsOf;
+    for (const Project* project : projectOf)
+        projectsOf.push_back(project ? &project->forms : nullptr);
+    WarnOfAncestorsOutside(files, looks, projectsOf, err);
 
     // A form joins every form of the paths its removal may reach, and every
     // other form that reaches one it reaches.

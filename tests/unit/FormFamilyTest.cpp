@@ -848,6 +848,33 @@ TEST(FormFamily, AClearOverAFolderLooksForTheFamilyInTheWholeFolder)
     EXPECT_EQ(ReadAll(child), Blanked(ChildAddingInsideAfterKeepPlace, {2, 3, 11}));
 }
 
+// An ancestor cleared in the same run but outside the project where a
+// descendant's family is looked for can not reach it: that is said, and
+// naming a project that holds both plans them together.
+TEST(FormFamily, AnAncestorOutsideTheDescendantsProjectIsNamed)
+{
+    TempDir dir;
+    std::filesystem::create_directories(FsPath(dir.Path("Common")));
+    std::filesystem::create_directories(FsPath(dir.Path("Sales")));
+    const std::string base = dir.Write("Common/Base.dfm", BaseForm);
+    dir.Write("Common/Base.pas", BaseUnit);
+    const std::string child = dir.Write("Sales/Child.dfm", ChildAddingInside);
+    dir.Write("Sales/Child.pas", Unit("TChildForm", "TBaseForm"));
+    dir.Write("Sales/App.dpr", "program App;\n");
+    const CliRun apart = RunTool({"clear", base, child, "--name", "Panel1", "--dry-run"});
+    EXPECT_EQ(apart.status, 0) << apart.err;
+    EXPECT_TRUE(Contains(Slashes(apart.err), Slashes(child + ": warning: its ancestor " + base
+                                                     + " (TBaseForm) is cleared too but lies outside " + dir.Path("Sales")
+                                                     + ", where this form's family was looked for")))
+        << apart.err;
+    std::string folder = dir.Path("");
+    folder.pop_back();
+    const CliRun together = RunTool({"clear", base, child, "--name", "Panel1", "--project", folder});
+    EXPECT_EQ(together.status, 0) << together.err;
+    EXPECT_FALSE(Contains(together.err, "its ancestor")) << together.err;
+    EXPECT_EQ(ReadAll(child), Blanked(ChildAddingInside, {2, 3, 11}));
+}
+
 // A project file nearer than the repository's root bounds the family.
 TEST(FormFamily, TheNearestProjectFileBoundsTheFamilyBeforeTheRepository)
 {
