@@ -1,12 +1,14 @@
 #include "FamilyGroups.h"
 
 #include "BinaryForm.h"
+#include "FamilyMessages.h"
 #include "FileChunks.h"
 #include "FileDiskTools.h"
 #include "FormFile.h"
 #include "InOrderWorkers.h"
 #include "Outline.h"
 #include "PathParts.h"
+#include "QuotedPath.h"
 #include "StrTools.h"
 
 #include <algorithm>
@@ -19,7 +21,7 @@
 #include <utility>
 
 struct FamilyGroups::Project {
-    explicit Project(const std::string& folder) : forms(FormProject::Read(folder)), reach(forms) {}
+    explicit Project(const ProjectLocation& where) : forms(FormProject::Read(where)), reach(forms) {}
     FormProject forms;
     FamilyReach reach;
 };
@@ -151,9 +153,83 @@ private:
     std::vector<std::size_t> parent_;
 };
 
+// Path is Folder or lies in it, as the walk from Folder names it.
+bool HoldsPath(const std::string& folder, const std::string& path)
+{
+    if (folder.empty() || path.compare(0, folder.size(), folder) != 0)
+        return false;
+    return path.size() == folder.size() || IsPathSeparator(folder.back()) || IsPathSeparator(path[folder.size()]);
+}
+
+// The folder named on the command line that holds Folder, the outermost
+// of them; empty when none does.
+std::string GivenFolderHolding(const std::string& folder, const std::vector<std::string>& paths)
+{
+    std::string holding;
+    for (const std::string& path : paths) {
+        if (HoldsPath(path, folder) && (holding.empty() || path.size() < holding.size()))
+            holding = path;
+    }
+    return holding;
+}
+
+// Where the family of a form the walk found in Folder is looked for: as
+// for one form, but where nothing bounds it above the form, in the folder
+// named that holds it. Every form there is in the run: an ancestor and its
+// descendants in folders side by side are planned together.
+ProjectLocation ProjectOfForm(const std::string& form, const std::string& folder, const std::vector<std::string>& paths)
+{
+    ProjectLocation where = LocateProject(form);
+    if (where.bound != ProjectBound::FormFolder)
+        return where;
+    const std::string given = GivenFolderHolding(folder, paths);
+    if (!given.empty())
+        where = {given, ProjectBound::GivenFolder, std::string()};
+    return where;
+}
+
+// A form that clears inherited blocks, whose ancestor form this run clears
+// too but whose project does not hold: the ancestor's removal can not
+// reach it, and a block of it that repeats a removed object is kept.
+void WarnOfAncestorsOutside(const std::vector<std::string>& files, const std::vector<FormLook>& looks,
+                            const std::vector<const FormProject*>& projectOf, std::ostream& err)
+{
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        if (!looks[i].inherited || !projectOf[i])
+            continue;
+        const FormProject& project = *projectOf[i];
+        const std::size_t self = project.FormOfFile(files[i]);
+        if (self == FormProject::NoForm)
+            continue;
+        const std::string& parent = project.Forms()[self].parentClass;
+        if (parent.empty() || !project.FormsOfClass(parent).empty())
+            continue;
+        for (std::size_t j = 0; j < files.size(); ++j) {
+            if (j != i && projectOf[j] != projectOf[i] && SameIgnoringCase(looks[j].rootClass, parent)) {
+                err << QuotedPath(files[i]) << ": warning: its ancestor " << QuotedPath(files[j]) << " (" << parent
+                    << ") is cleared too but lies outside " << QuotedPath(project.Folder())
+                    << ", where this form's family was looked for: a block of it that repeats an object removed there "
+                       "stays (name a project that holds both with --project DIR)\n";
+                break;
+            }
+        }
+    }
+}
+
 } // namespace
 
+std::string ProjectSearchLine(const ProjectLocation& where, std::size_t forms)
+{
+    ProjectLocation shown = where;
+    shown.folder = QuotedPath(where.folder);
+    std::string line = "tessel-cli: note: " + ProjectSearchText(shown, forms);
+    if (where.bound == ProjectBound::FormFolder)
+        line += " (name the project with --project DIR)";
+    return line + ".\n";
+}
+
 FamilyGroups::~FamilyGroups() = default;
+
 
 FamilyGroups::FamilyGroups(const std::vector<std::string>& files, const ProjectRequest& request, unsigned workers,
                            std::ostream& err)
@@ -164,30 +240,32 @@ FamilyGroups::FamilyGroups(const std::vector<std::string>& files, const ProjectR
 
     // The project of each form that needs one, each read once.
     std::map<std::string, Project*> byFolder;
-    std::map<std::string, std::string> folderOfForms;  // a form's folder -> its project's
+    std::map<std::string, ProjectLocation> folderOfForms;  // a form's folder -> its project's
     std::vector<Project*> projectOf(files.size(), nullptr);
     for (std::size_t i = 0; i < files.size(); ++i) {
         if (!looks[i].reaches && !looks[i].inherited)
             continue;
-        std::string folder;
-        if (request.project) {
-            folder = *request.project;
-        } else {
+        ProjectLocation where{request.project.value_or(std::string()), ProjectBound::Named, std::string()};
+        if (!request.project) {
             const std::string own = FolderOfPath(files[i]);
             auto known = folderOfForms.find(own);
             if (known == folderOfForms.end())
-                known = folderOfForms.emplace(own, FindProjectFolder(files[i])).first;
-            folder = known->second;
+                known = folderOfForms.emplace(own, ProjectOfForm(files[i], own, request.paths)).first;
+            where = known->second;
         }
-        Project*& project = byFolder[folder];
+        Project*& project = byFolder[where.folder];
         if (!project) {
-            projects_.push_back(std::make_unique<Project>(folder));
+            projects_.push_back(std::make_unique<Project>(where));
             project = projects_.back().get();
-            for (const std::string& problem : project->forms.Problems())
-                err << "tessel-cli: warning: the project's folder " << problem << '\n';
+            err << ProjectSearchLine(where, project->forms.Forms().size());
         }
         projectOf[i] = project;
     }
+
+    std::vector<const FormProject*> projectsOf;
+    for (const Project* project : projectOf)
+        projectsOf.push_back(project ? &project->forms : nullptr);
+    WarnOfAncestorsOutside(files, looks, projectsOf, err);
 
     // A form joins every form of the paths its removal may reach, and every
     // other form that reaches one it reaches.

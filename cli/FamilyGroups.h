@@ -15,6 +15,10 @@
 #include <string>
 #include <vector>
 
+// "tessel-cli: note: " and where a family was looked for (ProjectSearchText),
+// with its line break.
+std::string ProjectSearchLine(const ProjectLocation& where, std::size_t forms);
+
 struct FormGroup {
     std::vector<std::size_t> files;        // indices into the paths' forms, in path order
     const FormProject* project = nullptr;  // none: one form that reaches no other

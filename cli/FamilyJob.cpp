@@ -74,11 +74,9 @@ private:
     // told as the clear of one form tells them.
     bool TellMembers()
     {
+        ApplySaveChoices(plan_.members, request_.save, request_.binaryAsText);
         for (FamilyMember& member : plan_.members) {
             FormDocument& form = *member.form;
-            ApplySaveChoices(form, request_.save);
-            if (request_.binaryAsText)
-                form.SetSaveFormat(FormFormat::Text);
             const std::string shown = QuotedPath(form.FileName());
             if (request_.mode != ProjectMode::Clear) {
                 const TextFormStatus format = form.CheckSaveFormat();
@@ -103,6 +101,8 @@ private:
             for (const RemovalWarning& warning : member.removal.warnings)
                 membersErr_ += shown + ":" + std::to_string(warning.line + 1) + ": warning: " + RemovalWarningText(warning)
                                + "\n";
+            if (!member.removal.changes->empty())
+                membersErr_ += LineBreakChangeLine(form, shown, request_.mode == ProjectMode::Clear);
         }
         return true;
     }

@@ -2,6 +2,7 @@
 
 #include "CliCommands.h"
 #include "CliMessages.h"
+#include "FamilyGroups.h"
 #include "FamilyMessages.h"
 #include "FileDiskTools.h"
 #include "FolderWalk.h"
@@ -319,8 +320,8 @@ bool PlanFamily(FamilyPlan& family, const FormDocument& form, const std::vector<
         return false;
     }
     family = PlanFamilyRemoval(form, headers, request.options, request.project);
-    for (const std::string& problem : family.projectProblems)
-        err << "tessel-cli: warning: the project's folder " << problem << '\n';
+    if (family.projectRead)
+        err << ProjectSearchLine(family.projectLocation, family.projectForms);
     if (family.status.ok())
         return true;
     err << "tessel-cli: " << FamilyFailureText(family.status);
@@ -345,6 +346,23 @@ void ReportFamily(const std::string& fileName, const FamilyPlan& family, std::os
         for (const RemovalWarning& warning : member.removal.warnings)
             err << shown << ':' << warning.line + 1 << ": warning: " << RemovalWarningText(warning) << '\n';
     }
+}
+
+// The warnings for the forms whose line breaks a save (Out, none for a
+// preview) changes, the form saved as SavedAs first; told before the save,
+// which leaves the lines as it wrote them.
+std::string LineBreakChanges(const FormDocument& form, const std::string& savedAs, const FamilyPlan& family,
+                             const std::optional<std::string>& outName)
+{
+    const bool saving = outName.has_value();
+    std::string lines;
+    if (!saving || *outName != StandardOutput)
+        lines += LineBreakChangeLine(form, QuotedPath(savedAs), saving);
+    for (const FamilyMember& member : family.members) {
+        if (!member.removal.changes->empty())
+            lines += LineBreakChangeLine(*member.form, QuotedPath(member.form->FileName()), saving);
+    }
+    return lines;
 }
 
 // Saves the family's other forms, then the form (by SaveForm), all or none.
@@ -481,6 +499,8 @@ int ClearAndSave(const std::vector<std::string>& args, std::ostream& out, std::o
     family.ownOptions = request->options;
     if (inPlace && !PlanFamily(family, form, headers, *request, err))
         return CliFailed;
+    // The family's forms are written as the named one is.
+    ApplySaveChoices(family.members, request->save, request->asText);
     const RemovalResult removal = form.Remove(headers, family.ownOptions);
     if (!removal.cleared.ok()) {
         err << "tessel-cli: object on line " << removal.refusedHeader + 1 << ": " << ClearFailureMessage(removal.cleared)
@@ -491,6 +511,7 @@ int ClearAndSave(const std::vector<std::string>& args, std::ostream& out, std::o
         form.SetSaveFormat(FormFormat::Text);
     const std::string& savedAs = !request->outName || *request->outName == StandardOutput ? fileName : *request->outName;
     const auto explain = [&](const TextFormStatus& status) { return BinarySaveFailureMessage(QuotedPath(savedAs), status); };
+    const std::string breaksChange = LineBreakChanges(form, savedAs, family, request->outName);
     if (!request->outName) {
         if (!ShowPreview(form, headers, removal, family, request->preview, out, err, explain))
             return CliFailed;
@@ -512,6 +533,7 @@ int ClearAndSave(const std::vector<std::string>& args, std::ostream& out, std::o
     for (const RemovalWarning& warning : removal.warnings)
         err << QuotedPath(fileName) << ':' << warning.line + 1 << ": warning: " << RemovalWarningText(warning) << '\n';
     ReportFamily(fileName, family, err);
+    err << breaksChange;
     if (followUnit) {
         err << unit.Warnings();
         const std::string formClass = form.Outline().size() > 0 ? std::string(form.Outline().Class(0)) : std::string();

@@ -1,5 +1,6 @@
 #include "SaveChoices.h"
 
+#include "FormFamily.h"
 #include "LineBreakChoice.h"
 
 namespace {
@@ -46,6 +47,15 @@ void ApplySaveChoices(FormDocument& form, const SaveChoices& choices)
     form.SetBackupStyle(choices.backup);
 }
 
+void ApplySaveChoices(std::vector<FamilyMember>& members, const SaveChoices& choices, bool asText)
+{
+    for (FamilyMember& member : members) {
+        ApplySaveChoices(*member.form, choices);
+        if (asText)
+            member.form->SetSaveFormat(FormFormat::Text);
+    }
+}
+
 std::string LineBreakWords(LineBreakMode mode)
 {
     switch (mode) {
@@ -65,4 +75,12 @@ std::string LineBreakChangeText(LineBreakMode mode, bool saved)
 {
     return (saved ? "saving changed its line breaks to " : "saving would also change its line breaks to ")
            + LineBreakWords(mode);
+}
+
+std::string LineBreakChangeLine(const FormDocument& form, const std::string& shownName, bool saved)
+{
+    // A binary form saved as binary has no line breaks of its own.
+    if (form.SaveFormat() != FormFormat::Text || form.IsBinary() || !form.Lines().BreaksChange(form.LineBreaks()))
+        return std::string();
+    return shownName + ": warning: " + LineBreakChangeText(form.LineBreaks(), saved) + "\n";
 }

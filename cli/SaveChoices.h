@@ -4,6 +4,8 @@
 
 #include "FormDocument.h"
 
+struct FamilyMember;
+
 #include <optional>
 #include <string>
 #include <vector>
@@ -19,6 +21,9 @@ bool TakeSaveChoice(const std::vector<std::string>& args, std::size_t& i, SaveCh
 
 // Sets the document to save as chosen, once it holds its file.
 void ApplySaveChoices(FormDocument& form, const SaveChoices& choices);
+// The same for every form of a family that a command changes besides the
+// one named, which saves as the named one does (AsText: binary forms as text).
+void ApplySaveChoices(std::vector<FamilyMember>& members, const SaveChoices& choices, bool asText);
 
 // "CR LF", "LF" or "CR": what a save in Mode ends lines with (Keep: "their own").
 std::string LineBreakWords(LineBreakMode mode);
@@ -26,3 +31,6 @@ std::string LineBreakWords(LineBreakMode mode);
 // "saving changed its line breaks to LF", or when Saved is false (a dry run
 // or a diff) "saving would also change its line breaks to LF".
 std::string LineBreakChangeText(LineBreakMode mode, bool saved);
+// "FILE: warning: " and that text, with its line break, when saving the form
+// as it is set to save ends some line otherwise than it was read; else empty.
+std::string LineBreakChangeLine(const FormDocument& form, const std::string& shownName, bool saved);

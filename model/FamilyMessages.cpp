@@ -1,5 +1,6 @@
 #include "FamilyMessages.h"
 
+#include "FolderFiles.h"
 #include "FormMessages.h"
 
 std::string InheritedClearText(const InheritedClear& clear)
@@ -26,9 +27,34 @@ std::string FamilyFailureText(const FamilyStatus& status)
     case FamilyFailure::Unreadable:
         return "the inherited form " + status.fileName + " can not be read (" + LoadFailureMessage(status.fileName, status.load)
                + "); nothing was changed";
+    case FamilyFailure::FolderUnread:
+        return "the project's folder " + status.fileName + " can not be read (" + ErrorText(status.systemError)
+               + "), and a form that inherits or embeds what is removed may stand in it; nothing was changed";
+    case FamilyFailure::FormUnread:
+        return "the project's form " + status.fileName + " can not be read (" + LoadFailureMessage(status.fileName, status.load)
+               + "), and it may inherit or embed what is removed; nothing was changed";
     case FamilyFailure::Refused:
         return status.fileName + ":" + std::to_string(status.line) + ": the inherited block can not be removed: "
                + ClearFailureMessage(status.clear) + "; nothing was changed";
     }
     return std::string();
+}
+
+std::string ProjectSearchText(const ProjectLocation& where, std::size_t forms)
+{
+    const std::string text = "the forms that inherit or embed its objects were looked for in " + where.folder + " ("
+                             + std::to_string(forms) + (forms == 1 ? " form" : " forms") + ")";
+    switch (where.bound) {
+    case ProjectBound::Named:
+        return text + ", the project named";
+    case ProjectBound::ProjectFile:
+        return text + ", the folder of " + where.mark;
+    case ProjectBound::Repository:
+        return text + ", the repository's root (" + where.mark + "): no project file stands above the form";
+    case ProjectBound::GivenFolder:
+        return text + ", the folder given: no project file or repository root stands above the form";
+    case ProjectBound::FormFolder:
+        break;
+    }
+    return text + " only, the form's folder: no project file or repository root stands above it";
 }

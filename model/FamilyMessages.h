@@ -18,3 +18,8 @@ std::string FamilyNoteText(const FamilyBlock& block, std::string_view ancestor);
 // Why the family's removal was refused; every file is as it was. Names the
 // files in question.
 std::string FamilyFailureText(const FamilyStatus& status);
+
+// Where the forms of a family were looked for and why there: "the forms
+// that inherit or embed its objects were looked for in .. (277 forms), the
+// repository's root (.git): no project file stands above the form".
+std::string ProjectSearchText(const ProjectLocation& where, std::size_t forms);

@@ -536,10 +536,23 @@ private:
                 const std::size_t header = chosen_[c].headers[k];
                 const Entry e = chosenEntries_[c][k];
                 const bool reached = std::binary_search(reachedHeaders.begin(), reachedHeaders.end(), header);
-                if (e != Outline::NoEntry && outline.Kind(e) == ObjectKind::Inherited && !reached)
+                if (e != Outline::NoEntry && outline.Kind(e) == ObjectKind::Inherited && !reached
+                    && !InsideChosenFrame(outline, e, plan.headers))
                     plan.inheritedClears.push_back(InheritedFrom(c, e));
             }
         }
+    }
+
+    // E stands in an embedded frame that goes too (Headers, sorted): the
+    // removal takes it whole with the frame.
+    static bool InsideChosenFrame(const MemoryOutline& outline, Entry e, const std::vector<std::size_t>& headers)
+    {
+        for (Entry above = outline.Parent(e); above != Outline::NoEntry; above = outline.Parent(above)) {
+            if (outline.Kind(above) == ObjectKind::Inline
+                && std::binary_search(headers.begin(), headers.end(), HeaderIndex(outline, above)))
+                return true;
+        }
+        return false;
     }
 
     // The class (and its form) an inherited object comes from: the frame
@@ -677,6 +690,25 @@ std::string TakeBack(const std::vector<SaveTakeBack>& takeBacks, const std::vect
 GroupPlan PlanGroupRemoval(const std::vector<ChosenForm>& chosen, const RemovalOptions& options,
                            const FormProject& project, const std::vector<InlineUse>* inlineUses)
 {
+    if (!project.UnreadFolders().empty()) {
+        GroupPlan refused;
+        refused.status.failure = FamilyFailure::FolderUnread;
+        refused.status.fileName = project.UnreadFolders()[0].path;
+        refused.status.systemError = project.UnreadFolders()[0].systemError;
+        return refused;
+    }
+    // A form that can not be read may be any form's descendant.
+    for (const ProjectForm& form : project.Forms()) {
+        if (!form.fileUnread)
+            continue;
+        GroupPlan refused;
+        refused.status.failure = FamilyFailure::FormUnread;
+        refused.status.fileName = form.path;
+        refused.status.load = FormDocument().Load(form.path);
+        if (refused.status.load.ok())  // readable now: it changed meanwhile
+            refused.status.load.failure = LoadFailure::Unreadable;
+        return refused;
+    }
     return FamilyPlanner(chosen, options, project, inlineUses).Run();
 }
 
@@ -688,6 +720,7 @@ FamilyPlan PlanFamilyRemoval(const FormDocument& form, const std::vector<std::si
     plan.status = group.status;
     plan.projectRead = true;
     plan.projectFolder = project.Folder();
+    plan.projectLocation = project.Location();
     plan.projectForms = project.Forms().size();
     plan.projectProblems = project.Problems();
     plan.ownOptions = options;
@@ -741,8 +774,8 @@ FamilyPlan PlanFamilyRemoval(const FormDocument& form, const std::vector<std::si
         plan.ownOptions = options;
         return plan;
     }
-    const FormProject project =
-        FormProject::Read(projectFolder.empty() ? FindProjectFolder(form.FileName()) : projectFolder);
+    const FormProject project = projectFolder.empty() ? FormProject::Read(LocateProject(form.FileName()))
+                                                      : FormProject::Read(projectFolder);
     return PlanFamilyRemoval(form, headers, options, project);
 }
 

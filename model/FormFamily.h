@@ -12,6 +12,7 @@
 #pragma once
 
 #include "FormDocument.h"
+#include "FormProject.h"
 #include "Removal.h"
 
 #include <cstddef>
@@ -21,13 +22,13 @@
 #include <string>
 #include <vector>
 
-class FormProject;
-
 enum class FamilyFailure {
     None,
     SameClassTwice,  // two forms of the project declare ClassName: FileName and OtherFileName
     Unreadable,      // the family's form FileName could not be read (Load says why)
     Refused,         // its block on Line could not be removed (Clear says why)
+    FolderUnread,    // the project's folder FileName could not be listed (SystemError): a form of the family may be there
+    FormUnread,      // the project's form FileName could not be read (Load says why): it may be one of the family
 };
 
 struct FamilyStatus {
@@ -38,6 +39,7 @@ struct FamilyStatus {
     LoadStatus load;
     ClearResult clear;
     std::size_t line = 0;  // 1-based, for Refused
+    int systemError = 0;   // for FolderUnread
     bool ok() const { return failure == FamilyFailure::None; }
 };
 
@@ -68,6 +70,7 @@ struct FamilyPlan {
     FamilyStatus status;
     bool projectRead = false;  // false: no removed object could reach another form
     std::string projectFolder;
+    ProjectLocation projectLocation;  // where the family was looked for, and why there
     std::size_t projectForms = 0;
     std::vector<std::string> projectProblems;  // folders that could not be listed
     std::vector<FamilyMember> members;         // in the project's path order
@@ -140,7 +143,8 @@ private:
 
 // Plans removing the chosen objects of every chosen form, and the blocks of
 // the project's other forms that repeat them. InlineUses, when given, are
-// the project's (else they are read when a frame is met).
+// the project's (else they are read when a frame is met). Refused when a
+// folder of the project could not be listed: a form there may repeat them.
 GroupPlan PlanGroupRemoval(const std::vector<ChosenForm>& chosen, const RemovalOptions& options,
                            const FormProject& project, const std::vector<InlineUse>* inlineUses = nullptr);
 

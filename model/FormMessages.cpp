@@ -132,6 +132,8 @@ std::string RemovalWarningText(const RemovalWarning& w)
         return object + " has its " + w.value + " from the ancestor form, where it moved by " + removed
                + "'s place there; this form places " + removed + " elsewhere, so " + object + " needs a " + w.value
                + " line of its own to keep its place";
+    case RemovalWarningKind::WentWithFrame:
+        return object + " was added inside the frame " + removed + " embeds, and was removed with it";
     case RemovalWarningKind::ChildOrderUnknown:
         return "the child-order marker " + w.value + " of " + object + " may no longer be right now that " + removed
                + " is gone: where " + removed + " stood in the order is not known here";

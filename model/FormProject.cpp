@@ -5,6 +5,7 @@
 #include "FolderFiles.h"
 #include "FolderWalk.h"
 #include "FormFile.h"
+#include "PathParts.h"
 #include "StrTools.h"
 #include "UnitScanner.h"
 
@@ -139,8 +140,10 @@ bool ReadRootOf(const std::string& path, ProjectForm& form)
 {
     constexpr long long HeadSize = 4096;
     std::string head;
-    if (!ReadFileToStr(path, head, HeadSize) && head.empty())
+    if (!ReadFileToStr(path, head, HeadSize) && head.empty()) {
+        form.fileUnread = true;
         return false;
+    }
     if (LooksLikeBinaryForm(head)) {
         std::string text;
         if (!ReadFormFile(path, text).ok())
@@ -177,18 +180,121 @@ bool IsProjectFileName(std::string_view name)
     return EndsWithAny(name, {".dpr", ".dpk", ".dproj", ".lpi", ".lpr", ".cbproj", ".bpr"});
 }
 
-std::string FindProjectFolder(const std::string& formPath)
+namespace {
+
+bool IsAbsolutePath(const std::string& path)
+{
+#ifdef _WIN32
+    if (path.size() >= 2 && path[1] == ':')
+        return true;
+#endif
+    return !path.empty() && IsPathSeparator(path[0]);
+}
+
+std::vector<std::string> PathNames(const std::string& path)
+{
+    std::vector<std::string> names;
+    std::string name;
+    for (char c : path) {
+        if (!IsPathSeparator(c)) {
+            name += c;
+        } else if (!name.empty()) {
+            names.push_back(std::move(name));
+            name.clear();
+        }
+    }
+    if (!name.empty())
+        names.push_back(std::move(name));
+    return names;
+}
+
+// The way from the folder of names From to the path of names To: "." for
+// the folder itself, "a/b" below it, "../.." above it.
+std::string WayFrom(const std::vector<std::string>& from, const std::vector<std::string>& to)
+{
+    std::size_t shared = 0;
+    while (shared < from.size() && shared < to.size() && from[shared] == to[shared])
+        ++shared;
+    std::string way;
+    for (std::size_t i = shared; i < from.size(); ++i)
+        way += way.empty() ? ".." : "/..";
+    for (std::size_t i = shared; i < to.size(); ++i)
+        way += (way.empty() ? "" : "/") + to[i];
+    return way.empty() ? std::string(".") : way;
+}
+
+// Folder (an absolute path) as seen from the current folder; absolute when
+// they share no folder.
+std::string RelativeToCurrent(const std::string& folder)
+{
+    const std::vector<std::string> current = PathNames(ResolvedPath("."));
+    const std::vector<std::string> to = PathNames(folder);
+    if (current.empty() || to.empty() || current[0] != to[0])
+        return folder;
+    return WayFrom(current, to);
+}
+
+// The files a walk from a folder above the current one found, named the
+// shortest way: "Base.dfm", not "../../app/forms/Base.dfm", from app/forms.
+void ShortenWaysUp(std::vector<WalkedFile>& files)
+{
+    const std::vector<std::string> current = PathNames(ResolvedPath("."));
+    if (current.empty())
+        return;
+    for (WalkedFile& file : files) {
+        std::vector<std::string> names = current;
+        bool aboveTop = false;
+        for (std::string& name : PathNames(file.path)) {
+            if (name != ".." && name != ".")
+                names.push_back(std::move(name));
+            else if (name == ".." && !(aboveTop = names.empty()))
+                names.pop_back();
+        }
+        if (!aboveTop)
+            file.path = WayFrom(current, names);
+    }
+}
+
+constexpr std::string_view RepositoryMarks[] = {".git", ".hg", ".svn"};
+
+} // namespace
+
+ProjectLocation LocateProject(const std::string& formPath)
 {
     const std::size_t slash = LastSeparator(formPath);
     const std::string ownFolder = slash == std::string::npos ? std::string(".") : formPath.substr(0, slash + (slash == 0));
+    const auto asNamed = [&](const std::string& folder) {
+        return IsAbsolutePath(formPath) ? folder : RelativeToCurrent(folder);
+    };
     for (std::string folder = ResolvedPath(ownFolder); !folder.empty(); folder = FolderAbove(folder)) {
         Handle handle;
         std::vector<std::string> names;
-        if (OpenFolder(folder, handle) == 0 && NamesIn(handle, names) == 0
-            && std::any_of(names.begin(), names.end(), [](const std::string& n) { return IsProjectFileName(n); }))
-            return folder;
+        if (OpenFolder(folder, handle) != 0 || NamesIn(handle, names) != 0)
+            continue;
+        std::sort(names.begin(), names.end());
+        for (const std::string& name : names) {
+            if (IsProjectFileName(name))
+                return {asNamed(folder), ProjectBound::ProjectFile, name};
+        }
+        for (std::string_view mark : RepositoryMarks) {
+            if (std::binary_search(names.begin(), names.end(), std::string(mark)))
+                return {asNamed(folder), ProjectBound::Repository, std::string(mark)};
+        }
     }
-    return ownFolder;
+    return {ownFolder, ProjectBound::FormFolder, std::string()};
+}
+
+std::string FindProjectFolder(const std::string& formPath)
+{
+    return LocateProject(formPath).folder;
+}
+
+std::vector<std::string> FormProject::Problems() const
+{
+    std::vector<std::string> problems;
+    for (const UnreadFolder& folder : unreadFolders_)
+        problems.push_back(folder.path + ": " + ErrorText(folder.systemError));
+    return problems;
 }
 
 std::vector<std::size_t> FormProject::FormsOfClass(std::string_view className) const
@@ -228,13 +334,22 @@ void FormProject::Index()
 
 FormProject FormProject::Read(const std::string& folder)
 {
+    return Read(ProjectLocation{folder, ProjectBound::Named, std::string()});
+}
+
+FormProject FormProject::Read(const ProjectLocation& location)
+{
     FormProject project;
-    project.folder_ = folder;
+    project.location_ = location;
+    const std::string& folder = location.folder;
     std::vector<WalkedFile> files;
     std::vector<WalkProblem> problems;
     WalkFolder(folder, [](std::string_view name) { return IsFormName(name) || IsUnitName(name); }, files, problems);
-    for (const WalkProblem& problem : problems)
-        project.problems_.push_back(problem.path + ": " + ErrorText(problem.systemError));
+    for (WalkProblem& problem : problems)
+        project.unreadFolders_.push_back({std::move(problem.path), problem.systemError});
+    // A project found above the current folder, named from it.
+    if (folder.rfind("..", 0) == 0)
+        ShortenWaysUp(files);
     // The walk's order is the system's: sorted, every run finds the same.
     std::sort(files.begin(), files.end(), [](const WalkedFile& a, const WalkedFile& b) { return a.path < b.path; });
     // A project named "." lists its forms by their paths inside it.

@@ -24,9 +24,28 @@
 // *.dpk, *.dproj, *.lpi, *.lpr, *.cbproj, *.bpr (letters of any case).
 bool IsProjectFileName(std::string_view name);
 
-// The nearest folder upward from the form's folder (that one first) that
-// holds a project file, as an absolute path; the form's own folder, as
-// written, when none does.
+// What bounds the folder where a form's family is looked for.
+enum class ProjectBound {
+    Named,        // the user named the folder
+    ProjectFile,  // the nearest folder upward that holds a project file
+    Repository,   // none does up to the repository's root (it holds .git, .hg or .svn), the folder taken
+    FormFolder,   // neither stands above the form: its own folder
+    GivenFolder,  // neither does: the folder named to a command over paths that holds the form
+};
+
+struct ProjectLocation {
+    std::string folder;  // relative to the current folder when the form was named so, else absolute
+    ProjectBound bound = ProjectBound::Named;
+    std::string mark;    // the project file or the repository's mark (".git") that bounds it
+};
+
+// Where the forms that inherit or embed the form's objects are looked for:
+// the nearest folder upward from the form's folder (that one first) that
+// holds a project file; without one up to the repository's root, that
+// root; else the form's own folder, as written. A project file above the
+// repository's root is not looked for: the repository holds the sources.
+ProjectLocation LocateProject(const std::string& formPath);
+// Its folder alone.
 std::string FindProjectFolder(const std::string& formPath);
 
 struct ProjectForm {
@@ -42,14 +61,22 @@ struct ProjectForm {
     // unit is missing or declares no such class.
     std::string parentClass;
     bool readable = true;    // the form's header could be read
+    bool fileUnread = false; // the file itself could not be read: it may be any form of the family
 };
 
 class FormProject {
 public:
-    const std::string& Folder() const { return folder_; }
+    const std::string& Folder() const { return location_.folder; }
+    const ProjectLocation& Location() const { return location_; }
     const std::vector<ProjectForm>& Forms() const { return forms_; }
-    // Folders that could not be listed, as "FOLDER: reason".
-    const std::vector<std::string>& Problems() const { return problems_; }
+    // Folders that could not be listed, and why (an errno value).
+    struct UnreadFolder {
+        std::string path;
+        int systemError = 0;
+    };
+    const std::vector<UnreadFolder>& UnreadFolders() const { return unreadFolders_; }
+    // The same as "FOLDER: reason".
+    std::vector<std::string> Problems() const;
 
     // The forms whose root class is ClassName (letters of any case alike).
     std::vector<std::size_t> FormsOfClass(std::string_view className) const;
@@ -59,15 +86,16 @@ public:
     std::size_t FormOfFile(const std::string& path) const;
     static constexpr std::size_t NoForm = static_cast<std::size_t>(-1);
 
-    // Reads the project in Folder.
+    // Reads the project in Folder (as named by the user).
     static FormProject Read(const std::string& folder);
+    static FormProject Read(const ProjectLocation& location);
 
 private:
     void Index();
 
-    std::string folder_;
+    ProjectLocation location_;
     std::vector<ProjectForm> forms_;
-    std::vector<std::string> problems_;
+    std::vector<UnreadFolder> unreadFolders_;
     std::unordered_map<std::string, std::vector<std::size_t>> byClass_;   // lower-case class -> forms
     std::unordered_map<std::string, std::vector<std::size_t>> byParent_;  // lower-case parent -> forms
 };

@@ -114,6 +114,7 @@ public:
         removing_.erase(std::unique(removing_.begin(), removing_.end(),
                                     [](const auto& a, const auto& b) { return a.first == b.first; }),
                         removing_.end());
+        FindFramesObjects();
         // Most objects are a few lines: room for them without growing.
         result_.cleared.lines.reserve(std::min(lines.size(), headers.size() * 8));
     }
@@ -232,6 +233,8 @@ private:
 
     bool RemoveOne(std::size_t header)
     {
+        if (InsideFrameBlockGone(header))
+            return true;
         ScanOwnLines(lines_, lines_.size(), header, ends_, ownLines_);
         if (ClearResult refusal = ClearRefusal(ownLines_, lines_.size(), lines_); !refusal.ok()) {
             result_.cleared = std::move(refusal);
@@ -243,6 +246,10 @@ private:
         blankedTwice_.reset();
         if (StepOf(header) != step_)
             blankedTwice_ = ObjectAt(lines_, header);
+        if (ownLines_.holdsObjects && ownLines_.closed && OnlyThisFormsChanges(header)) {
+            ClearOwnProperties();
+            return true;
+        }
         newParent_ = NewParent(header);
         // Kept from one object to the next: no allocation for each.
         std::vector<PropertyLine>& own = own_;
@@ -257,6 +264,8 @@ private:
             own = DirectProperties(lines_, header, &ends_);
             children = DirectChildren(lines_, header, nullptr);
         }
+        if (const auto frame = framesObjects_.find(header); frame != framesObjects_.end())
+            RemoveFramesObjects(frame->second, children);
         WarnAboutLooks(header, own, children);
         // The values are read before the lines are blanked. What a repeated
         // block does not set it has from its ancestor.
@@ -277,6 +286,84 @@ private:
             KeepPlace(header, children, placeKnown ? left.value_or(0) : 0, placeKnown ? top.value_or(0) : 0, placeKnown,
                       unread);
         return true;
+    }
+
+    // The blocks inside an embedded frame that repeat the frame's objects
+    // are this form's changes to them: without the frame they stand for
+    // nothing, and go whole. The objects this form added directly inside
+    // the frame stay, as a removed object's children do (left in Children).
+    // They are the blocks directly inside it as the text was read: the
+    // objects that other removals move into it are none of them.
+    void FindFramesObjects()
+    {
+        for (const auto& [header, step] : removing_) {
+            if (Trim(lines_[header]).rfind("inline", 0) != 0)
+                continue;
+            for (std::size_t child : DirectChildren(lines_, header, &ends_)) {
+                if (TakesPlaceFromAnotherForm(child))
+                    framesObjects_[header].push_back(child);
+            }
+        }
+    }
+
+    void RemoveFramesObjects(const std::vector<std::size_t>& framesObjects, std::vector<std::size_t>& children)
+    {
+        for (std::size_t child : framesObjects) {
+            const std::optional<std::size_t> end = ends_.EndOf(child);
+            if (!end || InsideFrameBlockGone(child))
+                continue;
+            WarnAboutObjectsAdded(child, *end);
+            for (std::size_t line = child; line <= *end; ++line) {
+                if (!Trim(lines_[line]).empty()) {
+                    Blank(line);
+                    result_.cleared.lines.push_back(line);
+                }
+            }
+            goneWhole_.push_back({child, *end});
+        }
+        children.erase(std::remove_if(children.begin(), children.end(),
+                                      [&](std::size_t child) { return InsideFrameBlockGone(child); }),
+                       children.end());
+    }
+
+    // The objects this form added inside the frame's object whose block
+    // opens on line B and closes on line End, at any depth.
+    void WarnAboutObjectsAdded(std::size_t b, std::size_t end)
+    {
+        ends_.ForEachObjectInside(b, end, [&](std::size_t inside, std::size_t insideEnd) {
+            if (TakesPlaceFromAnotherForm(inside))
+                WarnAboutObjectsAdded(inside, insideEnd);
+            else
+                Warn(RemovalWarningKind::WentWithFrame, inside, ObjectAt(lines_, inside));
+            return true;
+        });
+    }
+
+    // Header lies in a block an embedded frame's removal took whole.
+    bool InsideFrameBlockGone(std::size_t header) const
+    {
+        return std::any_of(goneWhole_.begin(), goneWhole_.end(), [&](const std::pair<std::size_t, std::size_t>& block) {
+            return block.first <= header && header <= block.second;
+        });
+    }
+
+    // An inherited block whose object lives on in the ancestor (no
+    // ancestor's removal led to it): clearing it takes this form's changes
+    // to the object, not the object.
+    bool OnlyThisFormsChanges(std::size_t header) const
+    {
+        return Trim(lines_[header]).rfind("inherited", 0) == 0 && !InheritedPlaceOf(header);
+    }
+
+    // The object stays with the blocks inside it, which stay where they
+    // are: its header and "end" are kept, the properties between go.
+    void ClearOwnProperties()
+    {
+        const std::vector<std::size_t>& own = ownLines_.lines;
+        for (std::size_t k = 1; k + 1 < own.size(); ++k) {
+            Blank(own[k]);
+            result_.cleared.lines.push_back(own[k]);
+        }
     }
 
     const InheritedPlace* InheritedPlaceOf(std::size_t header) const
@@ -519,6 +606,8 @@ private:
     std::optional<WarnedObject> lastNewParent_;
     std::map<std::pair<RemovalWarningKind, std::size_t>, std::size_t> toldPlaces_;  // warning index by kind and line
     std::map<std::size_t, Shift> owed_;      // shifts their removed ancestors passed on
+    std::vector<std::pair<std::size_t, std::size_t>> goneWhole_;  // header and end of blocks removed whole
+    std::map<std::size_t, std::vector<std::size_t>> framesObjects_;  // inline header -> the frame's objects' blocks in it
     RemovalResult result_;
     std::shared_ptr<LineChanges> changes_ = std::make_shared<LineChanges>();
 };

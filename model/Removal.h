@@ -61,6 +61,9 @@ enum class RemovalWarningKind {
     // A sibling's child-order marker may no longer be right, and the
     // removed object's own place in the order is not known here.
     ChildOrderUnknown,
+    // An object this form added inside a frame's object went with the
+    // embedded frame (inline block) that held it.
+    WentWithFrame,
 };
 
 // An object a warning speaks of, as its header stood before the removal.

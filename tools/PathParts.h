@@ -6,3 +6,6 @@
 
 // The folder that holds Path: "." for a name alone, "/" for a name there.
 std::string FolderOfPath(const std::string& path);
+
+// True for the bytes that part a path's folders: "/", and a backslash on Windows.
+bool IsPathSeparator(char c);

@@ -236,7 +236,12 @@ TEST(SaveFaults, LeftoversOfAnInterruptedSaveAreNamedAndKept)
     const std::string lookAlike = dir.Write(".form.dfm.tessel-save-mynote", "notes\r\n");
     const CliRun run = ClearPanel(form, form);
     EXPECT_EQ(run.status, CliOk) << run.err;
-    EXPECT_EQ(run.err, form + ": warning: an interrupted save of it left \"" + leftover
+    std::string folder = dir.Path("");
+    folder.pop_back();
+    EXPECT_EQ(run.err, "tessel-cli: note: the forms that inherit or embed its objects were looked for in " + folder
+                           + " (1 form) only, the form's folder: no project file or repository root stands above it "
+                             "(name the project with --project DIR).\n"
+                           + form + ": warning: an interrupted save of it left \"" + leftover
                            + "\", a copy of its previous or its new text; nothing was removed\n" + form
                            + ": note: no unit beside it; only the form was changed\n");
     EXPECT_EQ(ReadAll(form), Cleared);

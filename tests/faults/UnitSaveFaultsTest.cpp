@@ -41,7 +41,11 @@ TEST(UnitSaveFaults, NeitherFileChangesWhenOneCanNotBeSaved)
             arg = arg == "FORM" ? form : arg;
         const CliRun run = RunTool(args);
         EXPECT_EQ(run.status, 1);
-        EXPECT_EQ(run.err.rfind("tessel-cli: " + (formRefuses ? form : unit) + ": ", 0), 0u) << run.err;
+        // After the note of where the form's family was looked for.
+        const std::size_t failure = run.err.find("tessel-cli: " + (formRefuses ? form : unit) + ": ");
+        EXPECT_TRUE(failure == 0 || (failure != std::string::npos && run.err[failure - 1] == '\n'
+                                     && run.err.rfind("tessel-cli: note: the forms that inherit", 0) == 0))
+            << run.err;
         EXPECT_EQ(ReadAll(form), TheForm);
         EXPECT_EQ(ReadAll(unit), TheUnit);
         EXPECT_EQ(ReadAll(dir.Path("Unit1.pas.bak.qel")), "an older unit\r\n");

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <functional>
+#include <map>
 #include <optional>
 #include <set>
 #include <sstream>
@@ -234,6 +236,49 @@ std::map<std::size_t, Absolute> Absolutes(const FormTree& tree, const std::set<s
     return out;
 }
 
+bool StartsWith(std::string_view header, std::string_view word)
+{
+    return TrimControls(header).rfind(word, 0) == 0;
+}
+
+void AddLines(const FormObject& object, std::set<std::size_t>& lines)
+{
+    lines.insert(object.line);
+    for (const FormObject& child : object.children)
+        AddLines(child, lines);
+}
+
+// An embedded frame (inline) goes with the blocks of the frame's objects
+// directly inside it, as the call finds them, and all they hold.
+std::map<std::size_t, std::set<std::size_t>> FramesObjects(const FormTree& tree, const std::vector<std::size_t>& call)
+{
+    std::map<std::size_t, std::set<std::size_t>> objects;
+    for (std::size_t line : call) {
+        const FormObject* frame = Find(tree, line);
+        if (frame == nullptr || !StartsWith(frame->header, "inline"))
+            continue;
+        std::set<std::size_t>& lines = objects[line];
+        for (const FormObject& child : frame->children) {
+            if (StartsWith(child.header, "inherited") || StartsWith(child.header, "inline"))
+                AddLines(child, lines);
+        }
+    }
+    return objects;
+}
+
+FormTree WithoutWhole(FormTree tree, const std::set<std::size_t>& lines)
+{
+    const std::function<void(std::vector<FormObject>&)> drop = [&](std::vector<FormObject>& siblings) {
+        siblings.erase(std::remove_if(siblings.begin(), siblings.end(),
+                                      [&](const FormObject& object) { return lines.count(object.line) != 0; }),
+                       siblings.end());
+        for (FormObject& object : siblings)
+            drop(object.children);
+    };
+    drop(tree.roots);
+    return tree;
+}
+
 std::string Describe(const std::vector<std::vector<std::size_t>>& calls)
 {
     std::ostringstream out;
@@ -270,17 +315,34 @@ std::string CheckKeptPlaces(const std::string& text, const FormTree& tree,
     std::set<std::size_t> forms;  // the top level of the original text
     for (const FormObject& root : tree.roots)
         forms.insert(root.line);
+    std::set<std::size_t> goneWhole;  // with an embedded frame
     for (const std::vector<std::size_t>& call : calls) {
         std::vector<std::size_t> headers;
+        const std::map<std::size_t, std::set<std::size_t>> framesObjects = FramesObjects(expected, call);
         for (std::size_t line : call) {
             headers.push_back(line - 1);
+            if (goneWhole.count(line) != 0)
+                continue;
             const FormObject* object = Find(expected, line);
             if (object == nullptr || !removed.insert(line).second)
                 return Describe(calls) + "no object to remove on line " + std::to_string(line);
             shifts.Remove(*object, forms.count(line) != 0);
             expected = WithoutObject(expected, line);
+            if (const auto frame = framesObjects.find(line); frame != framesObjects.end()) {
+                expected = WithoutWhole(expected, frame->second);
+                goneWhole.insert(frame->second.begin(), frame->second.end());
+                removed.insert(frame->second.begin(), frame->second.end());
+            }
         }
-        const RemovalResult result = RemoveObjects(lines, headers, RemovalOptions{true, false});
+        // An inherited object goes here as it does with its ancestor's:
+        // whole, its children kept where they are on the form. (Cleared
+        // alone it keeps its block, which moves nothing.)
+        RemovalOptions options{true, false};
+        for (std::size_t header : headers) {
+            if (TrimControls(lines[header]).rfind("inherited", 0) == 0)
+                options.inheritedPlaces.push_back({header, std::nullopt, std::nullopt});
+        }
+        const RemovalResult result = RemoveObjects(lines, headers, options);
         if (!result.cleared.ok())
             return Describe(calls) + "refused at line " + std::to_string(result.refusedHeader + 1);
         counts.removed += call.size();
@@ -377,6 +439,8 @@ const char* WarningKindName(RemovalWarningKind kind)
         return "TookColour";
     case RemovalWarningKind::InheritedChildPlace:
         return "InheritedChildPlace";
+    case RemovalWarningKind::WentWithFrame:
+        return "WentWithFrame";
     case RemovalWarningKind::ChildOrderUnknown:
         return "ChildOrderUnknown";
     }

@@ -12,6 +12,18 @@ namespace {
 
 class Cli : public testing::Test {
 protected:
+    // The note of a clear in place that its forms' family was looked for
+    // in the test's folder, which no project file or repository holds.
+    std::string LookedIn(std::size_t forms) const
+    {
+        std::string folder = dir.Path("");
+        folder.pop_back();
+        return "tessel-cli: note: the forms that inherit or embed its objects were looked for in " + folder + " ("
+               + std::to_string(forms) + (forms == 1 ? " form" : " forms")
+               + ") only, the form's folder: no project file or repository root stands above it (name the project "
+                 "with --project DIR).\n";
+    }
+
     TempDir dir;
     std::string form = dir.Write("form.dfm", WorkedExample());
 };
@@ -38,7 +50,7 @@ TEST_F(Cli, ClearWritesCrLfLinesAndKeepsABackup)
 {
     const CliRun run = RunTool({"clear", form, "5", "3", "-o", form});
     EXPECT_EQ(run.status, CliOk) << run.err;
-    EXPECT_EQ(run.out + run.err, form + ": note: no unit beside it; only the form was changed\n");
+    EXPECT_EQ(run.out + run.err, LookedIn(1) + form + ": note: no unit beside it; only the form was changed\n");
     EXPECT_EQ(ReadAll(dir.Path("form.dfm.bak.qel")), WorkedExample());
     std::string expected = WorkedExample();
     for (const char* own : {"  object Panel1: TPanel", "    Left = 8", "    object Button1: TButton",
@@ -213,7 +225,7 @@ TEST_F(Cli, ClearByLinesPreviewsWithoutWriting)
     const CliRun dryRun = RunTool({"clear", name, "2", "--dry-run"});
     EXPECT_EQ(dryRun.status, CliOk);
     EXPECT_EQ(dryRun.out, name + ":2: P : TPanel\n");
-    EXPECT_EQ(dryRun.err, name + ":4: warning: B is aligned (alTop); its size and place now follow F\n" + name
+    EXPECT_EQ(dryRun.err, LookedIn(2) + name + ":4: warning: B is aligned (alTop); its size and place now follow F\n" + name
                               + ": note: no unit beside it; only the form would change\n");
 
     const CliRun diff = RunTool({"clear", name, "2", "--diff"});
@@ -236,7 +248,7 @@ TEST_F(Cli, ClearKeepsPlacesAndWarnsInTheFormEditorsJumpTo)
     const std::string name = dir.Write("panel.dfm", text);
     const CliRun run = RunTool({"clear", name, "2", "--keep-place", "-o", name});
     EXPECT_EQ(run.status, CliOk);
-    EXPECT_EQ(run.err, name + ":11: warning: L.FocusControl refers to P, which was removed\n" + name
+    EXPECT_EQ(run.err, LookedIn(2) + name + ":11: warning: L.FocusControl refers to P, which was removed\n" + name
                            + ": note: no unit beside it; only the form was changed\n");
     const std::string saved = ReadAll(name);
     EXPECT_NE(saved.find("\r\n      Left = 108\r\n      Top = 8\r\n"), std::string::npos) << saved;

@@ -7,12 +7,18 @@
 #include "FormFamily.h"
 #include "FormFixtures.h"
 #include "FormProject.h"
+#include "SafeSave.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
 #include <map>
 #include <set>
 
@@ -49,10 +55,17 @@ std::string Slashes(std::string text)
     return text;
 }
 
+// DIR stands for Dir, but in the hint "--project DIR", which is the tool's.
 std::string WithDir(std::string text, const std::string& dir)
 {
+    const std::string hint = "--project DIR)";
+    const std::string hidden = "\x01";
+    for (std::size_t at; (at = text.find(hint)) != std::string::npos;)
+        text.replace(at, hint.size(), hidden);
     for (std::size_t at; (at = text.find("DIR")) != std::string::npos;)
         text.replace(at, 3, dir);
+    for (std::size_t at; (at = text.find(hidden)) != std::string::npos;)
+        text.replace(at, hidden.size(), hint);
     return text;
 }
 
@@ -216,17 +229,26 @@ struct FamilyCase {
     std::string err;                            // all of standard error; DIR stands for the folder
 };
 
+// The note that says where the family was looked for: the folder DIR,
+// where no project file or repository stands above the forms.
+std::string LookedIn(std::size_t forms, const std::string& folder = "DIR")
+{
+    return "tessel-cli: note: the forms that inherit or embed its objects were looked for in " + folder + " ("
+           + std::to_string(forms) + (forms == 1 ? " form" : " forms") + ") only, the form's folder: no project file or repository root stands "
+             "above it (name the project with --project DIR).\n";
+}
+
 const FamilyCase FamilyCases[] = {
     {"a descendant's block of the removed object goes with it",
      {{"Child.dfm", ChildOverriding}, {"Child.pas", Unit("TChildForm", "TBaseForm")}},
      {"4", "-o", "FORM"}, "Base.dfm",
      {{"Child.dfm", Blanked(ChildOverriding, {3, 4, 5})}},
-     "DIR/Child.dfm:3: note: Panel1 removed here too (inherited from DIR/Base.dfm)\n"},
+     LookedIn(2) + "DIR/Child.dfm:3: note: Panel1 removed here too (inherited from DIR/Base.dfm)\n"},
     {"what the descendant added inside stays, moved by the descendant's Left and the ancestor's Top",
      {{"Child.dfm", ChildAddingInside}, {"Child.pas", Unit("TChildForm", "TBaseForm")}},
      {"4", "-o", "FORM", "--keep-place"}, "Base.dfm",
      {{"Child.dfm", Blanked(ChildAddingInsideAfterKeepPlace, {2, 3, 11})}},
-     "DIR/Child.dfm:2: note: Panel1 removed here too (inherited from DIR/Base.dfm)\n"
+     LookedIn(2) + "DIR/Child.dfm:2: note: Panel1 removed here too (inherited from DIR/Base.dfm)\n"
      "DIR/Child.dfm:8: warning: Button1 has its Left from the ancestor form, where it moved by Panel1's place there; "
      "this form places Panel1 elsewhere, so Button1 needs a Left line of its own to keep its place\n"},
     {"a grandchild is reached through a child that does not repeat the object",
@@ -234,24 +256,24 @@ const FamilyCase FamilyCases[] = {
       {"sub/Grand.dfm", GrandChild}, {"sub/GRAND.PAS", Unit("TGrandForm", "Base.TChildForm")}},
      {"4", "-o", "FORM"}, "Base.dfm",
      {{"sub/Grand.dfm", Blanked(GrandChild, {2, 3, 4})}},
-     "DIR/sub/Grand.dfm:2: note: Panel1 removed here too (inherited from DIR/Base.dfm)\n"},
+     LookedIn(3) + "DIR/sub/Grand.dfm:2: note: Panel1 removed here too (inherited from DIR/Base.dfm)\n"},
     {"a descendant that names the removed object is told, and with --drop-references loses the line",
      {{"Child.dfm", ChildNaming}, {"Child.pas", Unit("TChildForm", "TBaseForm")}},
      {"4", "-o", "FORM", "--drop-references"}, "Base.dfm",
      {{"Child.dfm", Blanked(ChildNaming, {3})}},
-     "DIR/Child.dfm:3: warning: Label1.FocusControl referred to Panel1, which was removed; the reference was "
+     LookedIn(2) + "DIR/Child.dfm:3: warning: Label1.FocusControl referred to Panel1, which was removed; the reference was "
      "removed too\n"},
     {"child-order markers after the removed object move up; one before it stays",
      {{"Child.dfm", ChildReordering}, {"Child.pas", Unit("TChildForm", "TBaseForm")}},
      {"12", "-o", "FORM"}, "Base.dfm",
      {{"Child.dfm", Blanked(ChildReorderingMarkersMoved, {6, 7, 8})}},
-     "DIR/Child.dfm:6: note: Panel2 removed here too (inherited from DIR/Base.dfm)\n"},
+     LookedIn(2) + "DIR/Child.dfm:6: note: Panel2 removed here too (inherited from DIR/Base.dfm)\n"},
     {"a marker is named where the removed object's place in the order is not known",
      {{"Mid.dfm", MidForm}, {"Mid.pas", Unit("TMidForm", "TBaseForm")}, {"Leaf.dfm", LeafForm},
       {"Leaf.pas", Unit("TLeafForm", "TMidForm")}},
      {"2", "-o", "FORM"}, "Mid.dfm",
      {{"Mid.dfm", Blanked(MidForm, {2, 3})}, {"Leaf.dfm", Blanked(LeafForm, {4, 5, 6})}},
-     "DIR/Leaf.dfm:4: note: Extra removed here too (inherited from DIR/Mid.dfm)\n"
+     LookedIn(3) + "DIR/Leaf.dfm:4: note: Extra removed here too (inherited from DIR/Mid.dfm)\n"
      "DIR/Leaf.dfm:2: warning: the child-order marker [0] of Panel3 may no longer be right now that Extra is gone: "
      "where Extra stood in the order is not known here\n"},
     {"a frame's object goes from each inline block that repeats it",
@@ -259,20 +281,26 @@ const FamilyCase FamilyCases[] = {
       {"User.pas", Unit("TUserForm", "TForm")}},
      {"2", "-o", "FORM"}, "Frame.dfm",
      {{"Frame.dfm", Blanked(FrameForm, {2, 3})}, {"User.dfm", Blanked(FrameUser, {3, 4, 5, 9, 10, 11})}},
-     "DIR/User.dfm:3: note: Panel1 removed here too (inherited from DIR/Frame.dfm)\n"
+     LookedIn(3) + "DIR/User.dfm:3: note: Panel1 removed here too (inherited from DIR/Frame.dfm)\n"
      "DIR/User.dfm:9: note: Panel1 removed here too (inherited from DIR/Frame.dfm)\n"},
     {"clearing a repeated block in a descendant removes its changes only, and says so",
      {{"Child.dfm", ChildOverriding}, {"Child.pas", Unit("TChildForm", "TBaseForm")}},
      {"3", "-o", "FORM"}, "Child.dfm",
      {{"Child.dfm", Blanked(ChildOverriding, {3, 4, 5})}},
-     "DIR/Child.dfm:3: warning: Panel1 is inherited from TBaseForm (DIR/Base.dfm); only this form's changes to it "
+     LookedIn(2) + "DIR/Child.dfm:3: warning: Panel1 is inherited from TBaseForm (DIR/Base.dfm); only this form's changes to it "
      "were removed\n"},
+    {"clearing a repeated block that holds blocks keeps them in it: only its own properties go, nothing moves",
+     {{"Child.dfm", ChildAddingInside}, {"Child.pas", Unit("TChildForm", "TBaseForm")}},
+     {"2", "-o", "FORM", "--keep-place"}, "Child.dfm",
+     {{"Child.dfm", Blanked(ChildAddingInside, {3})}},
+     LookedIn(2) + "DIR/Child.dfm:2: warning: Panel1 is inherited from TBaseForm (DIR/Base.dfm); only this form's "
+     "changes to it were removed\n"},
     {"an object inside an inline block comes from the frame",
      {{"Frame.dfm", FrameForm}, {"Frame.pas", Unit("TBaseFrame", "TFrame")}, {"User.dfm", FrameUser},
       {"User.pas", Unit("TUserForm", "TForm")}},
      {"9", "-o", "FORM"}, "User.dfm",
      {{"User.dfm", Blanked(FrameUser, {9, 10, 11})}},
-     "DIR/User.dfm:9: warning: Panel1 is inherited from TBaseFrame (DIR/Frame.dfm); only this form's changes to it "
+     LookedIn(3) + "DIR/User.dfm:9: warning: Panel1 is inherited from TBaseFrame (DIR/Frame.dfm); only this form's changes to it "
      "were removed\n"},
     {"a form saved elsewhere takes no family along",
      {{"Child.dfm", ChildOverriding}, {"Child.pas", Unit("TChildForm", "TBaseForm")}},
@@ -359,7 +387,7 @@ TEST(FormFamily, TwoFormsOfOneClassRefuseTheRemovalUntilTheProjectIsNamed)
     const CliRun refused = RunTool({"clear", family.base, "4", "-o", family.base});
     EXPECT_EQ(refused.status, 1);
     const std::string f = family.Folder();
-    EXPECT_EQ(Slashes(refused.err), Slashes("tessel-cli: both " + f + "/Base.dfm and " + f + "/copy/Base.dfm declare TBaseForm, so the "
+    EXPECT_EQ(Slashes(refused.err), Slashes(LookedIn(4, f) + "tessel-cli: both " + f + "/Base.dfm and " + f + "/copy/Base.dfm declare TBaseForm, so the "
                                "forms that inherit from it can not be told apart; nothing was changed (name the "
                                "project with --project DIR).\n"));
     EXPECT_EQ(ReadAll(family.base), BaseForm);
@@ -372,7 +400,8 @@ TEST(FormFamily, TwoFormsOfOneClassRefuseTheRemovalUntilTheProjectIsNamed)
     const std::string copy = family.dir.Path("copy/Base.dfm");
     const CliRun narrowed = RunTool({"clear", copy, "4", "-o", copy, "--project", family.dir.Path("copy")});
     EXPECT_EQ(narrowed.status, 0) << narrowed.err;
-    EXPECT_EQ(narrowed.err, "");
+    EXPECT_EQ(narrowed.err, "tessel-cli: note: the forms that inherit or embed its objects were looked for in "
+                                + family.dir.Path("copy") + " (1 form), the project named.\n");
     EXPECT_EQ(ReadAll(family.child), ChildOverriding);
 }
 
@@ -449,6 +478,21 @@ const std::string LeafOfTwo = Form({
     "end",
 });
 
+// The note that says the family was looked for in the project named, DIR.
+std::string Named(std::size_t forms)
+{
+    return "tessel-cli: note: the forms that inherit or embed its objects were looked for in DIR ("
+           + std::to_string(forms) + " forms), the project named.\n";
+}
+
+// The note that says the family was looked for in the folder given.
+std::string GivenFolder(std::size_t forms, const std::string& folder)
+{
+    return "tessel-cli: note: the forms that inherit or embed its objects were looked for in " + folder + " ("
+           + std::to_string(forms) + (forms == 1 ? " form" : " forms")
+           + "), the folder given: no project file or repository root stands above the form.\n";
+}
+
 // A clear over paths: "in" is the path given, "out" beside it is not.
 struct PathsCase {
     const char* what;
@@ -476,7 +520,7 @@ const PathsCase PathsCases[] = {
       {"in/Child.dfm", Blanked(ChildOverriding, {3, 4, 5})},
       {"out/Grand.dfm", Blanked(GrandChild, {2, 3, 4})}},
      "DIR/in/Base.dfm:4: Panel1 : TPanel\nDIR/in/Child.dfm:3: Panel1 : TPanel\nDIR/out/Grand.dfm:2: Panel1 : TPanel\n",
-     "DIR/in/Child.dfm:3: note: Panel1 removed here too (inherited from DIR/in/Base.dfm)\n"
+     Named(3) + "DIR/in/Child.dfm:3: note: Panel1 removed here too (inherited from DIR/in/Base.dfm)\n"
      "DIR/out/Grand.dfm:2: note: Panel1 removed here too (inherited from DIR/in/Base.dfm)\n"
      "cleared 2 objects in 2 of 2 files and 1 form outside them that inherits a removed object; 0 units updated\n"},
     {"a preview shows the whole family and changes nothing",
@@ -484,7 +528,7 @@ const PathsCase PathsCases[] = {
      {"DIR/in", "--name", "Panel1", "--project", "DIR", "--dry-run"},
      {},
      "DIR/in/Base.dfm:4: Panel1 : TPanel\nDIR/in/Child.dfm:3: Panel1 : TPanel\nDIR/out/Grand.dfm:2: Panel1 : TPanel\n",
-     "DIR/in/Child.dfm:3: note: Panel1 removed here too (inherited from DIR/in/Base.dfm)\n"
+     Named(3) + "DIR/in/Child.dfm:3: note: Panel1 removed here too (inherited from DIR/in/Base.dfm)\n"
      "DIR/out/Grand.dfm:2: note: Panel1 removed here too (inherited from DIR/in/Base.dfm)\n"
      "would clear 2 objects in 2 of 2 files and 1 form outside them that inherits a removed object; 0 units would "
      "be updated\n"},
@@ -493,7 +537,7 @@ const PathsCase PathsCases[] = {
      {"DIR/in/Base.dfm", "--name", "Panel1", "--dry-run"},
      {},
      "DIR/in/Base.dfm:4: Panel1 : TPanel\nDIR/in/Child.dfm:3: Panel1 : TPanel\n",
-     "DIR/in/Child.dfm:3: note: Panel1 removed here too (inherited from DIR/in/Base.dfm)\n"
+     LookedIn(2, "DIR/in") + "DIR/in/Child.dfm:3: note: Panel1 removed here too (inherited from DIR/in/Base.dfm)\n"
      "would clear 1 object in 1 of 1 file and 1 form outside them that inherits a removed object; 0 units would be "
      "updated\n"},
     {"clearing only the descendant's block removes its changes and says so",
@@ -501,7 +545,7 @@ const PathsCase PathsCases[] = {
      {"DIR/in/Child.dfm", "--name", "Panel1", "--project", "DIR"},
      {{"in/Child.dfm", Blanked(ChildOverriding, {3, 4, 5})}},
      "DIR/in/Child.dfm:3: Panel1 : TPanel\n",
-     "DIR/in/Child.dfm:3: warning: Panel1 is inherited from TBaseForm (DIR/in/Base.dfm); only this form's changes to "
+     Named(3) + "DIR/in/Child.dfm:3: warning: Panel1 is inherited from TBaseForm (DIR/in/Base.dfm); only this form's changes to "
      "it were removed\n"
      "cleared 1 object in 1 of 1 file; 0 units updated\n"},
     {"two bases reach one descendant outside the paths, which changes once",
@@ -514,7 +558,7 @@ const PathsCase PathsCases[] = {
       {"out/Leaf.dfm", Blanked(LeafOfTwo, {2, 3, 4, 5, 6, 7})}},
      "DIR/in/Base.dfm:4: Panel1 : TPanel\nDIR/in/Base.dfm:12: Panel2 : TPanel\nDIR/in/Base.dfm:14: Panel3 : TPanel\n"
      "DIR/in/Mid.dfm:2: Extra : TPanel\nDIR/out/Leaf.dfm:2: Panel1 : TPanel\nDIR/out/Leaf.dfm:5: Extra : TPanel\n",
-     "DIR/out/Leaf.dfm:2: note: Panel1 removed here too (inherited from DIR/in/Base.dfm)\n"
+     Named(3) + "DIR/out/Leaf.dfm:2: note: Panel1 removed here too (inherited from DIR/in/Base.dfm)\n"
      "DIR/out/Leaf.dfm:5: note: Extra removed here too (inherited from DIR/in/Mid.dfm)\n"
      "cleared 4 objects in 2 of 2 files and 1 form outside them that inherits a removed object; 0 units updated\n"},
     {"keep-place moves what a descendant added inside as for one form",
@@ -542,7 +586,7 @@ const PathsCase PathsCases[] = {
                               {4, 5, 6, 11})},
       {"out/Child.dfm", Blanked(ChildAddingInsideAfterKeepPlace, {2, 3, 11})}},
      "DIR/in/Base.dfm:4: Panel1 : TPanel\nDIR/out/Child.dfm:2: Panel1 : TPanel\n",
-     "DIR/out/Child.dfm:2: note: Panel1 removed here too (inherited from DIR/in/Base.dfm)\n"
+     Named(2) + "DIR/out/Child.dfm:2: note: Panel1 removed here too (inherited from DIR/in/Base.dfm)\n"
      "DIR/out/Child.dfm:8: warning: Button1 has its Left from the ancestor form, where it moved by Panel1's place "
      "there; this form places Panel1 elsewhere, so Button1 needs a Left line of its own to keep its place\n"
      "cleared 1 object in 1 of 1 file and 1 form outside them that inherits a removed object; 0 units updated\n"},
@@ -553,7 +597,7 @@ const PathsCase PathsCases[] = {
      {{"in/Base.dfm", Blanked(BaseForm, {12, 13})},
       {"in/Child.dfm", Blanked(ChildReorderingMarkersMoved, {6, 7, 8})}},
      "DIR/in/Base.dfm:12: Panel2 : TPanel\nDIR/in/Child.dfm:6: Panel2 : TPanel\n",
-     "DIR/in/Child.dfm:6: note: Panel2 removed here too (inherited from DIR/in/Base.dfm)\n"
+     Named(2) + "DIR/in/Child.dfm:6: note: Panel2 removed here too (inherited from DIR/in/Base.dfm)\n"
      "cleared 2 objects in 2 of 2 files; 0 units updated\n"},
     {"a marker after an object removed from a form no other form inherits moves up too",
      {{"in/Lone.dfm", Form({"inherited LoneForm: TLoneForm", "  object Added: TPanel [0]", "  end",
@@ -563,7 +607,7 @@ const PathsCase PathsCases[] = {
                                     "  inherited Panel1: TPanel [0]", "  end", "end"}),
                               {2, 3})}},
      "DIR/in/Lone.dfm:2: Added : TPanel\n",
-     "DIR/in/Lone.dfm: note: no unit beside it; only the form was changed\n"
+     GivenFolder(1, "DIR/in") + "DIR/in/Lone.dfm: note: no unit beside it; only the form was changed\n"
      "cleared 1 object in 1 of 1 file; 0 units updated\n"},
     {"a marker after unmarked objects of a form's own parent moves up by those before it in the text",
      {{"in/Lone.dfm", Form({"object LoneForm: TLoneForm", "  object A: TPanel", "  end", "  object B: TPanel", "  end",
@@ -573,7 +617,7 @@ const PathsCase PathsCases[] = {
                                     "  end", "  inline Frame1: TFrame1 [0]", "  end", "end"}),
                               {2, 3, 4, 5})}},
      "DIR/in/Lone.dfm:2: A : TPanel\nDIR/in/Lone.dfm:4: B : TPanel\n",
-     "DIR/in/Lone.dfm: note: no unit beside it; only the form was changed\n"
+     GivenFolder(1, "DIR/in") + "DIR/in/Lone.dfm: note: no unit beside it; only the form was changed\n"
      "cleared 2 objects in 1 of 1 file; 0 units updated\n"},
     {"an inherited object chosen after a declared one is still told where it comes from",
      {{"in/Frame.dfm", FrameForm}, {"in/Frame.pas", Unit("TBaseFrame", "TFrame")},
@@ -582,7 +626,7 @@ const PathsCase PathsCases[] = {
      {"DIR/in/Own.dfm", "--class", "TPanel", "--project", "DIR", "--dry-run"},
      {},
      "DIR/in/Own.dfm:2: Own : TPanel\nDIR/in/Own.dfm:5: Panel1 : TPanel\n",
-     "DIR/in/Own.dfm:5: warning: Panel1 is inherited from TBaseFrame (DIR/in/Frame.dfm); only this form's changes to it "
+     Named(2) + "DIR/in/Own.dfm:5: warning: Panel1 is inherited from TBaseFrame (DIR/in/Frame.dfm); only this form's changes to it "
      "were removed\n"
      "DIR/in/Own.dfm: note: no unit beside it; only the form would change\n"
      "would clear 2 objects in 1 of 1 file; 0 units would be updated\n"},
@@ -592,7 +636,7 @@ const PathsCase PathsCases[] = {
      {"DIR/in", "--name", "Panel1", "--project", "DIR"},
      {{"in/Frame.dfm", Blanked(FrameForm, {2, 3})}, {"in/User.dfm", Blanked(FrameUser, {3, 4, 5, 9, 10, 11})}},
      "DIR/in/Frame.dfm:2: Panel1 : TPanel\nDIR/in/User.dfm:3: Panel1 : TPanel\nDIR/in/User.dfm:9: Panel1 : TPanel\n",
-     "DIR/in/User.dfm:3: note: Panel1 removed here too (inherited from DIR/in/Frame.dfm)\n"
+     Named(2) + "DIR/in/User.dfm:3: note: Panel1 removed here too (inherited from DIR/in/Frame.dfm)\n"
      "DIR/in/User.dfm:9: note: Panel1 removed here too (inherited from DIR/in/Frame.dfm)\n"
      "cleared 3 objects in 2 of 2 files; 0 units updated\n"},
 };
@@ -648,13 +692,288 @@ TEST(FormFamily, AFamilyOverPathsIsSavedAllOrNothing)
     EXPECT_TRUE(Contains(run.err, "; the file was not changed. No other form of the family was changed either.\n"))
         << run.err;
     EXPECT_TRUE(Contains(Slashes(run.err), Slashes("failed: " + base + "\nfailed: " + child + "\n"))) << run.err;
-    EXPECT_FALSE(Contains(run.err, "note:")) << run.err;
+    EXPECT_FALSE(Contains(run.err, "removed here too")) << run.err;
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(ReadAll(base), BaseForm);
     EXPECT_EQ(ReadAll(child), ChildOverriding);
     EXPECT_EQ(ReadAll(grand), GrandChild);
     EXPECT_FALSE(FileExists(base + ".bak.qel"));
 }
+
+// The folder a test works in, left when it ends.
+class InFolder {
+public:
+    explicit InFolder(const std::string& folder) : home_(std::filesystem::current_path())
+    {
+        std::filesystem::current_path(FsPath(folder));
+    }
+    ~InFolder() { std::filesystem::current_path(home_); }
+    InFolder(const InFolder&) = delete;
+    InFolder& operator=(const InFolder&) = delete;
+
+private:
+    std::filesystem::path home_;
+};
+
+std::string Lf(const std::string& crlf)
+{
+    std::string lf;
+    for (char c : crlf) {
+        if (c != '\r')
+            lf += c;
+    }
+    return lf;
+}
+
+// A descendant with LF line breaks that repeats two of the base's panels.
+const std::string ChildOfTwoLf = Lf(Form({
+    "inherited ChildForm: TChildForm",  // 1
+    "  inherited Panel1: TPanel",       // 2
+    "    Color = clRed",
+    "  end",
+    "  inherited Panel2: TPanel",       // 5
+    "    Color = clBlue",
+    "  end",
+    "end",
+}));
+
+// Every form a command writes is written as the command says: a descendant
+// keeps its LF lines and gets a numbered backup at each pass, so that the
+// second pass keeps the first one's original. Without --line-breaks it
+// takes CR LF and is told so.
+TEST(FormFamily, TheFamilysFormsAreWrittenAsTheCommandSays)
+{
+    const std::vector<std::string> keep{"--line-breaks", "keep", "--backup", "numbered"};
+    struct Pass {
+        std::vector<std::string> args;  // after "clear BASE"; BASE stands for the base form
+    };
+    const std::vector<std::vector<Pass>> commands{
+        {{{"4", "-o", "BASE"}}, {{"12", "-o", "BASE"}}},
+        {{{"--name", "Panel1"}}, {{"--name", "Panel2"}}},
+    };
+    for (const auto& passes : commands) {
+        SCOPED_TRACE(passes[0].args[0]);
+        TempDir dir;
+        const std::string base = dir.Write("Base.dfm", BaseForm);
+        dir.Write("Base.pas", BaseUnit);
+        const std::string child = dir.Write("Child.dfm", ChildOfTwoLf);
+        dir.Write("Child.pas", Unit("TChildForm", "TBaseForm"));
+        std::vector<std::string> texts{ChildOfTwoLf};
+        for (std::size_t pass = 0; pass < passes.size(); ++pass) {
+            std::vector<std::string> args{"clear", base};
+            for (const std::string& arg : passes[pass].args)
+                args.push_back(arg == "BASE" ? base : arg);
+            args.insert(args.end(), keep.begin(), keep.end());
+            const CliRun run = RunTool(args);
+            EXPECT_EQ(run.status, 0) << run.err;
+            EXPECT_FALSE(Contains(run.err, "line breaks")) << run.err;
+            texts.push_back(ReadAll(child));
+        }
+        EXPECT_EQ(texts.back(), Lf(Blanked(Form({"inherited ChildForm: TChildForm", "  inherited Panel1: TPanel",
+                                                 "    Color = clRed", "  end", "  inherited Panel2: TPanel",
+                                                 "    Color = clBlue", "  end", "end"}),
+                                            {2, 3, 4, 5, 6, 7})));
+        EXPECT_EQ(ReadAll(NumberedBackupName(child, 1)), texts[0]);
+        EXPECT_EQ(ReadAll(NumberedBackupName(child, 2)), texts[1]);
+        EXPECT_FALSE(FileExists(BackupName(child)));
+        EXPECT_TRUE(FileExists(NumberedBackupName(base, 2)));
+    }
+    // Saved by default, the descendant ends its lines with CR LF, as the form does, and is told so.
+    TempDir dir;
+    const std::string base = dir.Write("Base.dfm", BaseForm);
+    dir.Write("Base.pas", BaseUnit);
+    const std::string child = dir.Write("Child.dfm", ChildOfTwoLf);
+    dir.Write("Child.pas", Unit("TChildForm", "TBaseForm"));
+    const CliRun run = RunTool({"clear", base, "4", "-o", base});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(Contains(run.err, child + ": warning: saving changed its line breaks to CR LF\n")) << run.err;
+    EXPECT_EQ(ReadAll(child).find("\r\n"), ReadAll(child).find('\n') - 1);
+    EXPECT_EQ(ReadAll(BackupName(child)), ChildOfTwoLf);
+}
+
+// A base in a shared folder with no project file above it, inherited by
+// forms in the modules' folders beside it: they are looked for up to the
+// repository's root, which is said, and named as the user named the base.
+TEST(FormFamily, WithoutAProjectFileTheFamilyIsLookedForUpToTheRepositorysRoot)
+{
+    for (const std::string mark : {".git", ".hg", ".svn"}) {
+        SCOPED_TRACE(mark);
+        TempDir dir;
+        std::filesystem::create_directories(FsPath(dir.Path("repo/" + mark)));
+        std::filesystem::create_directories(FsPath(dir.Path("repo/Common/Screens")));
+        std::filesystem::create_directories(FsPath(dir.Path("repo/Sales")));
+        std::filesystem::create_directories(FsPath(dir.Path("repo/Stock/Forms")));
+        dir.Write("repo/Common/Screens/Base.dfm", BaseForm);
+        dir.Write("repo/Common/Screens/Base.pas", BaseUnit);
+        const std::string child = dir.Write("repo/Sales/Child.dfm", ChildOverriding);
+        dir.Write("repo/Sales/Child.pas", Unit("TChildForm", "TBaseForm"));
+        const std::string grand = dir.Write("repo/Stock/Forms/Grand.dfm", GrandChild);
+        dir.Write("repo/Stock/Forms/Grand.pas", Unit("TGrandForm", "TChildForm"));
+        const InFolder inBase(dir.Path("repo/Common/Screens"));
+        const CliRun run = RunTool({"clear", "Base.dfm", "4", "-o", "Base.dfm"});
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(Slashes(run.err),
+                  "tessel-cli: note: the forms that inherit or embed its objects were looked for in ../.. (3 forms), "
+                  "the repository's root (" + mark + "): no project file stands above the form.\n"
+                  "../../Sales/Child.dfm:3: note: Panel1 removed here too (inherited from Base.dfm)\n"
+                  "../../Stock/Forms/Grand.dfm:2: note: Panel1 removed here too (inherited from Base.dfm)\n");
+        EXPECT_EQ(ReadAll(child), Blanked(ChildOverriding, {3, 4, 5}));
+        EXPECT_EQ(ReadAll(grand), Blanked(GrandChild, {2, 3, 4}));
+    }
+}
+
+// A clear over a folder with neither above it plans the forms of the
+// folders inside together: the base's object goes from its descendants
+// beside it once, and none of them is told it only lost its own changes.
+TEST(FormFamily, AClearOverAFolderLooksForTheFamilyInTheWholeFolder)
+{
+    TempDir dir;
+    std::filesystem::create_directories(FsPath(dir.Path("repo/Common")));
+    std::filesystem::create_directories(FsPath(dir.Path("repo/Sales")));
+    dir.Write("repo/Common/Base.dfm", BaseForm);
+    dir.Write("repo/Common/Base.pas", BaseUnit);
+    const std::string child = dir.Write("repo/Sales/Child.dfm", ChildAddingInside);
+    dir.Write("repo/Sales/Child.pas", Unit("TChildForm", "TBaseForm"));
+    const InFolder inDir(dir.Path(""));
+    const CliRun run = RunTool({"clear", "repo", "--name", "Panel1", "--keep-place"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(Slashes(run.err),
+              "tessel-cli: note: the forms that inherit or embed its objects were looked for in repo (2 forms), the "
+              "folder given: no project file or repository root stands above the form.\n"
+              "repo/Sales/Child.dfm:2: note: Panel1 removed here too (inherited from repo/Common/Base.dfm)\n"
+              "repo/Sales/Child.dfm:8: warning: Button1 has its Left from the ancestor form, where it moved by Panel1's "
+              "place there; this form places Panel1 elsewhere, so Button1 needs a Left line of its own to keep its "
+              "place\n"
+              "cleared 2 objects in 2 of 2 files; 0 units updated\n");
+    EXPECT_EQ(ReadAll(child), Blanked(ChildAddingInsideAfterKeepPlace, {2, 3, 11}));
+}
+
+// An ancestor cleared in the same run but outside the project where a
+// descendant's family is looked for can not reach it: that is said, and
+// naming a project that holds both plans them together.
+TEST(FormFamily, AnAncestorOutsideTheDescendantsProjectIsNamed)
+{
+    TempDir dir;
+    std::filesystem::create_directories(FsPath(dir.Path("Common")));
+    std::filesystem::create_directories(FsPath(dir.Path("Sales")));
+    const std::string base = dir.Write("Common/Base.dfm", BaseForm);
+    dir.Write("Common/Base.pas", BaseUnit);
+    const std::string child = dir.Write("Sales/Child.dfm", ChildAddingInside);
+    dir.Write("Sales/Child.pas", Unit("TChildForm", "TBaseForm"));
+    dir.Write("Sales/App.dpr", "program App;\n");
+    const CliRun apart = RunTool({"clear", base, child, "--name", "Panel1", "--dry-run"});
+    EXPECT_EQ(apart.status, 0) << apart.err;
+    EXPECT_TRUE(Contains(Slashes(apart.err), Slashes(child + ": warning: its ancestor " + base
+                                                     + " (TBaseForm) is cleared too but lies outside " + dir.Path("Sales")
+                                                     + ", where this form's family was looked for")))
+        << apart.err;
+    std::string folder = dir.Path("");
+    folder.pop_back();
+    const CliRun together = RunTool({"clear", base, child, "--name", "Panel1", "--project", folder});
+    EXPECT_EQ(together.status, 0) << together.err;
+    EXPECT_FALSE(Contains(together.err, "its ancestor")) << together.err;
+    EXPECT_EQ(ReadAll(child), Blanked(ChildAddingInside, {2, 3, 11}));
+}
+
+// A project file nearer than the repository's root bounds the family.
+TEST(FormFamily, TheNearestProjectFileBoundsTheFamilyBeforeTheRepository)
+{
+    TempDir dir;
+    std::filesystem::create_directories(FsPath(dir.Path("repo/.git")));
+    std::filesystem::create_directories(FsPath(dir.Path("repo/app/forms")));
+    dir.Write("repo/app/App.dpr", "program App;\n");
+    const std::string base = dir.Write("repo/app/forms/Base.dfm", BaseForm);
+    dir.Write("repo/Other.dfm", ChildOverriding);
+    const ProjectLocation found = LocateProject(base);
+    EXPECT_EQ(found.bound, ProjectBound::ProjectFile);
+    EXPECT_EQ(found.mark, "App.dpr");
+    EXPECT_TRUE(std::filesystem::equivalent(FsPath(found.folder), FsPath(dir.Path("repo/app"))));
+    std::filesystem::remove(FsPath(dir.Path("repo/app/App.dpr")));
+    EXPECT_EQ(LocateProject(base).bound, ProjectBound::Repository);
+    EXPECT_TRUE(std::filesystem::equivalent(FsPath(LocateProject(base).folder), FsPath(dir.Path("repo"))));
+}
+
+#ifndef _WIN32
+// What a command run as another user than root (who reads every folder)
+// did: its exit status and standard error.
+CliRun RunAsNobody(const std::vector<std::string>& args)
+{
+    int pipeEnds[2];
+    if (::pipe(pipeEnds) != 0)
+        return {-1, "", "no pipe"};
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(pipeEnds[0]);
+        constexpr uid_t Nobody = 65534;
+        if (::setgid(Nobody) != 0 || ::setuid(Nobody) != 0)
+            ::_exit(99);
+        const CliRun run = RunTool(args);
+        const bool told = ::write(pipeEnds[1], run.err.data(), run.err.size()) == static_cast<ssize_t>(run.err.size());
+        ::_exit(told ? run.status : 98);
+    }
+    ::close(pipeEnds[1]);
+    std::string err;
+    char piece[4096];
+    for (ssize_t got; (got = ::read(pipeEnds[0], piece, sizeof piece)) > 0;)
+        err.append(piece, static_cast<std::size_t>(got));
+    ::close(pipeEnds[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, "", err};
+}
+
+// A folder of the project that can not be listed may hold a descendant,
+// and so may a form that can not be read: the clear is refused and no file
+// changes.
+TEST(FormFamily, AProjectFolderOrFormThatCanNotBeReadRefusesTheClear)
+{
+    const bool root = ::geteuid() == 0;
+    TempDir dir;
+    std::filesystem::create_directories(FsPath(dir.Path("locked")));
+    const std::string base = dir.Write("Base.dfm", BaseForm);
+    dir.Write("Base.pas", BaseUnit);
+    const std::string child = dir.Write("Child.dfm", ChildOverriding);
+    dir.Write("Child.pas", Unit("TChildForm", "TBaseForm"));
+    const std::string hidden = dir.Write("locked/Grand.dfm", GrandChild);
+    dir.Write("locked/Grand.pas", Unit("TGrandForm", "TChildForm"));
+    if (root) {
+        // Nobody owns the files, as the user who runs the command would.
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(FsPath(dir.Path(""))))
+            ASSERT_EQ(::chown(entry.path().c_str(), 65534, 65534), 0);
+        ASSERT_EQ(::chown(dir.Path("").c_str(), 65534, 65534), 0);
+    }
+    ASSERT_EQ(::chmod(dir.Path("locked").c_str(), 0), 0);
+    std::string folder = dir.Path("");
+    folder.pop_back();
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"clear", base, "4", "-o", base}, {"clear", base, "--name", "Panel1"}}) {
+        SCOPED_TRACE(args[2]);
+        const CliRun run = root ? RunAsNobody(args) : RunTool(args);
+        EXPECT_EQ(run.status, 1) << run.err;
+        EXPECT_TRUE(Contains(run.err, "tessel-cli: the project's folder " + folder + "/locked can not be read ("))
+            << run.err;
+        EXPECT_TRUE(Contains(run.err, "), and a form that inherits or embeds what is removed may stand in it; nothing "
+                                      "was changed"))
+            << run.err;
+        EXPECT_EQ(ReadAll(base), BaseForm);
+        EXPECT_EQ(ReadAll(child), ChildOverriding);
+        EXPECT_FALSE(FileExists(BackupName(base)));
+        EXPECT_FALSE(FileExists(BackupName(child)));
+    }
+    ::chmod(dir.Path("locked").c_str(), 0755);
+    EXPECT_EQ(ReadAll(hidden), GrandChild);
+    // A form of the project that can not be read may be a descendant too.
+    ASSERT_EQ(::chmod(hidden.c_str(), 0), 0);
+    const std::vector<std::string> args{"clear", base, "4", "-o", base};
+    const CliRun run = root ? RunAsNobody(args) : RunTool(args);
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_TRUE(Contains(run.err, "tessel-cli: the project's form " + hidden + " can not be read (")) << run.err;
+    EXPECT_TRUE(Contains(run.err, "), and it may inherit or embed what is removed; nothing was changed")) << run.err;
+    EXPECT_EQ(ReadAll(base), BaseForm);
+    EXPECT_EQ(ReadAll(child), ChildOverriding);
+    ::chmod(hidden.c_str(), 0644);
+}
+#endif
 
 // The real source tree of inherited forms and frames in the shared corpus.
 std::string RealTree()
@@ -780,6 +1099,47 @@ std::set<std::string> BlocksWithoutAncestor(const std::string& folder)
         }
     }
     return missing;
+}
+
+// The real tree in a repository, with no project file: a base in one
+// folder is cleared in place from its own folder, named as a user names it.
+// Its descendants in the folders beside it are all reached, as with the
+// project named, each named from there and saved with the options given.
+TEST(FormFamily, ARealBaseReachesItsDescendantsBesideItUpToTheRepositorysRoot)
+{
+    const std::string corpus = RealTree();
+    if (!std::filesystem::is_directory(FsPath(corpus)))
+        GTEST_SKIP() << "the corpus of inherited forms is not at " << corpus;
+    TempDir dir;
+    const std::string tree = CopyOfRealTree(dir);
+    std::filesystem::create_directories(FsPath(dir.Path(".git")));
+    const InFolder inBase(tree + "/ProjectExtWizard");
+    const std::string base = "CnProjectViewBaseFrm.dfm";
+    const CliRun run = RunTool({"clear", base, "28", "-o", base, "--backup", "numbered", "--line-breaks", "keep"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(Contains(run.err, "tessel-cli: note: the forms that inherit or embed its objects were looked for in "
+                                  "../.. (128 forms), the repository's root (.git)"))
+        << run.err;
+    std::set<std::string> noted;
+    for (std::size_t at = 0; (at = run.err.find(": note: pnlHeader removed here too", at)) != std::string::npos; ++at) {
+        const std::size_t start = run.err.rfind('\n', at) + 1;
+        const std::string where = run.err.substr(start, at - start);
+        noted.insert(Slashes(where.substr(0, where.rfind(':'))));
+    }
+    EXPECT_EQ(noted, (std::set<std::string>{"../DesignWizard/CnListCompFrm.dfm", "../SimpleWizard/CnProcListWizard.dfm",
+                                            "../UsesWizard/CnUsesIdentFrm.dfm", "CnProjectFramesFrm.dfm",
+                                            "CnProjectListUsedFrm.dfm", "CnProjectUseUnitsFrm.dfm",
+                                            "CnProjectViewFormsFrm.dfm", "CnProjectViewUnitsFrm.dfm"}))
+        << run.err;
+    EXPECT_TRUE(Contains(run.err, "(inherited from CnProjectViewBaseFrm.dfm)\n")) << run.err;
+    for (const std::string& descendant : noted) {
+        FormDocument changed;
+        ASSERT_TRUE(changed.Load(descendant).ok()) << descendant;
+        for (std::size_t e = 0; e < changed.Outline().size(); ++e)
+            EXPECT_NE(changed.Outline().Name(static_cast<Outline::Entry>(e)), "pnlHeader") << descendant;
+        EXPECT_TRUE(FileExists(NumberedBackupName(descendant, 1))) << descendant;
+        EXPECT_FALSE(FileExists(BackupName(descendant))) << descendant;
+    }
 }
 
 // A clear over one folder of the real tree reaches descendants in four

@@ -49,6 +49,16 @@ bool Has(const std::string& text, const std::string& part)
     return text.find(part) != std::string::npos;
 }
 
+// The note that says where a form's family was looked for: its own
+// folder, as no project file or repository stands above it.
+std::string LookedIn(const std::string& folder, std::size_t forms)
+{
+    return "tessel-cli: note: the forms that inherit or embed its objects were looked for in " + folder + " ("
+           + std::to_string(forms) + (forms == 1 ? " form" : " forms")
+           + ") only, the form's folder: no project file or repository root stands above it (name the project with "
+             "--project DIR).\n";
+}
+
 std::string Blank(std::string_view line)
 {
     return std::string(line.size(), ' ');
@@ -177,7 +187,10 @@ TEST_F(Project, DryRunListsWhatWouldGoAndChangesNothing)
     EXPECT_EQ(run.out, P("Main.dfm:3: Outer : TPanel\n") + P("Main.dfm:6: Inner : TPanel\n")
                            + P("sub/Binary.dfm:3: Wrap : TPanel\n") + P("sub/Lazarus.LFM:2: Side : tpanel\n"));
     const std::string noUnit = ": note: no unit beside it; only the form would change\n";
-    EXPECT_EQ(run.err, P("Main.dfm:16: warning: Caption1.FocusControl refers to Inner, which was removed\n")
+    // The folder given holds the family of every form in it.
+    EXPECT_EQ(run.err, "tessel-cli: note: the forms that inherit or embed its objects were looked for in " + project
+                           + " (6 forms), the folder given: no project file or repository root stands above the form.\n"
+                           + P("Main.dfm:16: warning: Caption1.FocusControl refers to Inner, which was removed\n")
                            + P("Main.dfm") + noUnit + P("sub/Binary.dfm") + noUnit
                            + P("sub/Lazarus.LFM: warning: saving would also change its line breaks to CR LF\n")
                            + P("sub/Lazarus.LFM") + noUnit
@@ -223,7 +236,7 @@ TEST_F(Project, DiffShowsEveryChangedLineOnceWithItsContext)
                                         + Blank("    Left = 5") + "\n+" + Blank("  end") + "\n+end\n");
     EXPECT_EQ(run.out, expected);
     const std::string noUnit = ": note: no unit beside it; only the form would change\n";
-    EXPECT_EQ(run.err, main + ":16: warning: Caption1.FocusControl refers to Inner, which was removed\n" + main + noUnit
+    EXPECT_EQ(run.err, LookedIn(project, 6) + LookedIn(P("sub"), 3) + main + ":16: warning: Caption1.FocusControl refers to Inner, which was removed\n" + main + noUnit
                            + lazarus + ": warning: saving would also change its line breaks to CR LF\n" + lazarus
                            + noUnit + "would clear 3 objects in 2 of 2 files; 0 units would be updated\n");
     EXPECT_EQ(Contents(), before);
@@ -535,7 +548,9 @@ TEST_F(Project, NamesWithControlCharactersArePrintedQuoted)
     // A blank at the end of a name named on the command line.
     const std::string trailing = dir.Write("open.dfm ", OpenForm);
     const CliRun named = RunTool({"clear", trailing, "--class", "TPanel", "--dry-run"});
-    EXPECT_EQ(named.err, "\"" + trailing + "\":2: error: Clear It: the object has no closing end; nothing was cleared.\n"
+    std::string folder = dir.Path("");
+    folder.pop_back();
+    EXPECT_EQ(named.err, LookedIn(folder, 8) + "\"" + trailing + "\":2: error: Clear It: the object has no closing end; nothing was cleared.\n"
                          "would clear 0 objects in 0 of 1 file; 0 units would be updated\nfailed: \"" + trailing
                          + "\"\n");
     for (const std::string& printed : {run.out, run.err})

@@ -209,16 +209,79 @@ TEST(Removal, PlacesThatAreNoOffsetMoveNothing)
     const std::string text = Form({"object F: TF", "  Left = 300", "  Top = 200", "  inherited P: TPanel",
                                    "    Left = 10", "    object B: TButton", "      Left = 1", "      Top = 2",
                                    "    end", "  end", "end"});
+    // P goes with its ancestor's object, which had no place of its own.
+    RemovalOptions withAncestor{true, false};
+    withAncestor.inheritedPlaces = {{3, std::nullopt, std::nullopt}};
     for (std::size_t header : {0, 3}) {
         LineList lines(text);
-        const RemovalResult result = RemoveObjects(lines, {header}, RemovalOptions{true, false});
+        const RemovalResult result = RemoveObjects(lines, {header}, withAncestor);
         ASSERT_TRUE(result.cleared.ok());
         EXPECT_EQ(lines[6], "      Left = 1") << header;
         EXPECT_EQ(lines[7], "      Top = 2") << header;
     }
     LineList lines(text);
-    EXPECT_EQ(WarningsOf(RemoveObjects(lines, {3}, RemovalOptions{true, false})),
+    EXPECT_EQ(WarningsOf(RemoveObjects(lines, {3}, withAncestor)),
               std::vector<std::string>{"4: P has no Left/Top; its children keep their coordinates"});
+}
+
+// An inherited block whose object lives on in the ancestor holds this
+// form's changes to it: clearing it takes those, and the blocks inside stay
+// inside, where they are. A block holding none goes whole.
+TEST(Removal, ClearingAnInheritedBlockKeepsTheBlocksInsideIt)
+{
+    const std::string text = Form({"object F: TF", "  inherited P: TPanel", "    Top = 40", "    Caption = 'x'",
+                                   "    inherited B: TButton", "      Top = 2", "    end", "    object E: TEdit",
+                                   "      Left = 1", "    end", "    Color = clRed", "  end", "end"});
+    LineList lines(text);
+    const RemovalResult result = RemoveObjects(lines, {1}, RemovalOptions{true, false});
+    ASSERT_TRUE(result.cleared.ok());
+    EXPECT_EQ(result.cleared.lines, (std::vector<std::size_t>{2, 3, 10}));
+    const std::vector<std::string> expected{"object F: TF", "  inherited P: TPanel", std::string(12, ' '),
+                                            std::string(17, ' '), "    inherited B: TButton", "      Top = 2", "    end",
+                                            "    object E: TEdit", "      Left = 1", "    end", std::string(17, ' '),
+                                            "  end", "end"};
+    for (std::size_t i = 0; i < expected.size(); ++i)
+        EXPECT_EQ(lines[i], expected[i]) << i + 1;
+    EXPECT_EQ(WarningsOf(result), std::vector<std::string>{});
+    LineList alone(Form({"object F: TF", "  inherited P: TPanel", "    Top = 40", "  end", "end"}));
+    EXPECT_EQ(RemoveObjects(alone, {1}, {}).cleared.lines, (std::vector<std::size_t>{1, 2, 3}));
+}
+
+// An embedded frame's blocks that repeat the frame's objects stand for
+// nothing without it: they go whole with it, and what this form added
+// inside them is named. What it added directly inside the frame stays.
+TEST(Removal, AnEmbeddedFrameTakesTheBlocksOfItsObjectsAlong)
+{
+    const std::vector<std::string> form{"object F: TF",                  // 1
+                                        "  inline Frame1: TBaseFrame",   // 2
+                                        "    Left = 10",
+                                        "    Top = 20",
+                                        "    inherited Panel1: TPanel",  // 5
+                                        "      Color = clRed",
+                                        "      object Added: TLabel",    // 7
+                                        "      end",
+                                        "    end",
+                                        "    object Own: TButton",       // 10
+                                        "      Left = 4",
+                                        "      Top = 5",
+                                        "    end",
+                                        "  end",
+                                        "end"};
+    for (const std::vector<std::size_t>& headers : {std::vector<std::size_t>{1}, {1, 4}, {4, 1}}) {
+        std::string text;
+        for (const std::string& line : form)
+            text += line + "\r\n";
+        LineList lines(text);
+        const RemovalResult result = RemoveObjects(lines, headers, RemovalOptions{true, false});
+        ASSERT_TRUE(result.cleared.ok());
+        for (std::size_t i = 0; i < form.size(); ++i) {
+            const bool gone = (i >= 1 && i <= 8) || i == 13;
+            const std::string kept = i == 10 ? "      Left = 14" : i == 11 ? "      Top = 25" : form[i];
+            EXPECT_EQ(std::string(lines[i]), gone ? std::string(form[i].size(), ' ') : kept) << i + 1;
+        }
+        EXPECT_EQ(WarningsOf(result),
+                  std::vector<std::string>{"7: Added was added inside the frame Frame1 embeds, and was removed with it"});
+    }
 }
 
 // Several properties on one line ("Left = 8 Top = 9"), which the form

@@ -156,7 +156,11 @@ TEST(UnitCli, ClearsFormsAndTheirUnitsTogether)
             args.push_back(arg == "FORM" ? form : WithDir(arg, folder));
         const CliRun run = RunTool(args);
         EXPECT_EQ(run.status, 0) << run.err;
-        EXPECT_EQ(Slashes(run.err), Slashes(WithDir(c.err, folder)));
+        // Where the form's family was looked for comes first; no family is at stake here.
+        std::string err = Slashes(run.err);
+        if (err.rfind("tessel-cli: note: the forms that inherit or embed its objects were looked for in ", 0) == 0)
+            err.erase(0, err.find('\n') + 1);
+        EXPECT_EQ(err, Slashes(WithDir(c.err, folder)));
         if (!c.unitName.empty()) {
             EXPECT_EQ(ReadAll(dir.Path(c.unitName)), c.unitAfter);
         }
