@@ -48,6 +48,8 @@ void PrintSummary(const ProjectRequest& request, const Tally& tally, std::ostrea
     if (mode != ProjectMode::Find && !request.formOnly)
         err << "; " << Counted(tally.units, "unit") << (mode == ProjectMode::Clear ? " updated" : " would be updated");
     err << '\n';
+    if (tally.objects == 0 && !request.selector.empty() && tally.failed.empty())
+        err << "tessel-cli: warning: no object of these files matches " << request.selector.Described() << '\n';
     PrintFailed(tally.failed, err);
 }
 

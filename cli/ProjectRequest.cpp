@@ -42,9 +42,9 @@ private:
     {
         const std::string& arg = args_[i];
         if (arg == "--class")
-            return TakeValue(i, request_.selector.className);
+            return TakeRepeated(i, request_.selector.classPatterns);
         if (arg == "--name")
-            return TakeValue(i, request_.selector.namePattern);
+            return TakeRepeated(i, request_.selector.namePatterns);
         const bool clearing = args_[0] == "clear";
         if (clearing && arg == "--project")
             return TakeValue(i, request_.project);

@@ -158,6 +158,8 @@ TEST_F(Project, FindListsMatchesInPathOrderWithEachFileOnce)
           "sub/Lazarus.LFM:2: Side : tpanel", "sub/deep/Open.dfm:2: Broken : TPanel"}},
         {{"--name", "*er"}, {"Main.dfm:3: Outer : TPanel", "Main.dfm:6: Inner : TPanel"}},
         {{"--name", "[a-c]*", "--class", "tbutton"}, {"NoMatch.dfm:2: B : TButton"}},
+        {{"--class", "TLab?l", "--class", "*ANEL", "--name", "O*", "--name", "C*"},
+         {"Main.dfm:3: Outer : TPanel", "Main.dfm:15: Caption1 : TLabel"}},
         {{},
          {"Main.dfm:1: Main : TMain", "Main.dfm:3: Outer : TPanel", "Main.dfm:6: Inner : TPanel",
           "Main.dfm:9: Ok : TButton", "Main.dfm:15: Caption1 : TLabel", "NoMatch.dfm:1: Solo : TForm",
@@ -177,6 +179,9 @@ TEST_F(Project, FindListsMatchesInPathOrderWithEachFileOnce)
         EXPECT_EQ(run.out, expected);
     }
     EXPECT_EQ(RunTool({"find", project, "--class", "TPanel"}).err, "found 5 objects in 4 of 5 files\n");
+    const CliRun none = RunTool({"find", project, "--class", "TJv*"});
+    EXPECT_EQ(none.status, CliOk);
+    EXPECT_EQ(none.err, "found 0 objects in 0 of 5 files\ntessel-cli: warning: no object of these files matches --class TJv*\n");
 }
 
 TEST_F(Project, DryRunListsWhatWouldGoAndChangesNothing)
@@ -450,7 +455,6 @@ TEST_F(Project, WrongCommandLinesAreRefusedBeforeAnyWork)
         {{"clear", P("Main.dfm"), "3", "--class", "TPanel"}, "line numbers and --class or --name do not go together"},
         {{"clear", project, "--class", "TPanel", "-o", P("out.dfm")}, "-o is only for one file with line numbers"},
         {{"clear", project, "--class", "TPanel", "--dry-run", "--diff"}, "--dry-run and --diff do not go together"},
-        {{"clear", project, "--class", "TPanel", "--class", "TEdit"}, "--class is given twice"},
         {{"find", project, "--name"}, "--name needs a value"},
         {{"find", project, "--keep-place"}, "unknown option --keep-place"},
         {{"find", "--class", "TPanel"}, "no file or folder given"},
