@@ -3,10 +3,12 @@
 #include "CheckCommand.h"
 #include "CliMessages.h"
 #include "ConvertFormsCommand.h"
+#include "EditorConfig.h"
 #include "FileDiskTools.h"
 #include "FormFileCommands.h"
 #include "ProjectCommands.h"
 #include "ProjectRequest.h"
+#include "QuotedPath.h"
 #include "ReplaceCommand.h"
 #include "StripCommand.h"
 
@@ -308,6 +310,10 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
         }
     }
     err << metByWorkers;
+    for (const EditorConfigProblem& problem : TakeEditorConfigProblems())
+        err << QuotedPath(problem.file) << ':' << problem.line
+            << ": warning: this .editorconfig can not be parsed; its rules were not applied (line breaks: CR LF or as "
+               "--line-breaks says)\n";
     // The line that said what is wrong comes first; the whole usage text
     // after it would bury it.
     if (status == CliUsage)

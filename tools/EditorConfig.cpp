@@ -5,7 +5,34 @@
 #include <cctype>
 #include <filesystem>
 #include <memory>
+#include <mutex>
+#include <set>
 #include <system_error>
+#include <utility>
+
+namespace {
+
+std::mutex problemsLock;
+std::vector<EditorConfigProblem> problems;
+std::set<std::string> problemFiles;
+
+void NoteProblem(editorconfig_handle handle, int result)
+{
+    const char* file = editorconfig_handle_get_err_file(handle);
+    const std::lock_guard<std::mutex> lock(problemsLock);
+    const std::string name = file ? file : ".editorconfig";
+    if (problemFiles.insert(name).second)
+        problems.push_back({name, result > 0 ? result : 0});
+}
+
+} // namespace
+
+std::vector<EditorConfigProblem> TakeEditorConfigProblems()
+{
+    const std::lock_guard<std::mutex> lock(problemsLock);
+    problemFiles.clear();
+    return std::exchange(problems, {});
+}
 
 std::string EditorConfigEndOfLine(const std::string& fileName)
 {
@@ -16,8 +43,13 @@ std::string EditorConfigEndOfLine(const std::string& fileName)
         return std::string();
     const std::unique_ptr<std::remove_pointer_t<editorconfig_handle>, int (*)(editorconfig_handle)> handle(
         editorconfig_handle_init(), editorconfig_handle_destroy);
-    if (!handle || editorconfig_parse(absolute.c_str(), handle.get()) != 0)
+    if (!handle)
         return std::string();
+    const int result = editorconfig_parse(absolute.c_str(), handle.get());
+    if (result != 0) {
+        NoteProblem(handle.get(), result);
+        return std::string();
+    }
     const int count = editorconfig_handle_get_name_value_count(handle.get());
     for (int i = 0; i < count; ++i) {
         const char* name = nullptr;

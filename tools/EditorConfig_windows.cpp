@@ -6,3 +6,8 @@ std::string EditorConfigEndOfLine(const std::string&)
 {
     return std::string();
 }
+
+std::vector<EditorConfigProblem> TakeEditorConfigProblems()
+{
+    return {};
+}

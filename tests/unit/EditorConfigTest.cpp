@@ -1,4 +1,6 @@
 // Which line breaks the .editorconfig files around a form ask for.
+#include "CliCommands.h"
+#include "CliRun.h"
 #include "EditorConfig.h"
 #include "TempDir.h"
 
@@ -34,6 +36,24 @@ TEST(EditorConfig, NearestMatchingSectionUpToTheRootDecides)
     };
     for (const auto& c : cases)
         EXPECT_EQ(EditorConfigEndOfLine(dir.Path(c.file)), c.endOfLine) << c.file;
+}
+
+// A file the library can not parse is no silent CR LF: the run names it,
+// once however many forms it covers, and the form is saved as without it.
+TEST(EditorConfig, AFileThatCanNotBeParsedIsNamedOnce)
+{
+    TempDir dir;
+    dir.Write(".editorconfig", "root = true\n[*.dfm\nend_of_line = lf\n");
+    const std::string form = "object F: TF\r\n  object P: TPanel\r\n  end\r\nend\r\n";
+    const std::string a = dir.Write("a.dfm", form);
+    const std::string b = dir.Write("b.dfm", form);
+    const CliRun run = RunTool({"clear", dir.Path(""), "--class", "TPanel"});
+    EXPECT_EQ(run.status, CliOk) << run.err;
+    const std::string warning = dir.Path(".editorconfig") + ":2: warning: this .editorconfig can not be parsed";
+    const std::size_t at = run.err.find(warning);
+    EXPECT_NE(at, std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find(warning, at + 1), std::string::npos) << run.err;
+    EXPECT_EQ(ReadAll(a), "object F: TF\r\n                  \r\n     \r\nend\r\n");
 }
 #endif
 
