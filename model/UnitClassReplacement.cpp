@@ -164,7 +164,9 @@ UnitReplacement ReplaceClassesInUnit(std::string_view text, UnitLanguage languag
             if (NamedAfter(unit.name, gone) || (!declaring.empty() && SameUnit(unit.name, declaring)))
                 result.mayBeUnneeded.push_back({unit.name, gone, unit.line});
         }
-        if (result.mayBeUnneeded.size() == before)
+        // Without a unit to name, a unit that never named the class needs
+        // no word about it.
+        if (result.mayBeUnneeded.size() == before && !ClassUsesIn(text, language, {gone}).empty())
             result.mayBeUnneeded.push_back({std::string(), gone, 0});
     }
     return result;

@@ -75,6 +75,11 @@ TEST(UnitClassReplacement, PascalFieldsRetypedUnitAddedUsesLeftNamed)
     ASSERT_EQ(present.mayBeUnneeded.size(), 1u);
     EXPECT_EQ(present.mayBeUnneeded[0].unit, "cxTextEdit");
     EXPECT_EQ(present.mayBeUnneeded[0].line, 6u);
+
+    // A unit that never named the gone class, nor a unit of it, hears nothing of it.
+    request.retypes = {};
+    request.goneClasses = {"TJvLabel"};
+    EXPECT_TRUE(ReplaceClassesInUnit(noCast, UnitLanguage::Pascal, request).mayBeUnneeded.empty());
 }
 
 TEST(UnitClassReplacement, InterfaceWithoutUsesGetsOne)
