@@ -85,6 +85,9 @@ bool WriteStrToFile(std::string_view text, const std::string& fileName);
 // True when the name is an existing regular file (not a folder, device or pipe).
 bool IsRegularFile(const std::string& fileName);
 
+// The machine's physical memory in bytes; 0 when the system does not say.
+std::uint64_t PhysicalMemoryBytes();
+
 // True when the program's standard error is a terminal (on Windows, a
 // console) that a person watches, and not a file or pipe.
 bool StandardErrorIsTerminal();

@@ -133,3 +133,10 @@ bool WriteStrToFile(std::string_view text, const std::string& fileName)
 }
 
 void RaiseOpenFileLimit() {}
+
+std::uint64_t PhysicalMemoryBytes()
+{
+    MEMORYSTATUSEX status{};
+    status.dwLength = sizeof status;
+    return GlobalMemoryStatusEx(&status) ? static_cast<std::uint64_t>(status.ullTotalPhys) : 0;
+}

@@ -17,6 +17,12 @@ template <typename ReadFn>
 ReadStatus ReadAllOf(ReadFn read, std::string& text, long long maxLen, std::uint64_t sizeHint)
 {
     constexpr std::size_t Chunk = 1 << 20;
+    // A form read whole needs its lines and outline beside it, about twice
+    // its size again: one larger than a third of the machine's memory would
+    // only be read to be killed, or to make the machine swap.
+    const std::uint64_t memory = PhysicalMemoryBytes();
+    if (memory > 0 && sizeHint > memory / 3)
+        return ReadStatus{ReadFailure::TooLarge, 0};
     // One byte more than the file holds, so the read that finds the end
     // needs no second, larger buffer.
     std::size_t want = sizeHint > 0 ? static_cast<std::size_t>(sizeHint) + 1 : Chunk;

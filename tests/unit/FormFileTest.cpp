@@ -1,5 +1,6 @@
 #include "CliCommands.h"
 #include "CliRun.h"
+#include "FileDiskTools.h"
 #include "FormFile.h"
 #include "FormFixtures.h"
 #include "OutlineBuilder.h"
@@ -91,6 +92,24 @@ TEST(FormFile, FirstBytesThatStartNoFormAreNamedWithoutReadingOn)
     EXPECT_FALSE(StartsAsNoForm("\xEF\xBB\xBF \r\n  inh"));
     EXPECT_FALSE(StartsAsNoForm("   "));
     EXPECT_TRUE(StartsAsNoForm("  Left = 3"));
+}
+
+// A form larger than the machine's memory allows is refused before any of
+// it is read, with the reason; a sparse file makes one without the disk.
+TEST(FormFile, FormLargerThanMemoryAllowsIsRefusedUnread)
+{
+    const std::uint64_t memory = PhysicalMemoryBytes();
+    if (memory == 0)
+        GTEST_SKIP() << "the system does not say how much memory it has";
+    TempDir dir;
+    const std::string huge = dir.Write("huge.dfm", "object F: TF\r\nend\r\n");
+    std::error_code sparseRefused;
+    std::filesystem::resize_file(FsPath(huge), memory / 3 + 1, sparseRefused);
+    if (sparseRefused)
+        GTEST_SKIP() << "no sparse file of " << memory / 3 + 1 << " bytes here: " << sparseRefused.message();
+    const CliRun run = RunTool({"find", huge});
+    EXPECT_EQ(run.status, CliFailed);
+    EXPECT_TRUE(Contains(run.err, huge + " is too large to load in memory.")) << run.err;
 }
 
 TEST(FormFile, LayoutNotTheDesignersIsRefusedByEveryCommand)
