@@ -1,5 +1,7 @@
 #include "FormObjectFacts.h"
 
+#include "FormCodePage.h"
+
 #include "FormLines.h"
 #include "StrTools.h"
 
@@ -83,5 +85,10 @@ FormObjectFacts ReadFormObjectFacts(const LineList& lines, const MemoryOutline& 
                 bound.emplace_back(name);
         }
     }
+    // Only a name beyond ASCII needs the text's encoding: one pass then.
+    const bool anyBeyondAscii = std::any_of(facts.objects.begin(), facts.objects.end(),
+                                            [](const FormObjectFact& o) { return HasNonAscii(o.name); });
+    if (anyBeyondAscii)
+        facts.encoding = EncodingOfText(lines.Joined(), StatedCodePage(lines));
     return facts;
 }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "LineList.h"
+#include "NameEncoding.h"
 #include "Outline.h"
 
 #include <cstddef>
@@ -29,6 +30,7 @@ struct FormObjectFact {
 struct FormObjectFacts {
     std::string formClass;                 // the class of the form's root object
     std::vector<FormObjectFact> objects;   // the root first, in the order of the lines
+    NameEncoding encoding;                 // of the form's text, read when a name is beyond ASCII
 };
 
 // The objects standing in Lines (an object cleared before is left out), the

@@ -26,14 +26,57 @@ void AppendUtf8(char32_t code, std::string& out)
 
 bool IsAscii(std::string_view text)
 {
-    for (char c : text) {
-        if (static_cast<unsigned char>(c) >= 0x80)
-            return false;
+    return !HasNonAscii(text);
+}
+
+// The Windows-1252 byte of a character, or none.
+std::optional<char> Windows1252Byte(char32_t code)
+{
+    if (code < 0x80 || (code >= 0xA0 && code < 0x100))
+        return static_cast<char>(code);
+    for (std::size_t k = 0; k < 32; ++k) {
+        if (Windows1252High[k] == code)
+            return static_cast<char>(0x80 + k);
     }
-    return true;
+    return std::nullopt;
 }
 
 } // namespace
+
+bool HasNonAscii(std::string_view name)
+{
+    for (char c : name) {
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return true;
+    }
+    return false;
+}
+
+std::optional<std::string> NameInEncoding(std::string_view name, const NameEncoding& from, const NameEncoding& to)
+{
+    if (!HasNonAscii(name) || (from.utf8 == to.utf8 && from.codePage == to.codePage))
+        return std::string(name);
+    std::optional<std::string> utf8 = NameInUtf8(name, from);
+    if (!utf8 || to.utf8)
+        return utf8;
+    if (to.codePage != 1252)
+        return std::nullopt;
+    std::string out;
+    for (std::size_t i = 0; i < utf8->size();) {
+        const std::size_t n = Utf8SequenceLength(*utf8, i);
+        if (n == 0)
+            return std::nullopt;
+        const auto byte = [&](std::size_t k) { return static_cast<char32_t>(static_cast<unsigned char>((*utf8)[i + k])); };
+        char32_t code = n == 1 ? byte(0) : n == 2 ? (byte(0) & 0x1F) << 6 | (byte(1) & 0x3F)
+                      : n == 3 ? (byte(0) & 0x0F) << 12 | (byte(1) & 0x3F) << 6 | (byte(2) & 0x3F) : 0x110000;
+        const std::optional<char> b = Windows1252Byte(code);
+        if (!b)
+            return std::nullopt;
+        out += *b;
+        i += n;
+    }
+    return out;
+}
 
 NameEncoding EncodingOfText(std::string_view text, std::optional<int> codePage)
 {

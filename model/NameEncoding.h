@@ -21,3 +21,11 @@ NameEncoding EncodingOfText(std::string_view text, std::optional<int> codePage);
 // Name in UTF-8; none when it has bytes beyond ASCII in a code page this
 // program can not decode (only Windows-1252 is decoded without a window).
 std::optional<std::string> NameInUtf8(std::string_view name, const NameEncoding& encoding);
+
+// Name, whose bytes are in From, in the bytes of To; none when To can not
+// spell it or From can not be read (only Windows-1252 is decoded and
+// encoded without a window).
+std::optional<std::string> NameInEncoding(std::string_view name, const NameEncoding& from, const NameEncoding& to);
+
+// True when Name has a byte beyond ASCII.
+bool HasNonAscii(std::string_view name);

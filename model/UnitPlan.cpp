@@ -121,9 +121,37 @@ void AddNotRemoved(const FormObjectFacts& form, const FieldRemoval& removal, std
 
 } // namespace
 
-UnitPlan PlanUnitChange(const FormObjectFacts& form, std::string_view unitText, UnitLanguage language,
+namespace {
+
+// The form's names as the unit's bytes spell them: a form saved as UTF-8
+// beside a unit in its Windows code page names one field differently. A
+// name the unit's code page can not spell stays as it is (and is told of
+// as a field not removed, should the unit still name it).
+FormObjectFacts InUnitsEncoding(const FormObjectFacts& form, std::string_view unitText)
+{
+    const NameEncoding unit = EncodingOfText(unitText, form.encoding.utf8 ? std::nullopt : form.encoding.codePage);
+    FormObjectFacts facts = form;
+    const auto convert = [&](std::string& name) {
+        if (std::optional<std::string> spelt = NameInEncoding(name, form.encoding, unit))
+            name = std::move(*spelt);
+    };
+    for (FormObjectFact& object : facts.objects) {
+        convert(object.name);
+        for (std::string& bound : object.boundNames)
+            convert(bound);
+    }
+    return facts;
+}
+
+} // namespace
+
+UnitPlan PlanUnitChange(const FormObjectFacts& original, std::string_view unitText, UnitLanguage language,
                         std::string_view sourceText)
 {
+    const bool beyondAscii = std::any_of(original.objects.begin(), original.objects.end(),
+                                         [](const FormObjectFact& o) { return HasNonAscii(o.name); });
+    const FormObjectFacts converted = beyondAscii ? InUnitsEncoding(original, unitText) : FormObjectFacts();
+    const FormObjectFacts& form = beyondAscii ? converted : original;
     UnitPlan plan;
     const UnitScan scan = ScanUnit(unitText, language, form.formClass);
     plan.classFound = scan.classFound;

@@ -170,6 +170,39 @@ TEST(UnitCli, ClearsFormsAndTheirUnitsTogether)
     }
 }
 
+// A form saved as UTF-8 beside a unit in Windows-1252 names one field with
+// other bytes: the field goes all the same, and so the other way round.
+TEST(UnitCli, AFieldNamedBeyondAsciiGoesWhateverEachFileIsWrittenIn)
+{
+    const std::string utf8Name = "Transfer\xC3\xAAncia";
+    const std::string ansiName = "Transfer\xEAncia";
+    const auto unit = [](const std::string& field) {
+        return "unit Unit1;\r\ninterface\r\nuses Forms, StdCtrls;\r\ntype\r\n  TForm1 = class(TForm)\r\n    " + field
+               + ": TButton;\r\n    Keep: TButton;\r\n  end;\r\nimplementation\r\nend.\r\n";
+    };
+    const auto form = [](const std::string& object) {
+        return "object Form1: TForm1\r\n  object " + object + ": TButton\r\n  end\r\n  object Keep: TButton\r\n  end\r\nend\r\n";
+    };
+    const struct {
+        const char* name;
+        std::string form;
+        std::string unit;
+    } rows[] = {
+        {"UTF-8 form with its mark, Windows-1252 unit", "\xEF\xBB\xBF" + form(utf8Name), unit(ansiName)},
+        {"Windows-1252 form, UTF-8 unit", form(ansiName), unit(utf8Name)},
+    };
+    for (const auto& row : rows) {
+        TempDir dir;
+        const std::string formFile = dir.Write("Unit1.dfm", row.form);
+        dir.Write("Unit1.pas", row.unit);
+        const CliRun run = RunTool({"clear", formFile, "2", "-o", formFile});
+        EXPECT_EQ(run.status, 0) << row.name << run.err;
+        const std::string after = ReadAll(dir.Path("Unit1.pas"));
+        EXPECT_EQ(after.find("Transfer"), std::string::npos) << row.name << after;
+        EXPECT_NE(after.find("Keep: TButton;"), std::string::npos) << row.name;
+    }
+}
+
 TEST(UnitCli, DryRunListsTheFieldsAndDiffShowsTheUnit)
 {
     TempDir dir;
