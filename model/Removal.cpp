@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <map>
+#include <tuple>
 #include <unordered_map>
 
 namespace {
@@ -254,7 +255,7 @@ private:
         // Kept from one object to the next: no allocation for each.
         std::vector<PropertyLine>& own = own_;
         std::vector<std::size_t>& children = children_;
-        if (childEnds_ && !ownLines_.holdsObjects) {
+        if (childEnds_ && !ownLines_.holdsObjects && !HasInheritedChildren(header)) {
             // No children: nothing of the object's own properties matters to them.
             own.clear();
             children.clear();
@@ -272,16 +273,23 @@ private:
         std::optional<long long> left = Integer(own, "Left");
         std::optional<long long> top = Integer(own, "Top");
         const std::optional<UnreadPlace> unread = UnreadPlaceOf(own, {"Left", "Top"});
+        std::vector<std::pair<std::size_t, std::string>> placedBlocks;  // for children this form does not repeat
         if (const InheritedPlace* inherited = InheritedPlaceOf(header)) {
             if (options_.keepPlace)
                 WarnAboutInheritedChildren(children, left && left != inherited->left, top && top != inherited->top);
             left = left ? left : inherited->left;
             top = top ? top : inherited->top;
+            if (options_.keepPlace && !unread && !IsTopLevel(header))
+                placedBlocks = PlaceUnrepeatedChildren(header, *inherited, left, top, children);
         }
         const bool placeKnown = !unread && (TakesPlaceFromAnotherForm(header) ? left && top : left || top);
         for (std::size_t line : ownLines_.lines)
             Blank(line);
-        result_.cleared.lines.insert(result_.cleared.lines.end(), ownLines_.lines.begin(), ownLines_.lines.end());
+        // The lines the new blocks take are the room's first, in line order.
+        result_.cleared.lines.insert(result_.cleared.lines.end(), ownLines_.lines.begin() + static_cast<std::ptrdiff_t>(placedBlocks.size()),
+                                     ownLines_.lines.end());
+        for (auto& [line, text] : placedBlocks)
+            Change(line, text);
         if (options_.keepPlace && !children.empty())
             KeepPlace(header, children, placeKnown ? left.value_or(0) : 0, placeKnown ? top.value_or(0) : 0, placeKnown,
                       unread);
@@ -366,6 +374,14 @@ private:
         }
     }
 
+    // Header repeats an object whose children the ancestor has, which may
+    // need their place here.
+    bool HasInheritedChildren(std::size_t header) const
+    {
+        const InheritedPlace* inherited = options_.keepPlace ? InheritedPlaceOf(header) : nullptr;
+        return inherited && !inherited->children.empty();
+    }
+
     const InheritedPlace* InheritedPlaceOf(std::size_t header) const
     {
         const std::vector<InheritedPlace>& places = options_.inheritedPlaces;
@@ -389,6 +405,65 @@ private:
                     Warn(RemovalWarningKind::InheritedChildPlace, child, ObjectAt(lines_, child), name);
             }
         }
+    }
+
+    // The ancestor's removal moves the children of the object there by the
+    // ancestor's place of it; a child this form does not repeat follows,
+    // while this form placed the object elsewhere. Each such child gets an
+    // inherited block with its place here, written in the removed block's
+    // own lines before its first child (blank once it goes, so the new
+    // blocks stand where the removed one did): the lines and their text.
+    // A child whose block does not fit there is told of with where it now
+    // goes and where it stood.
+    std::vector<std::pair<std::size_t, std::string>> PlaceUnrepeatedChildren(
+        std::size_t header, const InheritedPlace& inherited, std::optional<long long> left, std::optional<long long> top,
+        const std::vector<std::size_t>& children)
+    {
+        std::vector<std::string> repeated;
+        for (std::size_t child : children)
+            repeated.push_back(ObjectAt(lines_, child).name);
+        const std::size_t firstChild =
+            children.empty() ? lines_.size() : *std::min_element(children.begin(), children.end());
+        std::vector<std::size_t> room;
+        for (std::size_t line : ownLines_.lines) {
+            if (line < firstChild)
+                room.push_back(line);
+        }
+        const std::string_view headerLine = lines_[header];
+        const std::string indent(headerLine.substr(0, LeadingBlanks(headerLine)));
+        std::vector<std::pair<std::size_t, std::string>> written;
+        const auto write = [&](std::string text) { written.emplace_back(room[written.size()], std::move(text)); };
+        for (const InheritedChild& child : inherited.children) {
+            if (std::any_of(repeated.begin(), repeated.end(),
+                            [&](const std::string& name) { return SameIgnoringCase(name, child.name); }))
+                continue;
+            struct Move {
+                const char* name;
+                long long now;
+                long long wanted;
+            };
+            std::vector<Move> moves;
+            for (const auto& [name, here, there, own] : {std::make_tuple("Left", left, inherited.left, child.left),
+                                                         std::make_tuple("Top", top, inherited.top, child.top)}) {
+                if (here && there && own && *here != *there)
+                    moves.push_back({name, *there + *own, *here + *own});
+            }
+            if (moves.empty())
+                continue;
+            if (written.size() + moves.size() + 2 > room.size()) {
+                for (const Move& move : moves) {
+                    Warn(RemovalWarningKind::InheritedChildMoved, header, {child.name, child.type, header},
+                         std::to_string(move.now), move.name);
+                    result_.warnings.back().wanted = std::to_string(move.wanted);
+                }
+                continue;
+            }
+            write(indent + "inherited " + child.name + ": " + child.type);
+            for (const Move& move : moves)
+                write(indent + "  " + move.name + " = " + std::to_string(move.wanted));
+            write(indent + "end");
+        }
+        return written;
     }
 
     // Rewrites the N of each marker asked for; a header the removal blanked
@@ -557,7 +632,8 @@ private:
     {
         const auto gone = [&](const RemovalWarning& warning) {
             const bool ofTheRemovedItself = warning.kind == RemovalWarningKind::NoPosition
-                                            || warning.kind == RemovalWarningKind::PositionUnread;
+                                            || warning.kind == RemovalWarningKind::PositionUnread
+                                            || warning.kind == RemovalWarningKind::InheritedChildMoved;
             return !ofTheRemovedItself && StepOf(warning.object.header).has_value();
         };
         result_.warnings.erase(std::remove_if(result_.warnings.begin(), result_.warnings.end(), gone),
@@ -575,7 +651,7 @@ private:
             const bool drop = options_.dropReferences;
             result_.warnings.push_back({drop ? RemovalWarningKind::ReferenceDropped : RemovalWarningKind::Reference,
                                         found.property.line, ObjectAt(lines_, found.objectHeader),
-                                        std::string(found.property.name), removed, std::string(), std::nullopt});
+                                        std::string(found.property.name), removed, std::string(), std::nullopt, {}});
             if (drop) {
                 const std::size_t line = found.property.line;
                 Blank(line);
