@@ -131,7 +131,7 @@ std::string RemovalWarningText(const RemovalWarning& w)
     case RemovalWarningKind::InheritedChildPlace:
         return object + " has its " + w.value + " from the ancestor form, where it moved by " + removed
                + "'s place there; this form places " + removed + " elsewhere, so " + object + " needs a " + w.value
-               + " line of its own to keep its place";
+               + " line of its own to keep its place" + (w.wanted.empty() ? "" : " (" + w.value + " = " + w.wanted + ")");
     case RemovalWarningKind::InheritedChildMoved:
         return object + " (inherited, not repeated in this form) now takes " + w.property + " " + w.value
                + " from the ancestor form, where it moved by " + removed + "'s place there; it stood at " + w.property

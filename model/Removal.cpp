@@ -283,7 +283,7 @@ private:
             if (options_.keepPlace && !unread && !IsTopLevel(header))
                 placedBlocks = PlaceInheritedChildren(header, *inherited, left, top, children);
             if (options_.keepPlace)
-                WarnAboutInheritedChildren(children, movedLeft, movedTop);
+                WarnAboutInheritedChildren(children, movedLeft, movedTop, *inherited, left, top);
         }
         const bool placeKnown = !unread && (TakesPlaceFromAnotherForm(header) ? left && top : left || top);
         for (std::size_t line : ownLines_.lines)
@@ -397,16 +397,30 @@ private:
     // the ancestor's offset; when this form moved the removed object
     // elsewhere, the child needs a Left (Top) line of its own to keep its
     // place, which a removal does not add.
-    void WarnAboutInheritedChildren(const std::vector<std::size_t>& children, bool movedLeft, bool movedTop)
+    // The place the line should give is said when the ancestor's place of
+    // the child is known.
+    void WarnAboutInheritedChildren(const std::vector<std::size_t>& children, bool movedLeft, bool movedTop,
+                                    const InheritedPlace& inherited, std::optional<long long> left,
+                                    std::optional<long long> top)
     {
         for (std::size_t child : children) {
             if (!TakesPlaceFromAnotherForm(child) || std::any_of(headerMoves_.begin(), headerMoves_.end(),
                                                                  [&](const HeaderMove& m) { return m.header == child; }))
                 continue;
+            const WarnedObject object = ObjectAt(lines_, child);
+            const auto known = std::find_if(inherited.children.begin(), inherited.children.end(),
+                                            [&](const InheritedChild& k) { return SameIgnoringCase(k.name, object.name); });
+            const std::vector<Move> moves =
+                known == inherited.children.end() ? std::vector<Move>() : Moves(inherited, left, top, *known);
             const std::vector<PropertyLine> properties = DirectProperties(lines_, child, &ends_);
             for (const auto& [moved, name] : {std::make_pair(movedLeft, "Left"), std::make_pair(movedTop, "Top")}) {
-                if (moved && !FindProperty(properties, name))
-                    Warn(RemovalWarningKind::InheritedChildPlace, child, ObjectAt(lines_, child), name);
+                if (!moved || FindProperty(properties, name))
+                    continue;
+                Warn(RemovalWarningKind::InheritedChildPlace, child, object, name);
+                for (const Move& move : moves) {
+                    if (std::string_view(move.name) == name)
+                        result_.warnings.back().wanted = std::to_string(move.wanted);
+                }
             }
         }
     }

@@ -250,7 +250,7 @@ const FamilyCase FamilyCases[] = {
      {{"Child.dfm", Blanked(ChildAddingInsideAfterKeepPlace, {2, 3, 11})}},
      LookedIn(2) + "DIR/Child.dfm:2: note: Panel1 removed here too (inherited from DIR/Base.dfm)\n"
      "DIR/Child.dfm:8: warning: Button1 has its Left from the ancestor form, where it moved by Panel1's place there; "
-     "this form places Panel1 elsewhere, so Button1 needs a Left line of its own to keep its place\n"},
+     "this form places Panel1 elsewhere, so Button1 needs a Left line of its own to keep its place (Left = 24)\n"},
     {"a grandchild is reached through a child that does not repeat the object",
      {{"Child.dfm", ChildCaptionOnly}, {"Child.pas", Unit("TChildForm", "TBaseForm")},
       {"sub/Grand.dfm", GrandChild}, {"sub/GRAND.PAS", Unit("TGrandForm", "Base.TChildForm")}},
@@ -795,7 +795,7 @@ const PathsCase PathsCases[] = {
      "DIR/in/Base.dfm:4: Panel1 : TPanel\nDIR/out/Child.dfm:2: Panel1 : TPanel\n",
      Named(2) + "DIR/out/Child.dfm:2: note: Panel1 removed here too (inherited from DIR/in/Base.dfm)\n"
      "DIR/out/Child.dfm:8: warning: Button1 has its Left from the ancestor form, where it moved by Panel1's place "
-     "there; this form places Panel1 elsewhere, so Button1 needs a Left line of its own to keep its place\n"
+     "there; this form places Panel1 elsewhere, so Button1 needs a Left line of its own to keep its place (Left = 24)\n"
      "cleared 1 object in 1 of 1 file and 1 form outside them that inherits a removed object; 0 units updated\n"},
     {"a marker after the removed object moves up in a descendant of the paths",
      {{"in/Base.dfm", BaseForm}, {"in/Base.pas", BaseUnit}, {"in/Child.dfm", ChildReordering},
@@ -1050,7 +1050,7 @@ TEST(FormFamily, AClearOverAFolderLooksForTheFamilyInTheWholeFolder)
               "repo/Sales/Child.dfm:2: note: Panel1 removed here too (inherited from repo/Common/Base.dfm)\n"
               "repo/Sales/Child.dfm:8: warning: Button1 has its Left from the ancestor form, where it moved by Panel1's "
               "place there; this form places Panel1 elsewhere, so Button1 needs a Left line of its own to keep its "
-              "place\n"
+              "place (Left = 24)\n"
               "cleared 2 objects in 2 of 2 files; 0 units updated\n");
     EXPECT_EQ(ReadAll(child), Blanked(ChildAddingInsideAfterKeepPlace, {2, 3, 11}));
 }
