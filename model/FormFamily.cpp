@@ -268,6 +268,8 @@ void TakeChildren(const MemoryOutline& outline, const LineList& lines, Entry e, 
         const auto child = static_cast<Entry>(c);
         const Place own = OwnPlace(lines, HeaderIndex(outline, child));
         const std::string_view name = outline.Name(child);
+        if (name.empty())  // no block of a descendant can name it
+            continue;
         const auto known = std::find_if(children.begin(), children.end(),
                                         [&](const InheritedChild& k) { return SameIgnoringCase(k.name, name); });
         if (known != children.end()) {
@@ -276,7 +278,7 @@ void TakeChildren(const MemoryOutline& outline, const LineList& lines, Entry e, 
         } else if (outline.Kind(child) == ObjectKind::Object) {
             children.push_back({std::string(name), std::string(outline.Class(child)), own.left.value_or(0),
                                 own.top.value_or(0)});
-        } else if (!name.empty()) {
+        } else {
             children.push_back({std::string(name), std::string(outline.Class(child)), own.left, own.top});
         }
     }
