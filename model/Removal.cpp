@@ -289,8 +289,8 @@ private:
         for (std::size_t line : ownLines_.lines)
             Blank(line);
         // The lines the new blocks take are the room's first, in line order.
-        result_.cleared.lines.insert(result_.cleared.lines.end(), ownLines_.lines.begin() + static_cast<std::ptrdiff_t>(placedBlocks.size()),
-                                     ownLines_.lines.end());
+        const auto stillBlank = ownLines_.lines.begin() + static_cast<std::ptrdiff_t>(placedBlocks.size());
+        result_.cleared.lines.insert(result_.cleared.lines.end(), stillBlank, ownLines_.lines.end());
         for (auto& [line, text] : placedBlocks)
             Change(line, text);
         if (options_.keepPlace && !children.empty())
@@ -396,9 +396,9 @@ private:
     // An inherited child has its place from the ancestor, where it moved by
     // the ancestor's offset; when this form moved the removed object
     // elsewhere, the child needs a Left (Top) line of its own to keep its
-    // place, which a removal does not add.
-    // The place the line should give is said when the ancestor's place of
-    // the child is known.
+    // place. Where the removal could not add it (see HeaderMove), it is
+    // told, with the place the line should give when the ancestor's place
+    // of the child is known.
     void WarnAboutInheritedChildren(const std::vector<std::size_t>& children, bool movedLeft, bool movedTop,
                                     const InheritedPlace& inherited, std::optional<long long> left,
                                     std::optional<long long> top)
