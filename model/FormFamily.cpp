@@ -256,7 +256,33 @@ struct Trail {
     bool namesIt = true;          // a descendant: the form's own objects may name the object
     std::size_t origin = 0;       // the project's form it was removed from (NoForm: none)
     const std::string* fromFile;  // that form's file
+    std::vector<InheritedChild> children = {};  // the object's children not removed, with their place in it
 };
+
+// The children of E in this form: each already on the list gets the place
+// this form gives it, each this form adds joins it (what it does not set is
+// its default).
+void TakeChildren(const MemoryOutline& outline, const LineList& lines, Entry e, std::vector<InheritedChild>& children)
+{
+    for (const std::uint32_t c : outline.Children(e)) {
+        const auto child = static_cast<Entry>(c);
+        const Place own = OwnPlace(lines, HeaderIndex(outline, child));
+        const std::string_view name = outline.Name(child);
+        if (name.empty())  // no block of a descendant can name it
+            continue;
+        const auto known = std::find_if(children.begin(), children.end(),
+                                        [&](const InheritedChild& k) { return SameIgnoringCase(k.name, name); });
+        if (known != children.end()) {
+            known->left = own.left ? own.left : known->left;
+            known->top = own.top ? own.top : known->top;
+        } else if (outline.Kind(child) == ObjectKind::Object) {
+            children.push_back({std::string(name), std::string(outline.Class(child)), own.left.value_or(0),
+                                own.top.value_or(0)});
+        } else {
+            children.push_back({std::string(name), std::string(outline.Class(child)), own.left, own.top});
+        }
+    }
+}
 
 // What the removal does to one form of the family, chosen or not.
 struct FormWork {
@@ -385,6 +411,15 @@ private:
             // What an object declared here does not set is its default.
             if (outline.Kind(e) == ObjectKind::Object)
                 trail.place = {trail.place.left.value_or(0), trail.place.top.value_or(0)};
+            if (options_.keepPlace) {
+                TakeChildren(outline, form.Lines(), e, trail.children);
+                // A child removed too is followed on its own.
+                trail.children.erase(std::remove_if(trail.children.begin(), trail.children.end(),
+                                                    [&](const InheritedChild& child) {
+                                                        return ChosenHere(outline, entries, child.name);
+                                                    }),
+                                     trail.children.end());
+            }
             Follow(rootClass, trail);
             if (!plan_.status.ok())
                 return;
@@ -415,6 +450,13 @@ private:
     {
         const auto found = work_.find(chosenIndex_[c]);
         return found == work_.end() ? nullptr : &found->second;
+    }
+
+    static bool ChosenHere(const MemoryOutline& outline, const std::vector<Entry>& entries, std::string_view name)
+    {
+        return std::any_of(entries.begin(), entries.end(), [&](Entry e) {
+            return e != Outline::NoEntry && SameIgnoringCase(outline.Name(e), name);
+        });
     }
 
     // Every form that descends from ClassName, and every form that embeds
@@ -462,7 +504,9 @@ private:
         if (e != Outline::NoEntry && outline.Kind(e) != ObjectKind::Object) {
             const std::size_t header = HeaderIndex(outline, e);
             work->blocks.push_back({header, trail.name, *trail.fromFile});
-            work->places.push_back({header, trail.place.left, trail.place.top});
+            work->places.push_back({header, trail.place.left, trail.place.top, trail.children});
+            if (options_.keepPlace)
+                TakeChildren(outline, work->form->Lines(), e, next.children);
             const Place own = OwnPlace(work->form->Lines(), header);
             next.place = {own.left ? own.left : trail.place.left, own.top ? own.top : trail.place.top};
             if (const auto marker = outline.ChildOrder(e))

@@ -131,7 +131,11 @@ std::string RemovalWarningText(const RemovalWarning& w)
     case RemovalWarningKind::InheritedChildPlace:
         return object + " has its " + w.value + " from the ancestor form, where it moved by " + removed
                + "'s place there; this form places " + removed + " elsewhere, so " + object + " needs a " + w.value
-               + " line of its own to keep its place";
+               + " line of its own to keep its place" + (w.wanted.empty() ? "" : " (" + w.value + " = " + w.wanted + ")");
+    case RemovalWarningKind::InheritedChildMoved:
+        return object + " (inherited, not repeated in this form) now takes " + w.property + " " + w.value
+               + " from the ancestor form, where it moved by " + removed + "'s place there; it stood at " + w.property
+               + " " + w.wanted + " here: it needs an inherited block with " + w.property + " = " + w.wanted;
     case RemovalWarningKind::WentWithFrame:
         return object + " was added inside the frame " + removed + " embeds, and was removed with it";
     case RemovalWarningKind::ChildOrderUnknown:

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <map>
+#include <tuple>
 #include <unordered_map>
 
 namespace {
@@ -143,6 +144,7 @@ public:
         ForgetWarningsAboutRemovedObjects();
         PutChildOrdersRight();
         FindReferences();
+        ApplyHeaderMoves();
         result_.changes = std::move(changes_);
         return std::move(result_);
     }
@@ -254,7 +256,7 @@ private:
         // Kept from one object to the next: no allocation for each.
         std::vector<PropertyLine>& own = own_;
         std::vector<std::size_t>& children = children_;
-        if (childEnds_ && !ownLines_.holdsObjects) {
+        if (childEnds_ && !ownLines_.holdsObjects && !HasInheritedChildren(header)) {
             // No children: nothing of the object's own properties matters to them.
             own.clear();
             children.clear();
@@ -272,16 +274,25 @@ private:
         std::optional<long long> left = Integer(own, "Left");
         std::optional<long long> top = Integer(own, "Top");
         const std::optional<UnreadPlace> unread = UnreadPlaceOf(own, {"Left", "Top"});
+        std::vector<std::pair<std::size_t, std::string>> placedBlocks;  // for children this form does not repeat
         if (const InheritedPlace* inherited = InheritedPlaceOf(header)) {
-            if (options_.keepPlace)
-                WarnAboutInheritedChildren(children, left && left != inherited->left, top && top != inherited->top);
+            const bool movedLeft = left && left != inherited->left;
+            const bool movedTop = top && top != inherited->top;
             left = left ? left : inherited->left;
             top = top ? top : inherited->top;
+            if (options_.keepPlace && !unread && !IsTopLevel(header))
+                placedBlocks = PlaceInheritedChildren(header, *inherited, left, top, children);
+            if (options_.keepPlace)
+                WarnAboutInheritedChildren(children, movedLeft, movedTop, *inherited, left, top);
         }
         const bool placeKnown = !unread && (TakesPlaceFromAnotherForm(header) ? left && top : left || top);
         for (std::size_t line : ownLines_.lines)
             Blank(line);
-        result_.cleared.lines.insert(result_.cleared.lines.end(), ownLines_.lines.begin(), ownLines_.lines.end());
+        // The lines the new blocks take are the room's first, in line order.
+        const auto stillBlank = ownLines_.lines.begin() + static_cast<std::ptrdiff_t>(placedBlocks.size());
+        result_.cleared.lines.insert(result_.cleared.lines.end(), stillBlank, ownLines_.lines.end());
+        for (auto& [line, text] : placedBlocks)
+            Change(line, text);
         if (options_.keepPlace && !children.empty())
             KeepPlace(header, children, placeKnown ? left.value_or(0) : 0, placeKnown ? top.value_or(0) : 0, placeKnown,
                       unread);
@@ -366,6 +377,14 @@ private:
         }
     }
 
+    // Header repeats an object whose children the ancestor has, which may
+    // need their place here.
+    bool HasInheritedChildren(std::size_t header) const
+    {
+        const InheritedPlace* inherited = options_.keepPlace ? InheritedPlaceOf(header) : nullptr;
+        return inherited && !inherited->children.empty();
+    }
+
     const InheritedPlace* InheritedPlaceOf(std::size_t header) const
     {
         const std::vector<InheritedPlace>& places = options_.inheritedPlaces;
@@ -377,16 +396,160 @@ private:
     // An inherited child has its place from the ancestor, where it moved by
     // the ancestor's offset; when this form moved the removed object
     // elsewhere, the child needs a Left (Top) line of its own to keep its
-    // place, which a removal does not add.
-    void WarnAboutInheritedChildren(const std::vector<std::size_t>& children, bool movedLeft, bool movedTop)
+    // place. Where the removal could not add it (see HeaderMove), it is
+    // told, with the place the line should give when the ancestor's place
+    // of the child is known.
+    void WarnAboutInheritedChildren(const std::vector<std::size_t>& children, bool movedLeft, bool movedTop,
+                                    const InheritedPlace& inherited, std::optional<long long> left,
+                                    std::optional<long long> top)
     {
         for (std::size_t child : children) {
-            if (!TakesPlaceFromAnotherForm(child))
+            if (!TakesPlaceFromAnotherForm(child) || std::any_of(headerMoves_.begin(), headerMoves_.end(),
+                                                                 [&](const HeaderMove& m) { return m.header == child; }))
                 continue;
+            const WarnedObject object = ObjectAt(lines_, child);
+            const auto known = std::find_if(inherited.children.begin(), inherited.children.end(),
+                                            [&](const InheritedChild& k) { return SameIgnoringCase(k.name, object.name); });
+            const std::vector<Move> moves =
+                known == inherited.children.end() ? std::vector<Move>() : Moves(inherited, left, top, *known);
             const std::vector<PropertyLine> properties = DirectProperties(lines_, child, &ends_);
             for (const auto& [moved, name] : {std::make_pair(movedLeft, "Left"), std::make_pair(movedTop, "Top")}) {
-                if (moved && !FindProperty(properties, name))
-                    Warn(RemovalWarningKind::InheritedChildPlace, child, ObjectAt(lines_, child), name);
+                if (!moved || FindProperty(properties, name))
+                    continue;
+                Warn(RemovalWarningKind::InheritedChildPlace, child, object, name);
+                for (const Move& move : moves) {
+                    if (std::string_view(move.name) == name)
+                        result_.warnings.back().wanted = std::to_string(move.wanted);
+                }
+            }
+        }
+    }
+
+    // A repeated child that stands first in the removed block and lacks a
+    // Left (Top) line that its place here needs gets it: its header moves up
+    // into the block's blank lines with the new lines after it. Done when
+    // everything else is, as other steps find the child by its header.
+    struct HeaderMove {
+        std::size_t header;
+        std::vector<std::size_t> to;  // the header's new line, then the new lines'
+        std::vector<std::string> lines;
+    };
+
+    struct Move {
+        const char* name;
+        long long now;     // where the ancestor's removal puts it
+        long long wanted;  // where it stood here
+    };
+    static std::vector<Move> Moves(const InheritedPlace& inherited, std::optional<long long> left,
+                                   std::optional<long long> top, const InheritedChild& child)
+    {
+        std::vector<Move> moves;
+        for (const auto& [name, here, there, own] : {std::make_tuple("Left", left, inherited.left, child.left),
+                                                     std::make_tuple("Top", top, inherited.top, child.top)}) {
+            if (here && there && own && *here != *there)
+                moves.push_back({name, *there + *own, *here + *own});
+        }
+        return moves;
+    }
+
+    static std::string IndentOf(std::string_view line) { return std::string(line.substr(0, LeadingBlanks(line))); }
+
+    // The ancestor's removal moves the children of the object there by the
+    // ancestor's place of it; a child this form does not repeat follows,
+    // while this form placed the object elsewhere. Each such child gets an
+    // inherited block with its place here, written in the removed block's
+    // own lines before its first child (blank once it goes, so the new
+    // blocks stand where the removed one did): the lines and their text.
+    // A child whose block does not fit there is told of with where it now
+    // goes and where it stood.
+    std::vector<std::pair<std::size_t, std::string>> PlaceInheritedChildren(
+        std::size_t header, const InheritedPlace& inherited, std::optional<long long> left, std::optional<long long> top,
+        const std::vector<std::size_t>& children)
+    {
+        std::vector<std::string> repeated;
+        for (std::size_t child : children)
+            repeated.push_back(ObjectAt(lines_, child).name);
+        const std::size_t firstChild =
+            children.empty() ? lines_.size() : *std::min_element(children.begin(), children.end());
+        std::vector<std::size_t> room;
+        for (std::size_t line : ownLines_.lines) {
+            if (line < firstChild)
+                room.push_back(line);
+        }
+        if (!children.empty())
+            MoveFirstChildsHeader(firstChild, inherited, left, top, room);
+        const std::string indent = IndentOf(lines_[header]);
+        std::vector<std::pair<std::size_t, std::string>> written;
+        const auto write = [&](std::string text) { written.emplace_back(room[written.size()], std::move(text)); };
+        for (const InheritedChild& child : inherited.children) {
+            if (std::any_of(repeated.begin(), repeated.end(),
+                            [&](const std::string& name) { return SameIgnoringCase(name, child.name); }))
+                continue;
+            const std::vector<Move> moves = Moves(inherited, left, top, child);
+            if (moves.empty())
+                continue;
+            if (written.size() + moves.size() + 2 > room.size()) {
+                for (const Move& move : moves) {
+                    Warn(RemovalWarningKind::InheritedChildMoved, header, {child.name, child.type, header},
+                         std::to_string(move.now), move.name);
+                    result_.warnings.back().wanted = std::to_string(move.wanted);
+                }
+                continue;
+            }
+            write(indent + "inherited " + child.name + ": " + child.type);
+            for (const Move& move : moves)
+                write(indent + "  " + move.name + " = " + std::to_string(move.wanted));
+            write(indent + "end");
+        }
+        return written;
+    }
+
+    // Plans the header move of the first child when it is repeated, lacks a
+    // place line it needs, and Room (the lines before it that go blank) has
+    // space: the move takes Room's last lines, which leave Room.
+    void MoveFirstChildsHeader(std::size_t child, const InheritedPlace& inherited, std::optional<long long> left,
+                               std::optional<long long> top, std::vector<std::size_t>& room)
+    {
+        if (!TakesPlaceFromAnotherForm(child) || Pending(child) || StepOf(child))
+            return;
+        const std::string name = ObjectAt(lines_, child).name;
+        const auto known = std::find_if(inherited.children.begin(), inherited.children.end(),
+                                        [&](const InheritedChild& k) { return SameIgnoringCase(k.name, name); });
+        if (known == inherited.children.end())
+            return;
+        const std::vector<PropertyLine> properties = DirectProperties(lines_, child, &ends_);
+        HeaderMove move{child, {}, {}};
+        const std::string indent = IndentOf(lines_[child]) + "  ";
+        for (const Move& m : Moves(inherited, left, top, *known)) {
+            if (!FindProperty(properties, m.name))
+                move.lines.push_back(indent + m.name + " = " + std::to_string(m.wanted));
+        }
+        if (move.lines.empty() || move.lines.size() + 1 > room.size())
+            return;
+        move.to.assign(room.end() - static_cast<std::ptrdiff_t>(move.lines.size() + 1), room.end());
+        room.resize(room.size() - move.to.size());
+        headerMoves_.push_back(std::move(move));
+    }
+
+    void ApplyHeaderMoves()
+    {
+        for (const HeaderMove& move : headerMoves_) {
+            Change(move.to[0], std::string(lines_[move.header]));
+            for (std::size_t k = 0; k < move.lines.size(); ++k)
+                Change(move.to[k + 1], move.lines[k]);
+            Blank(move.header);
+            result_.cleared.lines.push_back(move.header);
+            std::vector<std::size_t>& cleared = result_.cleared.lines;
+            cleared.erase(std::remove_if(cleared.begin(), cleared.end(),
+                                         [&](std::size_t line) {
+                                             return std::find(move.to.begin(), move.to.end(), line) != move.to.end();
+                                         }),
+                          cleared.end());
+            for (RemovalWarning& warning : result_.warnings) {
+                for (std::size_t* line : {&warning.line, &warning.object.header, &warning.removed.header}) {
+                    if (*line == move.header)
+                        *line = move.to[0];
+                }
             }
         }
     }
@@ -557,7 +720,8 @@ private:
     {
         const auto gone = [&](const RemovalWarning& warning) {
             const bool ofTheRemovedItself = warning.kind == RemovalWarningKind::NoPosition
-                                            || warning.kind == RemovalWarningKind::PositionUnread;
+                                            || warning.kind == RemovalWarningKind::PositionUnread
+                                            || warning.kind == RemovalWarningKind::InheritedChildMoved;
             return !ofTheRemovedItself && StepOf(warning.object.header).has_value();
         };
         result_.warnings.erase(std::remove_if(result_.warnings.begin(), result_.warnings.end(), gone),
@@ -575,7 +739,7 @@ private:
             const bool drop = options_.dropReferences;
             result_.warnings.push_back({drop ? RemovalWarningKind::ReferenceDropped : RemovalWarningKind::Reference,
                                         found.property.line, ObjectAt(lines_, found.objectHeader),
-                                        std::string(found.property.name), removed, std::string(), std::nullopt});
+                                        std::string(found.property.name), removed, std::string(), std::nullopt, {}});
             if (drop) {
                 const std::size_t line = found.property.line;
                 Blank(line);
@@ -605,6 +769,7 @@ private:
     std::size_t step_ = 0;                   // the header of this call being removed
     std::optional<WarnedObject> lastNewParent_;
     std::map<std::pair<RemovalWarningKind, std::size_t>, std::size_t> toldPlaces_;  // warning index by kind and line
+    std::vector<HeaderMove> headerMoves_;
     std::map<std::size_t, Shift> owed_;      // shifts their removed ancestors passed on
     std::vector<std::pair<std::size_t, std::size_t>> goneWhole_;  // header and end of blocks removed whole
     std::map<std::size_t, std::vector<std::size_t>> framesObjects_;  // inline header -> the frame's objects' blocks in it

@@ -17,10 +17,21 @@
 // Where an ancestor form places a removed object that this form repeats as
 // an inherited or inline block: what the block does not set, it has from
 // there.
+struct InheritedChild {
+    std::string name;
+    std::string type;
+    // Its place inside the object as the forms before this one leave it;
+    // none: not known.
+    std::optional<long long> left;
+    std::optional<long long> top;
+};
 struct InheritedPlace {
     std::size_t header = 0;  // the block's header, index into LineList
     std::optional<long long> left;
     std::optional<long long> top;
+    // The object's children there: those this form does not repeat stand
+    // where the ancestor's removal puts them unless this form says otherwise.
+    std::vector<InheritedChild> children = {};
 };
 
 // A child-order marker ("[N]" after a header's class) that becomes Order.
@@ -58,6 +69,10 @@ enum class RemovalWarningKind {
     // An inherited child sets no Left (or Top) of its own while this form
     // moved the removed object: keeping its place needs a line it lacks.
     InheritedChildPlace,
+    // The same of an inherited child this form does not repeat, when no
+    // block for it could be written in the removed block's lines: Property
+    // now takes Value from the ancestor form, and stood at Wanted.
+    InheritedChildMoved,
     // A sibling's child-order marker may no longer be right, and the
     // removed object's own place in the order is not known here.
     ChildOrderUnknown,
@@ -81,6 +96,7 @@ struct RemovalWarning {
     WarnedObject removed;                   // the removed object
     std::string value;                      // Align's or Anchors' value
     std::optional<WarnedObject> newParent;  // where the children now stand; none: the top level
+    std::string wanted = {};                // for inherited children: the place it stood at
 };
 
 struct RemovalResult {

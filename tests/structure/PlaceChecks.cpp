@@ -439,6 +439,8 @@ const char* WarningKindName(RemovalWarningKind kind)
         return "TookColour";
     case RemovalWarningKind::InheritedChildPlace:
         return "InheritedChildPlace";
+    case RemovalWarningKind::InheritedChildMoved:
+        return "InheritedChildMoved";
     case RemovalWarningKind::WentWithFrame:
         return "WentWithFrame";
     case RemovalWarningKind::ChildOrderUnknown:

@@ -250,7 +250,7 @@ const FamilyCase FamilyCases[] = {
      {{"Child.dfm", Blanked(ChildAddingInsideAfterKeepPlace, {2, 3, 11})}},
      LookedIn(2) + "DIR/Child.dfm:2: note: Panel1 removed here too (inherited from DIR/Base.dfm)\n"
      "DIR/Child.dfm:8: warning: Button1 has its Left from the ancestor form, where it moved by Panel1's place there; "
-     "this form places Panel1 elsewhere, so Button1 needs a Left line of its own to keep its place\n"},
+     "this form places Panel1 elsewhere, so Button1 needs a Left line of its own to keep its place (Left = 24)\n"},
     {"a grandchild is reached through a child that does not repeat the object",
      {{"Child.dfm", ChildCaptionOnly}, {"Child.pas", Unit("TChildForm", "TBaseForm")},
       {"sub/Grand.dfm", GrandChild}, {"sub/GRAND.PAS", Unit("TGrandForm", "Base.TChildForm")}},
@@ -334,6 +334,213 @@ TEST(FormFamily, ARemovalReachesTheFormsThatInheritOrEmbedTheObject)
             const auto changed = c.after.find(name);
             EXPECT_EQ(ReadAll(dir.Path(name)), changed == c.after.end() ? bytes : changed->second) << name;
             EXPECT_EQ(FileExists(dir.Path(name + ".bak.qel")), changed != c.after.end()) << name;
+        }
+    }
+}
+
+// Text with the 1-based lines in Written replaced, and those in Blank made
+// of spaces, as a removal with keep place leaves them.
+std::string Rewritten(const std::string& text, const std::set<std::size_t>& blank,
+                      const std::map<std::size_t, std::string>& written)
+{
+    std::string result;
+    std::size_t number = 1;
+    for (std::size_t at = 0; at < text.size(); ++number) {
+        const std::size_t end = text.find("\r\n", at);
+        const std::string line = text.substr(at, end - at);
+        const auto replaced = written.find(number);
+        result += replaced != written.end() ? replaced->second : blank.count(number) ? std::string(line.size(), ' ') : line;
+        result += "\r\n";
+        at = end + 2;
+    }
+    return result;
+}
+
+// A base whose Panel1 holds two labels; the descendants below move Panel1.
+const std::string PlacedBase = Form({
+    "object BaseForm: TBaseForm",  // 1
+    "  object Panel1: TPanel",     // 2
+    "    Left = 0",
+    "    Top = 100",
+    "    object Label1: TLabel",   // 5
+    "      Left = 8",
+    "      Top = 8",
+    "    end",
+    "    object Label2: TLabel",   // 9
+    "      Top = 30",
+    "    end",
+    "  end",
+    "end",
+});
+
+const std::string MovedDown = Form({
+    "inherited ChildForm: TChildForm",  // 1
+    "  inherited Panel1: TPanel",       // 2
+    "    Top = 300",
+    "    Caption = 'x'",
+    "    Color = clRed",
+    "    Width = 40",
+    "  end",
+    "end",
+});
+
+const std::string MovedBothWays = Form({
+    "inherited ChildForm: TChildForm",  // 1
+    "  inherited Panel1: TPanel",       // 2
+    "    Left = 50",
+    "    Top = 300",
+    "  end",
+    "end",
+});
+
+const std::string RepeatsLabel1 = Form({
+    "inherited ChildForm: TChildForm",  // 1
+    "  inherited Panel1: TPanel",       // 2
+    "    Left = 50",
+    "    Top = 300",
+    "    Caption = 'x'",
+    "    inherited Label1: TLabel",     // 6
+    "      Caption = 'y'",
+    "    end",
+    "  end",
+    "end",
+});
+
+const std::string RepeatsLabel1WithTop = Form({
+    "inherited ChildForm: TChildForm",  // 1
+    "  inherited Panel1: TPanel",       // 2
+    "    Top = 300",
+    "    inherited Label1: TLabel",     // 4
+    "      Top = 20",
+    "    end",
+    "  end",
+    "end",
+});
+
+const std::string RepeatsLabel1WithLeft = Form({
+    "inherited ChildForm: TChildForm",  // 1
+    "  inherited Panel1: TPanel",       // 2
+    "    Left = 50",
+    "    Top = 300",
+    "    Caption = 'x'",
+    "    inherited Label1: TLabel",     // 6
+    "      Left = 2",
+    "    end",
+    "  end",
+    "end",
+});
+
+const std::string RecolouredOnly = Form({
+    "inherited ChildForm: TChildForm",  // 1
+    "  inherited Panel1: TPanel",       // 2
+    "    Color = clRed",
+    "  end",
+    "end",
+});
+
+const std::string LeafRecoloured = Form({
+    "inherited LeafForm: TLeafForm",  // 1
+    "  inherited Panel1: TPanel",     // 2
+    "    Color = clRed",
+    "  end",
+    "end",
+});
+
+const std::string LeafMovingAgain = Form({
+    "inherited LeafForm: TLeafForm",  // 1
+    "  inherited Panel1: TPanel",     // 2
+    "    Top = 500",
+    "    Width = 10",
+    "  end",
+    "end",
+});
+
+struct PlaceCase {
+    const char* what;
+    std::map<std::string, std::string> files;  // beside Base.dfm (PlacedBase) and Base.pas
+    std::map<std::string, std::string> after;  // name -> bytes afterwards (the others stay)
+    std::string told;                          // a line standard error holds; empty: no warning at all
+};
+
+const PlaceCase PlaceCases[] = {
+    {"a child the descendant does not repeat gets an inherited block with its place there",
+     {{"Child.dfm", MovedDown}},
+     {{"Child.dfm", Rewritten(MovedDown, {6, 7}, {{2, "  inherited Label1: TLabel"}, {3, "    Top = 308"}, {4, "  end"},
+                                                  {5, "  inherited Label2: TLabel"}, {6, "    Top = 330"}, {7, "  end"}})}},
+     ""},
+    {"a child whose block finds no room in the removed block's lines is named with both places",
+     {{"Child.dfm", MovedBothWays}},
+     {{"Child.dfm", Rewritten(MovedBothWays, {5}, {{2, "  inherited Label1: TLabel"}, {3, "    Left = 58"},
+                                                   {4, "    Top = 308"}, {5, "  end"}})}},
+     "DIR/Child.dfm:2: warning: Label2 (inherited, not repeated in this form) now takes Left 0 from the ancestor "
+     "form, where it moved by Panel1's place there; it stood at Left 50 here: it needs an inherited block with "
+     "Left = 50\n"},
+    {"a repeated child without a place gets its lines, its header moved up into the removed block's",
+     {{"Child.dfm", RepeatsLabel1}},
+     {{"Child.dfm", Rewritten(RepeatsLabel1, {2, 6, 9}, {{3, "    inherited Label1: TLabel"}, {4, "      Left = 58"},
+                                                       {5, "      Top = 308"}})}},
+     "Label2 (inherited, not repeated in this form) now takes Left 0"},
+    {"a repeated child's own Top moves with the removed object's place here",
+     {{"Child.dfm", RepeatsLabel1WithTop}},
+     {{"Child.dfm", Rewritten(RepeatsLabel1WithTop, {2, 3, 7}, {{5, "      Top = 320"}})}},
+     "Label2 (inherited, not repeated in this form) now takes Top 130"},
+    {"a repeated child with its Left alone gets the Top it lacks",
+     {{"Child.dfm", RepeatsLabel1WithLeft}},
+     {{"Child.dfm", Rewritten(RepeatsLabel1WithLeft, {2, 3, 6, 9}, {{4, "    inherited Label1: TLabel"},
+                                                                  {5, "      Top = 308"}, {7, "      Left = 52"}})}},
+     "Label2 (inherited, not repeated in this form) now takes Left 0"},
+    {"a descendant that leaves the object's place as it was gets no block",
+     {{"Child.dfm", RecolouredOnly}},
+     {{"Child.dfm", Blanked(RecolouredOnly, {2, 3, 4})}},
+     ""},
+    {"a grandchild that does not repeat the object inherits the block its parent got",
+     {{"Child.dfm", MovedDown}, {"Leaf.dfm", LeafRecoloured}, {"Leaf.pas", Unit("TLeafForm", "TChildForm")}},
+     {{"Child.dfm", Rewritten(MovedDown, {6, 7}, {{2, "  inherited Label1: TLabel"}, {3, "    Top = 308"}, {4, "  end"},
+                                                  {5, "  inherited Label2: TLabel"}, {6, "    Top = 330"}, {7, "  end"}})},
+      {"Leaf.dfm", Blanked(LeafRecoloured, {2, 3, 4})}},
+     ""},
+    {"a grandchild that moves the object again gets blocks with its own places",
+     {{"Child.dfm", MovedDown}, {"Leaf.dfm", LeafMovingAgain}, {"Leaf.pas", Unit("TLeafForm", "TChildForm")}},
+     {{"Child.dfm", Rewritten(MovedDown, {6, 7}, {{2, "  inherited Label1: TLabel"}, {3, "    Top = 308"}, {4, "  end"},
+                                                  {5, "  inherited Label2: TLabel"}, {6, "    Top = 330"}, {7, "  end"}})},
+      {"Leaf.dfm", Rewritten(LeafMovingAgain, {}, {{2, "  inherited Label1: TLabel"}, {3, "    Top = 508"}, {4, "  end"},
+                                                   {5, "     "}})}},
+     "DIR/Leaf.dfm:2: warning: Label2 (inherited, not repeated in this form) now takes Top 330 from the ancestor "
+     "form, where it moved by Panel1's place there; it stood at Top 530 here: it needs an inherited block with "
+     "Top = 530\n"},
+};
+
+// Clearing Panel1 from the base with keep place: each descendant that moved
+// it keeps its children where it showed them.
+TEST(FormFamily, KeepingPlaceKeepsTheInheritedChildrenWhereEachDescendantPlacedThem)
+{
+    for (const PlaceCase& c : PlaceCases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        std::string folder = dir.Path("");
+        folder.pop_back();
+        std::map<std::string, std::string> files = c.files;
+        files.emplace("Base.dfm", PlacedBase);
+        files.emplace("Base.pas", BaseUnit);
+        files.emplace("Child.pas", Unit("TChildForm", "TBaseForm"));
+        for (const auto& [name, bytes] : files)
+            dir.Write(name, bytes);
+        const std::string base = dir.Path("Base.dfm");
+        const CliRun run = RunTool({"clear", base, "2", "-o", base, "--keep-place"});
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(ReadAll(base), Rewritten(PlacedBase, {2, 3, 4, 12}, {{6, "      Left = 8"}, {7, "      Top = 108"},
+                                                                     {10, "      Top = 130"}}));
+        if (c.told.empty())
+            EXPECT_FALSE(Contains(run.err, "warning:")) << run.err;
+        else
+            EXPECT_TRUE(Contains(Slashes(run.err), Slashes(WithDir(c.told, folder)))) << run.err;
+        for (const auto& [name, bytes] : files) {
+            if (name == "Base.dfm" || name.substr(name.size() - 4) != ".dfm")
+                continue;
+            const auto changed = c.after.find(name);
+            EXPECT_EQ(ReadAll(dir.Path(name)), changed == c.after.end() ? bytes : changed->second) << name;
+            FormDocument reloaded;
+            EXPECT_TRUE(reloaded.Load(dir.Path(name)).ok()) << name;
         }
     }
 }
@@ -588,7 +795,7 @@ const PathsCase PathsCases[] = {
      "DIR/in/Base.dfm:4: Panel1 : TPanel\nDIR/out/Child.dfm:2: Panel1 : TPanel\n",
      Named(2) + "DIR/out/Child.dfm:2: note: Panel1 removed here too (inherited from DIR/in/Base.dfm)\n"
      "DIR/out/Child.dfm:8: warning: Button1 has its Left from the ancestor form, where it moved by Panel1's place "
-     "there; this form places Panel1 elsewhere, so Button1 needs a Left line of its own to keep its place\n"
+     "there; this form places Panel1 elsewhere, so Button1 needs a Left line of its own to keep its place (Left = 24)\n"
      "cleared 1 object in 1 of 1 file and 1 form outside them that inherits a removed object; 0 units updated\n"},
     {"a marker after the removed object moves up in a descendant of the paths",
      {{"in/Base.dfm", BaseForm}, {"in/Base.pas", BaseUnit}, {"in/Child.dfm", ChildReordering},
@@ -843,7 +1050,7 @@ TEST(FormFamily, AClearOverAFolderLooksForTheFamilyInTheWholeFolder)
               "repo/Sales/Child.dfm:2: note: Panel1 removed here too (inherited from repo/Common/Base.dfm)\n"
               "repo/Sales/Child.dfm:8: warning: Button1 has its Left from the ancestor form, where it moved by Panel1's "
               "place there; this form places Panel1 elsewhere, so Button1 needs a Left line of its own to keep its "
-              "place\n"
+              "place (Left = 24)\n"
               "cleared 2 objects in 2 of 2 files; 0 units updated\n");
     EXPECT_EQ(ReadAll(child), Blanked(ChildAddingInsideAfterKeepPlace, {2, 3, 11}));
 }

@@ -247,6 +247,59 @@ TEST(Removal, ClearingAnInheritedBlockKeepsTheBlocksInsideIt)
     EXPECT_EQ(RemoveObjects(alone, {1}, {}).cleared.lines, (std::vector<std::size_t>{1, 2, 3}));
 }
 
+// A repeated block whose object an ancestor's removal takes, in a form that
+// placed the object elsewhere than the ancestor: the children the ancestor
+// gives it keep their place here. The first repeated child gets the lines it
+// lacks (its header moves up into the block's blank lines); a child not
+// repeated gets a block where room is left, else it is named with both
+// places; a later repeated child is told the line it needs; a child removed
+// too gets nothing. Undoing the changes gives the text back.
+TEST(Removal, InheritedChildrenKeepThePlaceThisFormGaveThem)
+{
+    const std::string text = Form({"object F: TF",             // 1
+                                   "  inherited P: TPanel",    // 2
+                                   "    Left = 50",
+                                   "    Top = 300",
+                                   "    Caption = 'x'",
+                                   "    inherited A: TLabel",  // 6
+                                   "      Caption = 'a'",
+                                   "    end",
+                                   "    inherited B: TLabel",  // 9
+                                   "      Caption = 'b'",
+                                   "    end",
+                                   "    inherited D: TLabel",  // 12
+                                   "    end",
+                                   "  end",
+                                   "end"});
+    LineList lines(text);
+    RemovalOptions options{true, false};
+    options.inheritedPlaces = {{1, 0, 100, {{"A", "TLabel", 8, 8}, {"B", "TLabel", 4, std::nullopt},
+                                            {"C", "TLabel", 2, 2}, {"D", "TLabel", 1, 1}}}};
+    const RemovalResult result = RemoveObjects(lines, {1, 11}, options);
+    ASSERT_TRUE(result.cleared.ok());
+    const std::vector<std::string> expected{"object F: TF", std::string(21, ' '), "    inherited A: TLabel",
+                                            "      Left = 58", "      Top = 308", std::string(23, ' '),
+                                            "      Caption = 'a'", "    end", "    inherited B: TLabel",
+                                            "      Caption = 'b'", "    end", std::string(23, ' '), std::string(7, ' '),
+                                            std::string(5, ' '), "end"};
+    for (std::size_t i = 0; i < expected.size(); ++i)
+        EXPECT_EQ(lines[i], expected[i]) << i + 1;
+    EXPECT_EQ(result.cleared.lines, (std::vector<std::size_t>{1, 13, 11, 12, 5}));
+    EXPECT_EQ(WarningsOf(result),
+              (std::vector<std::string>{
+                  "2: C (inherited, not repeated in this form) now takes Left 2 from the ancestor form, where it moved "
+                  "by P's place there; it stood at Left 52 here: it needs an inherited block with Left = 52",
+                  "2: C (inherited, not repeated in this form) now takes Top 102 from the ancestor form, where it moved "
+                  "by P's place there; it stood at Top 302 here: it needs an inherited block with Top = 302",
+                  "9: B has its Left from the ancestor form, where it moved by P's place there; this form places P "
+                  "elsewhere, so B needs a Left line of its own to keep its place (Left = 54)",
+                  "9: B has its Top from the ancestor form, where it moved by P's place there; this form places P "
+                  "elsewhere, so B needs a Top line of its own to keep its place"}));
+    for (std::size_t k = result.changes->size(); k-- > 0;)
+        result.changes->Apply(lines, k, false);
+    EXPECT_EQ(std::string(lines.Joined()), text);
+}
+
 // An embedded frame's blocks that repeat the frame's objects stand for
 // nothing without it: they go whole with it, and what this form added
 // inside them is named. What it added directly inside the frame stays.
