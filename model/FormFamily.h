@@ -141,6 +141,11 @@ private:
     std::optional<std::vector<InlineUse>> inlineUses_;
 };
 
+// Whether every folder of the project could be listed and every form in
+// it read: else a form that repeats an object of the family may be hidden
+// (FolderUnread, FormUnread).
+FamilyStatus ProjectReadInFull(const FormProject& project);
+
 // Plans removing the chosen objects of every chosen form, and the blocks of
 // the project's other forms that repeat them. InlineUses, when given, are
 // the project's (else they are read when a frame is met). Refused when a
