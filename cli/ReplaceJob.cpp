@@ -58,13 +58,19 @@ std::string FailureText(const ClassReplacement& plan)
 
 class Job {
 public:
-    // InheritedOnly: a form of a family outside the paths, where only the
-    // blocks that repeat a replaced object of its ancestor (or frame) change.
-    Job(const std::string& fileName, const ReplaceRequest& request, const PropertyCensus* census,
-        bool inheritedOnly = false)
-        : fileName_(fileName), shown_(QuotedPath(fileName)), request_(request), census_(census),
-          inheritedOnly_(inheritedOnly)
+    Job(const std::string& fileName, const ReplaceRequest& request, const PropertyCensus* census)
+        : fileName_(fileName), shown_(QuotedPath(fileName)), request_(request), census_(census)
     {
+    }
+
+    // A form of a family outside the paths, where only the blocks that
+    // repeat an object of a form of Sources (lower-case classes: those whose
+    // objects are replaced, and their family) change: a block in an inline
+    // block of one of them, or one its root's parent (RootParent) passes on.
+    void ChangeOnlyBlocksFrom(const std::set<std::string>* sources, std::string rootParent)
+    {
+        sources_ = sources;
+        rootParent_ = Lower(rootParent);
     }
 
     ReplaceReport Run()
@@ -168,13 +174,25 @@ private:
             if (!pair)
                 continue;
             const bool repeated = outline.Kind(entry) == ObjectKind::Inherited;
-            if (inheritedOnly_ && !repeated)
+            if (sources_ && (!repeated || sources_->count(SourceClass(entry)) == 0))
                 continue;
             declaresReplaced_ = declaresReplaced_ || !repeated;
             const auto index = static_cast<std::size_t>(pair - request_.pairs.data());
             targets.push_back({outline.HeaderLine(entry) - 1, repeated ? &inheritedRules_[index] : &pairs[index].rules});
         }
         return targets;
+    }
+
+    // The class whose form holds the object an inherited block repeats: that
+    // of the inline block it is in, else the root's parent's (lower case).
+    std::string SourceClass(Outline::Entry entry) const
+    {
+        const MemoryOutline& outline = form_.Outline();
+        for (Outline::Entry up = outline.Parent(entry); up != Outline::NoEntry; up = outline.Parent(up)) {
+            if (outline.Kind(up) == ObjectKind::Inline)
+                return Lower(outline.Class(up));
+        }
+        return rootParent_;
     }
 
     bool IsRepeated(const ReplacedObject& object) const
@@ -441,7 +459,8 @@ private:
     const std::string shown_;  // as messages print it
     const ReplaceRequest& request_;
     const PropertyCensus* census_;
-    const bool inheritedOnly_;
+    const std::set<std::string>* sources_ = nullptr;  // see ChangeOnlyBlocksFrom
+    std::string rootParent_;
     std::vector<ReplacementRules> inheritedRules_;  // each pair's rules without its sets
     bool declaresReplaced_ = false;
     std::optional<std::string> unitText_;  // the unit's new text, when it changes
@@ -497,6 +516,7 @@ private:
         for (const auto& job : jobs_) {
             if (!job->ReplacesDeclared())
                 continue;
+            sources_.insert(Lower(job->RootClass()));
             const FamilyStatus read = ProjectReadInFull(project);
             if (!read.ok()) {
                 why = "tessel-cli: " + FamilyFailureText(read) + "; no form of the family was changed.\n";
@@ -504,12 +524,14 @@ private:
             }
             for (std::size_t form : reach.From(job->RootClass())) {
                 const ProjectForm& found = project.Forms()[form];
+                sources_.insert(Lower(found.rootClass));
                 if (inPaths.count({found.device, found.inode}) == 0)
                     reached.insert(form);
             }
         }
         for (std::size_t form : reached) {
-            jobs_.push_back(std::make_unique<Job>(project.Forms()[form].path, request_, census_, true));
+            jobs_.push_back(std::make_unique<Job>(project.Forms()[form].path, request_, census_));
+            jobs_.back()->ChangeOnlyBlocksFrom(&sources_, project.Forms()[form].parentClass);
             jobs_.back()->Prepare();
             if (Failed(*jobs_.back()))
                 return false;
@@ -591,6 +613,7 @@ private:
     const ReplaceRequest& request_;
     const PropertyCensus* census_;
     std::vector<std::unique_ptr<Job>> jobs_;
+    std::set<std::string> sources_;  // lower-case classes whose forms' replaced objects the others repeat
     bool keptAfterFailure_ = false;
 };
 

@@ -613,4 +613,27 @@ TEST(ReplaceCli, AFamilyFormThatCanNotBeReadChangesNoFile)
     EXPECT_TRUE(Contains(run.err, "Base.lfm")) << run.err;
 }
 
+// A form outside the paths changes only the blocks that repeat a replaced
+// object: one of another frame it embeds stays with that frame's class.
+TEST(ReplaceCli, BlocksOfAFrameNotReplacedStayInTheFormsThatEmbedIt)
+{
+    FamilyTree tree;
+    tree.dir.Write("frOther.lfm", Form({"object frOther: TfrOther", "  object Other: TSpeedButton", "  end", "end"}));
+    tree.dir.Write("frOther.pas", "unit frOther;\r\ninterface\r\ntype\r\n  TfrOther = class(TFrame)\r\n  end;\r\n"
+                                  "implementation\r\nend.\r\n");
+    const std::string form1 = Form({"object Form1: TForm1", "  inline frSearch: TfrSearch",
+                                    "    inherited SpeedButtonSearchFwd: TSpeedButton", "    end", "  end",
+                                    "  inline frOther: TfrOther", "    inherited Other: TSpeedButton", "      Flat = True",
+                                    "    end", "  end", "end"});
+    tree.dir.Write("Form1.lfm", form1);
+    const CliRun run = RunTool(Args({"replace", tree.dir.Path("frSearch.lfm")}, SpeedButtonRules));
+    ASSERT_EQ(run.status, CliOk) << run.err;
+    std::string expected = form1;
+    const std::string old = "SpeedButtonSearchFwd: TSpeedButton";
+    expected.replace(expected.find(old), old.size(), "SpeedButtonSearchFwd: TButton");
+    EXPECT_EQ(ReadAll(tree.dir.Path("Form1.lfm")), expected);
+    EXPECT_EQ(ReadAll(tree.dir.Path("frOther.lfm")),
+              Form({"object frOther: TfrOther", "  object Other: TSpeedButton", "  end", "end"}));
+}
+
 } // namespace
