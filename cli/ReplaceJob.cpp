@@ -70,7 +70,7 @@ public:
     void ChangeOnlyBlocksFrom(const std::set<std::string>* sources, std::string rootParent)
     {
         sources_ = sources;
-        rootParent_ = Lower(rootParent);
+        rootParent_ = std::move(rootParent);
     }
 
     ReplaceReport Run()
@@ -127,6 +127,21 @@ public:
         return true;
     }
 
+    // Warns of each replaced block that repeats an object of a form outside
+    // Sources (see ChangeOnlyBlocksFrom): that form keeps the object's class.
+    void WarnOfBlocksFromOutside(const std::set<std::string>& sources, const std::string& rootParent)
+    {
+        for (const RepeatedBlock& block : repeatedBlocks_) {
+            const std::string& source = block.inlineClass.empty() ? rootParent : block.inlineClass;
+            if (sources.count(Lower(source)) != 0)
+                continue;
+            const std::string from = source.empty() ? std::string("the form it comes from") : "the form of " + source;
+            Warn(fileName_, block.line,
+                 block.name + " repeats an object of " + from
+                     + ", which this run leaves with its class: the form may not load until that form is replaced too");
+        }
+    }
+
     ReplaceReport& Report() { return report_; }
     // The root object's class; empty when the form was not read.
     std::string RootClass() const
@@ -174,7 +189,7 @@ private:
             if (!pair)
                 continue;
             const bool repeated = outline.Kind(entry) == ObjectKind::Inherited;
-            if (sources_ && (!repeated || sources_->count(SourceClass(entry)) == 0))
+            if (sources_ && (!repeated || sources_->count(Lower(SourceClass(entry))) == 0))
                 continue;
             declaresReplaced_ = declaresReplaced_ || !repeated;
             const auto index = static_cast<std::size_t>(pair - request_.pairs.data());
@@ -184,15 +199,21 @@ private:
     }
 
     // The class whose form holds the object an inherited block repeats: that
-    // of the inline block it is in, else the root's parent's (lower case).
-    std::string SourceClass(Outline::Entry entry) const
+    // of the inline block it is in, else (empty) the root's parent.
+    std::string InlineClassOf(Outline::Entry entry) const
     {
         const MemoryOutline& outline = form_.Outline();
         for (Outline::Entry up = outline.Parent(entry); up != Outline::NoEntry; up = outline.Parent(up)) {
             if (outline.Kind(up) == ObjectKind::Inline)
-                return Lower(outline.Class(up));
+                return std::string(outline.Class(up));
         }
-        return rootParent_;
+        return std::string();
+    }
+
+    std::string SourceClass(Outline::Entry entry) const
+    {
+        std::string inlineClass = InlineClassOf(entry);
+        return inlineClass.empty() ? rootParent_ : inlineClass;
     }
 
     bool IsRepeated(const ReplacedObject& object) const
@@ -301,6 +322,12 @@ private:
         std::optional<std::string>& unitText = unitText_;
         if (!request_.formOnly && !FollowUnit(plan, unitText))
             return;
+        // The outline is of the lines as they were until the text is replaced.
+        for (const ReplacedObject& object : plan.objects) {
+            if (IsRepeated(object))
+                repeatedBlocks_.push_back({object.name, InlineClassOf(form_.Outline().EntryAtLine(object.header + 1)),
+                                           LineAfterEdits(plan.edits, object.header) + 1});
+        }
         form_.ReplaceText(text);
         const TextFormStatus format = form_.CheckSaveFormat();
         if (!format.ok()) {
@@ -461,6 +488,12 @@ private:
     const PropertyCensus* census_;
     const std::set<std::string>* sources_ = nullptr;  // see ChangeOnlyBlocksFrom
     std::string rootParent_;
+    struct RepeatedBlock {
+        std::string name;
+        std::string inlineClass;  // see InlineClassOf
+        std::size_t line = 0;     // 1-based, after the replacement
+    };
+    std::vector<RepeatedBlock> repeatedBlocks_;  // the replaced blocks that repeat an inherited object
     std::vector<ReplacementRules> inheritedRules_;  // each pair's rules without its sets
     bool declaresReplaced_ = false;
     std::optional<std::string> unitText_;  // the unit's new text, when it changes
@@ -491,6 +524,13 @@ public:
         std::string why;
         if (!AddOutsideForms(why))
             return Failure(why);
+        if (group_.project) {
+            for (std::size_t k = 0; k < group_.files.size(); ++k) {
+                const std::size_t form = group_.project->FormOfFile(files_[group_.files[k]]);
+                jobs_[k]->WarnOfBlocksFromOutside(
+                    sources_, form == FormProject::NoForm ? std::string() : group_.project->Forms()[form].parentClass);
+            }
+        }
         if (request_.mode == ReplaceMode::Replace && !SaveAll(why))
             return Failure(why);
         return Done();

@@ -636,4 +636,20 @@ TEST(ReplaceCli, BlocksOfAFrameNotReplacedStayInTheFormsThatEmbedIt)
               Form({"object frOther: TfrOther", "  object Other: TSpeedButton", "  end", "end"}));
 }
 
+// Named without the forms whose objects they repeat, the blocks change as
+// asked, with a warning that those forms keep the class.
+TEST(ReplaceCli, BlocksRepeatingObjectsOfFormsLeftAloneAreWarnedOf)
+{
+    FamilyTree tree;
+    const CliRun run = RunTool(
+        Args({"replace", tree.dir.Path("Derived.lfm"), tree.dir.Path("Form1.lfm"), "--dry-run"}, SpeedButtonRules));
+    ASSERT_EQ(run.status, CliOk) << run.err;
+    EXPECT_TRUE(Contains(run.err, "Derived.lfm:2: warning: Btn repeats an object of the form of TBase, which this run "
+                                  "leaves with its class"))
+        << run.err;
+    EXPECT_TRUE(Contains(run.err, "Form1.lfm:3: warning: SpeedButtonSearchFwd repeats an object of the form of "
+                                  "TfrSearch"))
+        << run.err;
+}
+
 } // namespace
