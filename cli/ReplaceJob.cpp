@@ -515,12 +515,13 @@ public:
 
     ReplaceGroupReport Run()
     {
+        // Every form of the paths is read, so that each one that fails says why.
         for (std::size_t file : group_.files) {
             jobs_.push_back(std::make_unique<Job>(files_[file], request_, census_));
             jobs_.back()->Prepare();
-            if (Failed(*jobs_.back()))
-                return Failure(std::string());
         }
+        if (std::any_of(jobs_.begin(), jobs_.end(), [](const auto& job) { return Failed(*job); }))
+            return Failure(std::string());
         std::string why;
         if (!AddOutsideForms(why))
             return Failure(why);
@@ -551,7 +552,7 @@ private:
             if (const std::optional<FileStamp> stamp = StampOf(files_[file]))
                 inPaths.emplace(stamp->device, stamp->inode);
         }
-        FamilyReach reach(project);
+        FamilyReach reach = group_.inlineUses ? FamilyReach(project, *group_.inlineUses) : FamilyReach(project);
         std::set<std::size_t> reached;
         for (const auto& job : jobs_) {
             if (!job->ReplacesDeclared())
@@ -643,8 +644,6 @@ private:
         report.err += why;
         if (othersToChange && why.empty())
             report.err += "tessel-cli: the forms of its family were left as they were too.\n";
-        for (std::size_t k = report.files.size(); k < group_.files.size(); ++k)
-            report.files.emplace_back();  // not read: the family stopped before
         return report;
     }
 

@@ -129,6 +129,11 @@ struct InlineUse {
 class FamilyReach {
 public:
     explicit FamilyReach(const FormProject& project) : project_(project) {}
+    // With the project's inline blocks read before.
+    FamilyReach(const FormProject& project, const std::vector<InlineUse>& inlineUses)
+        : project_(project), inlineUses_(inlineUses)
+    {
+    }
     // The forms that descend from ClassName, or embed it (or a descendant)
     // as a frame, in any number of steps; sorted.
     std::vector<std::size_t> From(const std::string& className);
