@@ -2,6 +2,8 @@
 
 #include "CliCommands.h"
 #include "FamilyGroups.h"
+#include "FolderWalk.h"
+#include "QuotedPath.h"
 #include "ProjectRun.h"
 #include "ReplaceJob.h"
 #include "ReplaceRequest.h"
@@ -85,6 +87,10 @@ int RunReplaceCommand(const std::vector<std::string>& args, std::ostream& out, s
     if (request->biDirectionalItems > 0)
         err << "tessel-cli: replace: note: " << Counted(request->biDirectionalItems, "mapping item")
             << " marked BiDirEnabled replace one way only, from source to destination\n";
+    if (request->project && LookAtPath(*request->project).kind != PathKind::Folder) {
+        err << "tessel-cli: --project " << QuotedPath(*request->project) << ": no such folder; nothing was changed.\n";
+        return CliFailed;
+    }
     const ProjectFiles project = WalkProject(request->paths, err);
     if (RefuseWithoutEveryPath(project, args[0], err))
         return CliFailed;
@@ -98,6 +104,7 @@ int RunReplaceCommand(const std::vector<std::string>& args, std::ostream& out, s
         ProjectRequest families;
         families.paths = request->paths;
         families.selector = ReplaceSelector(*request);
+        families.project = request->project;
         const FamilyGroups groups(project.files, families, WorkersFor(false), err);
         std::vector<std::string> firstFiles;
         for (const FormGroup& group : groups.Groups())
