@@ -652,4 +652,21 @@ TEST(ReplaceCli, BlocksRepeatingObjectsOfFormsLeftAloneAreWarnedOf)
         << run.err;
 }
 
+// A preview lists the blocks of the forms outside the paths, and changes
+// nothing.
+TEST(ReplaceCli, APreviewOfAFamilyListsItsFormsAndChangesNothing)
+{
+    FamilyTree tree;
+    const std::string form1 = ReadAll(tree.dir.Path("Form1.lfm"));
+    const CliRun dry = RunTool(Args({"replace", tree.dir.Path("frSearch.lfm"), "--dry-run"}, SpeedButtonRules));
+    ASSERT_EQ(dry.status, CliOk) << dry.err;
+    EXPECT_TRUE(Contains(dry.out, "Form1.lfm:3: SpeedButtonSearchFwd : TSpeedButton -> TButton\n")) << dry.out;
+    EXPECT_TRUE(Contains(dry.err, "would replace 2 objects in 1 of 1 file and 1 form outside them")) << dry.err;
+    const CliRun diff = RunTool(Args({"replace", tree.dir.Path("frSearch.lfm"), "--diff"}, SpeedButtonRules));
+    ASSERT_EQ(diff.status, CliOk) << diff.err;
+    EXPECT_TRUE(Contains(diff.out, "+    inherited SpeedButtonSearchFwd: TButton")) << diff.out;
+    EXPECT_EQ(ReadAll(tree.dir.Path("Form1.lfm")), form1);
+    EXPECT_FALSE(FileExists(tree.dir.Path("Form1.lfm.bak.qel")));
+}
+
 } // namespace
