@@ -5,7 +5,7 @@
 #include "FormJobLoad.h"
 #include "FormMessages.h"
 #include "FormProperties.h"
-#include "FamilyMessages.h"
+#include "FolderFiles.h"
 #include "FileDiskTools.h"
 #include "FormUnit.h"
 #include "QuotedPath.h"
@@ -502,6 +502,18 @@ private:
     ReplaceReport report_;
 };
 
+// A part of the project that could not be read, where a form that repeats
+// a replaced object may be.
+std::string HiddenFamilyText(const FamilyStatus& status)
+{
+    const std::string why = status.failure == FamilyFailure::FolderUnread
+                                ? "the project's folder " + QuotedPath(status.fileName) + " can not be read ("
+                                      + ErrorText(status.systemError) + ")"
+                                : "the project's form " + QuotedPath(status.fileName) + " can not be read ("
+                                      + LoadFailureMessage(status.fileName, status.load) + ")";
+    return why + ", and a form that inherits or embeds what is replaced may be there; no form of the family was changed.";
+}
+
 // The forms of one family: those of the paths, then those outside them
 // that inherit or embed a replaced object. Each is read and planned first;
 // then all are saved, or, when one can not be, none.
@@ -552,17 +564,19 @@ private:
             if (const std::optional<FileStamp> stamp = StampOf(files_[file]))
                 inPaths.emplace(stamp->device, stamp->inode);
         }
+        if (std::none_of(jobs_.begin(), jobs_.end(), [](const auto& job) { return job->ReplacesDeclared(); }))
+            return true;
+        const FamilyStatus read = ProjectReadInFull(project);
+        if (!read.ok()) {
+            why = "tessel-cli: " + HiddenFamilyText(read) + "\n";
+            return false;
+        }
         FamilyReach reach = group_.inlineUses ? FamilyReach(project, *group_.inlineUses) : FamilyReach(project);
         std::set<std::size_t> reached;
         for (const auto& job : jobs_) {
             if (!job->ReplacesDeclared())
                 continue;
             sources_.insert(Lower(job->RootClass()));
-            const FamilyStatus read = ProjectReadInFull(project);
-            if (!read.ok()) {
-                why = "tessel-cli: " + FamilyFailureText(read) + "; no form of the family was changed.\n";
-                return false;
-            }
             for (std::size_t form : reach.From(job->RootClass())) {
                 const ProjectForm& found = project.Forms()[form];
                 sources_.insert(Lower(found.rootClass));
