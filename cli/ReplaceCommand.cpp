@@ -1,6 +1,9 @@
 #include "ReplaceCommand.h"
 
 #include "CliCommands.h"
+#include "FamilyGroups.h"
+#include "FolderWalk.h"
+#include "QuotedPath.h"
 #include "ProjectRun.h"
 #include "ReplaceJob.h"
 #include "ReplaceRequest.h"
@@ -18,6 +21,7 @@ struct Tally {
     std::size_t units = 0;
     std::size_t unknownProperties = 0;
     std::size_t unverifiedProperties = 0;
+    std::size_t otherForms = 0;  // outside the paths, changed with their ancestors
     std::vector<std::string> failed;
 
     void Add(const std::string& fileName, const ReplaceReport& report)
@@ -55,7 +59,11 @@ void PrintSummary(const ReplaceRequest& request, const Tally& tally, std::ostrea
 {
     const bool preview = request.mode != ReplaceMode::Replace;
     err << (preview ? "would replace " : "replaced ") << Counted(tally.objects, "object") << " in " << tally.changedFiles
-        << " of " << Counted(tally.files, "file") << "; " << Counted(tally.units, "unit") << (preview ? " to update" : " updated");
+        << " of " << Counted(tally.files, "file");
+    if (tally.otherForms > 0)
+        err << " and " << Counted(tally.otherForms, "form") << " outside them that inherit"
+            << (tally.otherForms == 1 ? "s" : "") << " a replaced object";
+    err << "; " << Counted(tally.units, "unit") << (preview ? " to update" : " updated");
     if (request.unknown != UnknownProperties::Ignored)
         err << "; " << tally.unknownProperties << " unknown propert" << (tally.unknownProperties == 1 ? "y" : "ies")
             << (request.unknown == UnknownProperties::Dropped ? " dropped" : "") << "; "
@@ -79,6 +87,10 @@ int RunReplaceCommand(const std::vector<std::string>& args, std::ostream& out, s
     if (request->biDirectionalItems > 0)
         err << "tessel-cli: replace: note: " << Counted(request->biDirectionalItems, "mapping item")
             << " marked BiDirEnabled replace one way only, from source to destination\n";
+    if (request->project && LookAtPath(*request->project).kind != PathKind::Folder) {
+        err << "tessel-cli: --project " << QuotedPath(*request->project) << ": no such folder; nothing was changed.\n";
+        return CliFailed;
+    }
     const ProjectFiles project = WalkProject(request->paths, err);
     if (RefuseWithoutEveryPath(project, args[0], err))
         return CliFailed;
@@ -88,10 +100,26 @@ int RunReplaceCommand(const std::vector<std::string>& args, std::ostream& out, s
         std::optional<PropertyCensus> census;
         if (request->unknown != UnknownProperties::Ignored)
             census = TakeProjectCensus(*request, project.files);
-        RunJobsInOrder<ReplaceReport>(
-            project.files, WorkersFor(saving), out, err, terminal,
-            [&](std::size_t i) { return RunReplaceJob(project.files[i], *request, census ? &*census : nullptr); },
-            [&](std::size_t i, const ReplaceReport& report) { tally.Add(project.files[i], report); });
+        // Forms of one family are replaced in one job.
+        ProjectRequest families;
+        families.paths = request->paths;
+        families.selector = ReplaceSelector(*request);
+        families.project = request->project;
+        const FamilyGroups groups(project.files, families, WorkersFor(false), err);
+        std::vector<std::string> firstFiles;
+        for (const FormGroup& group : groups.Groups())
+            firstFiles.push_back(project.files[group.files[0]]);
+        const PropertyCensus* known = census ? &*census : nullptr;
+        RunJobsInOrder<ReplaceGroupReport>(
+            firstFiles, WorkersFor(saving), out, err, terminal,
+            [&](std::size_t g) { return RunReplaceGroup(project.files, groups.Groups()[g], *request, known); },
+            [&](std::size_t g, const ReplaceGroupReport& report) {
+                const FormGroup& group = groups.Groups()[g];
+                for (std::size_t k = 0; k < group.files.size(); ++k)
+                    tally.Add(project.files[group.files[k]], report.files[k]);
+                tally.otherForms += report.otherForms;
+                tally.objects += report.otherObjects;
+            });
     } catch (const std::bad_alloc&) {
         err << RunOutOfMemoryLine(saving);
         return CliFailed;

@@ -4,6 +4,8 @@
 // its report, for the caller to write out in the files' order.
 #pragma once
 
+#include "FamilyGroups.h"
+#include "ObjectSelector.h"
 #include "ReplaceRequest.h"
 
 #include <cstddef>
@@ -42,3 +44,22 @@ struct ReplaceReport {
 // --drop-unknown-properties (a property another object of the new class
 // sets is not warned of when no table knows the class); null otherwise.
 ReplaceReport RunReplaceJob(const std::string& fileName, const ReplaceRequest& request, const PropertyCensus* census);
+
+// The objects replace works on, as the family finder chooses them.
+ObjectSelector ReplaceSelector(const ReplaceRequest& request);
+
+// What replace did to the forms of one family.
+struct ReplaceGroupReport {
+    std::string out;                   // for standard output, the group's forms in order, then those outside
+    std::string err;
+    std::vector<ReplaceReport> files;  // one for each form of the group, without its out and err
+    std::size_t otherForms = 0;        // forms outside the paths changed (would be changed)
+    std::size_t otherObjects = 0;      // their blocks replaced
+};
+
+// Replaces in the forms of Group (indices into Files) and in every form of
+// its project outside the paths that inherits or embeds one of their
+// replaced objects: its blocks that repeat one take the new class and the
+// drops and renames. All are saved, or none.
+ReplaceGroupReport RunReplaceGroup(const std::vector<std::string>& files, const FormGroup& group,
+                                   const ReplaceRequest& request, const PropertyCensus* census);

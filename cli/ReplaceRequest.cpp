@@ -71,6 +71,8 @@ private:
             return TakeValue(i, mapFile_);
         if (arg == "--unit")
             return TakeValue(i, request_.addUnit);
+        if (arg == "--project")
+            return TakeValue(i, request_.project);
         if (arg == "--class-table")
             return TakeValue(i, tableFile_);
         if (arg == "--rename-property") {

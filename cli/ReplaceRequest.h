@@ -28,6 +28,9 @@ struct ReplaceRequest {
     std::optional<std::string> namePattern;
     std::optional<std::string> addUnit;
     bool formOnly = false;
+    // Where the forms that inherit or embed the replaced objects are looked
+    // for; none: from each form, as clear looks.
+    std::optional<std::string> project;
     SaveChoices save;
     UnknownProperties unknown = UnknownProperties::Ignored;
     // The classes whose properties are known: for .lfm forms the LCL's

@@ -731,28 +731,36 @@ std::string TakeBack(const std::vector<SaveTakeBack>& takeBacks, const std::vect
 
 } // namespace
 
-GroupPlan PlanGroupRemoval(const std::vector<ChosenForm>& chosen, const RemovalOptions& options,
-                           const FormProject& project, const std::vector<InlineUse>* inlineUses)
+FamilyStatus ProjectReadInFull(const FormProject& project)
 {
+    FamilyStatus status;
     if (!project.UnreadFolders().empty()) {
-        GroupPlan refused;
-        refused.status.failure = FamilyFailure::FolderUnread;
-        refused.status.fileName = project.UnreadFolders()[0].path;
-        refused.status.systemError = project.UnreadFolders()[0].systemError;
-        return refused;
+        status.failure = FamilyFailure::FolderUnread;
+        status.fileName = project.UnreadFolders()[0].path;
+        status.systemError = project.UnreadFolders()[0].systemError;
+        return status;
     }
     // A form that can not be read may be any form's descendant.
     for (const ProjectForm& form : project.Forms()) {
         if (!form.fileUnread)
             continue;
-        GroupPlan refused;
-        refused.status.failure = FamilyFailure::FormUnread;
-        refused.status.fileName = form.path;
-        refused.status.load = FormDocument().Load(form.path);
-        if (refused.status.load.ok())  // readable now: it changed meanwhile
-            refused.status.load.failure = LoadFailure::Unreadable;
-        return refused;
+        status.failure = FamilyFailure::FormUnread;
+        status.fileName = form.path;
+        status.load = FormDocument().Load(form.path);
+        if (status.load.ok())  // readable now: it changed meanwhile
+            status.load.failure = LoadFailure::Unreadable;
+        return status;
     }
+    return status;
+}
+
+GroupPlan PlanGroupRemoval(const std::vector<ChosenForm>& chosen, const RemovalOptions& options,
+                           const FormProject& project, const std::vector<InlineUse>* inlineUses)
+{
+    GroupPlan refused;
+    refused.status = ProjectReadInFull(project);
+    if (!refused.status.ok())
+        return refused;
     return FamilyPlanner(chosen, options, project, inlineUses).Run();
 }
 

@@ -129,6 +129,11 @@ struct InlineUse {
 class FamilyReach {
 public:
     explicit FamilyReach(const FormProject& project) : project_(project) {}
+    // With the project's inline blocks read before.
+    FamilyReach(const FormProject& project, const std::vector<InlineUse>& inlineUses)
+        : project_(project), inlineUses_(inlineUses)
+    {
+    }
     // The forms that descend from ClassName, or embed it (or a descendant)
     // as a frame, in any number of steps; sorted.
     std::vector<std::size_t> From(const std::string& className);
@@ -140,6 +145,11 @@ private:
     const FormProject& project_;
     std::optional<std::vector<InlineUse>> inlineUses_;
 };
+
+// Whether every folder of the project could be listed and every form in
+// it read: else a form that repeats an object of the family may be hidden
+// (FolderUnread, FormUnread).
+FamilyStatus ProjectReadInFull(const FormProject& project);
 
 // Plans removing the chosen objects of every chosen form, and the blocks of
 // the project's other forms that repeat them. InlineUses, when given, are

@@ -72,4 +72,35 @@ TEST(UnitSaveFaults, ANumberedBackupTheUnitsSaveMadeIsTakenBack)
     EXPECT_EQ(Entries(dir.Path("")), (std::vector<std::string>{"Unit1.dfm", "Unit1.pas", "Unit1.pas.bak.qel.~1~"}));
 }
 
+// A replace whose object lives on in a descendant form saves the family
+// together: when one of its forms refuses, the saves made are taken back
+// and every file, backups included, is as it was.
+TEST(UnitSaveFaults, AReplacedFamilyChangesNoFileWhenOneFormRefuses)
+{
+    const std::string base = "object Base: TBase\r\n  object Btn: TSpeedButton\r\n    Flat = True\r\n  end\r\nend\r\n";
+    const std::string baseUnit = "type\r\n  TBase = class(TForm)\r\n    Btn: TSpeedButton;\r\n  end;\r\n";
+    const std::string derived = "inherited Derived: TDerived\r\n  inherited Btn: TSpeedButton\r\n    Flat = False\r\n"
+                                "  end\r\nend\r\n";
+    const std::string derivedUnit = "type\r\n  TDerived = class(TBase)\r\n  end;\r\n";
+    for (const bool ancestorRefuses : {true, false}) {
+        SCOPED_TRACE(ancestorRefuses ? "the ancestor, saved last, refuses" : "the descendant refuses");
+        TempDir dir;
+        const std::string baseForm = dir.Write("Base.dfm", base);
+        dir.Write("Base.pas", baseUnit);
+        const std::string derivedForm = dir.Write("Derived.dfm", derived);
+        dir.Write("Derived.pas", derivedUnit);
+        const Locked locked(ancestorRefuses ? baseForm : derivedForm);
+        if (!locked.failure().empty())
+            GTEST_SKIP() << locked.failure();
+        const CliRun run = RunTool({"replace", baseForm, "--class", "TSpeedButton", "--to", "TButton", "--drop-property", "Flat"});
+        EXPECT_EQ(run.status, 1);
+        EXPECT_NE(run.err.find(ancestorRefuses ? baseForm : derivedForm), std::string::npos) << run.err;
+        EXPECT_EQ(ReadAll(baseForm), base);
+        EXPECT_EQ(ReadAll(dir.Path("Base.pas")), baseUnit);
+        EXPECT_EQ(ReadAll(derivedForm), derived);
+        EXPECT_EQ(ReadAll(dir.Path("Derived.pas")), derivedUnit);
+        EXPECT_EQ(Entries(dir.Path("")).size(), 4u) << "no backup or scratch file left";
+    }
+}
+
 } // namespace

@@ -116,4 +116,52 @@ TEST(ReplaceCorpus, BitBtnBecomesButtonAndEveryFormReadsBackAsExpected)
     }
 }
 
+// A real source tree with inherited forms: replacing the list view of a
+// base form, named alone, reaches every form that inherits it, in any of
+// the tree's folders, and changes no other form; each reads back.
+TEST(ReplaceCorpus, AReplacedObjectOfABaseFormFollowsIntoEveryDescendant)
+{
+    const std::filesystem::path families = std::filesystem::path(CorpusDir()) / "families";
+    if (!std::filesystem::is_directory(families))
+        GTEST_SKIP() << "no tree of inherited forms at " << families << " (set TESSEL_CORPUS)";
+    TempDir dir;
+    const std::filesystem::path copy = dir.Path("families");
+    std::filesystem::copy(families, copy, std::filesystem::copy_options::recursive);
+    const std::string from = "lvList: TListView";
+    const std::string to = "lvList: TCnListView";
+    std::map<std::string, std::string> before;
+    std::filesystem::path base;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(copy)) {
+        if (!entry.is_regular_file() || !IsFormFile(entry.path()))
+            continue;
+        const std::string text = ReadAll(entry.path().string());
+        before.emplace(entry.path().string(), text);
+        if (entry.path().filename() == "CnProjectViewBaseFrm.dfm")
+            base = entry.path();
+    }
+    if (base.empty())
+        GTEST_SKIP() << "the tree has no CnProjectViewBaseFrm.dfm, whose descendants repeat its " << from;
+
+    const CliRun run = RunTool({"replace", base.string(), "--project", copy.string(), "--class", "TListView", "--to",
+                                "TCnListView"});
+    ASSERT_EQ(run.status, CliOk) << run.err;
+    std::size_t descendants = 0;
+    for (const auto& [file, text] : before) {
+        SCOPED_TRACE(file);
+        std::string want = text;
+        if (Contains(text, "inherited " + from) || file == base.string()) {
+            want.replace(want.find(from), from.size(), to);
+            descendants += file == base.string() ? 0 : 1;
+        }
+        const std::string got = ReadAll(file);
+        EXPECT_TRUE(got == want) << (got == text ? "not changed" : "changed otherwise");
+        if (got != text) {
+            EXPECT_TRUE(ReadForm(got).ok()) << ReadForm(got).error;
+        }
+    }
+    EXPECT_GT(descendants, 0u);
+    EXPECT_TRUE(Contains(run.err, "and " + std::to_string(descendants) + " forms outside them that inherit")) << run.err;
+    std::cout << "replaced in a base form and " << descendants << " forms that inherit it\n";
+}
+
 } // namespace

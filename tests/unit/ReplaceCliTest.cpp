@@ -536,4 +536,137 @@ TEST(ReplaceCli, ClassTableFileKnowsOtherClassesAndExtendsTheLcl)
     EXPECT_EQ(ReadAll(lfm), before);
 }
 
+
+// A frame with its unit and a form that embeds it; a base form and a form
+// that inherits it, each with its unit. Every repeating block sets Flat.
+struct FamilyTree {
+    TempDir dir;
+    FamilyTree()
+    {
+        dir.Write("frSearch.lfm", Form({"object frSearch: TfrSearch", "  object SpeedButtonSearchFwd: TSpeedButton",
+                                        "    Flat = True", "  end", "end"}));
+        dir.Write("frSearch.pas", "unit frSearch;\r\ninterface\r\nuses Forms, Buttons, StdCtrls;\r\ntype\r\n"
+                                  "  TfrSearch = class(TFrame)\r\n    SpeedButtonSearchFwd: TSpeedButton;\r\n  end;\r\n"
+                                  "implementation\r\nend.\r\n");
+        dir.Write("Form1.lfm", Form({"object Form1: TForm1", "  inline frSearch: TfrSearch",
+                                     "    inherited SpeedButtonSearchFwd: TSpeedButton", "      Flat = True",
+                                     "      Left = 10", "    end", "  end", "end"}));
+        dir.Write("Base.lfm", Form({"object Base: TBase", "  object Btn: TSpeedButton", "    Flat = True", "  end", "end"}));
+        dir.Write("Derived.lfm", Form({"inherited Derived: TDerived", "  inherited Btn: TSpeedButton", "    Flat = False",
+                                       "    Caption = 'x'", "  end", "end"}));
+        dir.Write("Derived.pas", DerivedUnit);
+    }
+    static constexpr const char* DerivedUnit =
+        "unit Derived;\r\ninterface\r\nuses Base;\r\ntype\r\n  TDerived = class(TBase)\r\n  end;\r\n"
+        "implementation\r\nend.\r\n";
+};
+
+const std::vector<std::string> SpeedButtonRules = {"--class", "TSpeedButton", "--to", "TButton", "--drop-property",
+                                                   "Flat", "--set-property", "Caption='z'"};
+
+// Named alone, or with the forms that repeat their objects among the
+// paths: either way the blocks follow, without the values set (they are
+// inherited), and a descendant's unit, which declares no field for them,
+// stays as it was.
+TEST(ReplaceCli, ReplacedObjectsOfFramesAndBaseFormsFollowIntoTheFormsThatRepeatThem)
+{
+    for (const bool wholeFolder : {false, true}) {
+        SCOPED_TRACE(wholeFolder ? "the folder" : "the frame and the base form");
+        FamilyTree tree;
+        const std::vector<std::string> paths = wholeFolder ? std::vector<std::string>{tree.dir.Path("")}
+                                                           : std::vector<std::string>{tree.dir.Path("frSearch.lfm"),
+                                                                                      tree.dir.Path("Base.lfm")};
+        const CliRun run = RunTool(Args(Args({"replace"}, paths), SpeedButtonRules));
+        ASSERT_EQ(run.status, CliOk) << run.err;
+        EXPECT_EQ(ReadAll(tree.dir.Path("frSearch.lfm")), Form({"object frSearch: TfrSearch",
+                                                                "  object SpeedButtonSearchFwd: TButton",
+                                                                "    Caption = 'z'", "  end", "end"}));
+        EXPECT_EQ(ReadAll(tree.dir.Path("Form1.lfm")),
+                  Form({"object Form1: TForm1", "  inline frSearch: TfrSearch",
+                        "    inherited SpeedButtonSearchFwd: TButton", "      Left = 10", "    end", "  end", "end"}));
+        EXPECT_EQ(ReadAll(tree.dir.Path("Derived.lfm")), Form({"inherited Derived: TDerived", "  inherited Btn: TButton",
+                                                               "    Caption = 'x'", "  end", "end"}));
+        EXPECT_EQ(ReadAll(tree.dir.Path("Derived.pas")), FamilyTree::DerivedUnit);
+        EXPECT_TRUE(Contains(run.out, "Form1.lfm:3: SpeedButtonSearchFwd : TSpeedButton -> TButton\n")) << run.out;
+        EXPECT_TRUE(Contains(run.err, "were looked for in ")) << run.err;
+        EXPECT_TRUE(Contains(run.err, wholeFolder ? "replaced 4 objects in 4 of 4 files; 1 unit updated"
+                                                  : "replaced 4 objects in 2 of 2 files and 2 forms outside them that "
+                                                    "inherit a replaced object; 1 unit updated"))
+            << run.err;
+    }
+}
+
+// A form of the family that can not be changed stops the whole family:
+// the form named is left as it was too, and so is every other.
+TEST(ReplaceCli, AFamilyFormThatCanNotBeReadChangesNoFile)
+{
+    FamilyTree tree;
+    const std::string broken = Form({"inherited Derived: TDerived", "  inherited Btn: TSpeedButton", "    Flat = False"});
+    tree.dir.Write("Derived.lfm", broken);
+    const std::string base = ReadAll(tree.dir.Path("Base.lfm"));
+    const CliRun run = RunTool(Args({"replace", tree.dir.Path("Base.lfm")}, SpeedButtonRules));
+    EXPECT_EQ(run.status, CliFailed);
+    EXPECT_EQ(ReadAll(tree.dir.Path("Base.lfm")), base);
+    EXPECT_EQ(ReadAll(tree.dir.Path("Derived.lfm")), broken);
+    EXPECT_TRUE(Contains(run.err, "Derived.lfm")) << run.err;
+    EXPECT_TRUE(Contains(run.err, "the forms of its family were left as they were too")) << run.err;
+    EXPECT_TRUE(Contains(run.err, "Base.lfm")) << run.err;
+}
+
+// A form outside the paths changes only the blocks that repeat a replaced
+// object: one of another frame it embeds stays with that frame's class.
+TEST(ReplaceCli, BlocksOfAFrameNotReplacedStayInTheFormsThatEmbedIt)
+{
+    FamilyTree tree;
+    tree.dir.Write("frOther.lfm", Form({"object frOther: TfrOther", "  object Other: TSpeedButton", "  end", "end"}));
+    tree.dir.Write("frOther.pas", "unit frOther;\r\ninterface\r\ntype\r\n  TfrOther = class(TFrame)\r\n  end;\r\n"
+                                  "implementation\r\nend.\r\n");
+    const std::string form1 = Form({"object Form1: TForm1", "  inline frSearch: TfrSearch",
+                                    "    inherited SpeedButtonSearchFwd: TSpeedButton", "    end", "  end",
+                                    "  inline frOther: TfrOther", "    inherited Other: TSpeedButton", "      Flat = True",
+                                    "    end", "  end", "end"});
+    tree.dir.Write("Form1.lfm", form1);
+    const CliRun run = RunTool(Args({"replace", tree.dir.Path("frSearch.lfm")}, SpeedButtonRules));
+    ASSERT_EQ(run.status, CliOk) << run.err;
+    std::string expected = form1;
+    const std::string old = "SpeedButtonSearchFwd: TSpeedButton";
+    expected.replace(expected.find(old), old.size(), "SpeedButtonSearchFwd: TButton");
+    EXPECT_EQ(ReadAll(tree.dir.Path("Form1.lfm")), expected);
+    EXPECT_EQ(ReadAll(tree.dir.Path("frOther.lfm")),
+              Form({"object frOther: TfrOther", "  object Other: TSpeedButton", "  end", "end"}));
+}
+
+// Named without the forms whose objects they repeat, the blocks change as
+// asked, with a warning that those forms keep the class.
+TEST(ReplaceCli, BlocksRepeatingObjectsOfFormsLeftAloneAreWarnedOf)
+{
+    FamilyTree tree;
+    const CliRun run = RunTool(
+        Args({"replace", tree.dir.Path("Derived.lfm"), tree.dir.Path("Form1.lfm"), "--dry-run"}, SpeedButtonRules));
+    ASSERT_EQ(run.status, CliOk) << run.err;
+    EXPECT_TRUE(Contains(run.err, "Derived.lfm:2: warning: Btn repeats an object of the form of TBase, which this run "
+                                  "leaves with its class"))
+        << run.err;
+    EXPECT_TRUE(Contains(run.err, "Form1.lfm:3: warning: SpeedButtonSearchFwd repeats an object of the form of "
+                                  "TfrSearch"))
+        << run.err;
+}
+
+// A preview lists the blocks of the forms outside the paths, and changes
+// nothing.
+TEST(ReplaceCli, APreviewOfAFamilyListsItsFormsAndChangesNothing)
+{
+    FamilyTree tree;
+    const std::string form1 = ReadAll(tree.dir.Path("Form1.lfm"));
+    const CliRun dry = RunTool(Args({"replace", tree.dir.Path("frSearch.lfm"), "--dry-run"}, SpeedButtonRules));
+    ASSERT_EQ(dry.status, CliOk) << dry.err;
+    EXPECT_TRUE(Contains(dry.out, "Form1.lfm:3: SpeedButtonSearchFwd : TSpeedButton -> TButton\n")) << dry.out;
+    EXPECT_TRUE(Contains(dry.err, "would replace 2 objects in 1 of 1 file and 1 form outside them")) << dry.err;
+    const CliRun diff = RunTool(Args({"replace", tree.dir.Path("frSearch.lfm"), "--diff"}, SpeedButtonRules));
+    ASSERT_EQ(diff.status, CliOk) << diff.err;
+    EXPECT_TRUE(Contains(diff.out, "+    inherited SpeedButtonSearchFwd: TButton")) << diff.out;
+    EXPECT_EQ(ReadAll(tree.dir.Path("Form1.lfm")), form1);
+    EXPECT_FALSE(FileExists(tree.dir.Path("Form1.lfm.bak.qel")));
+}
+
 } // namespace
