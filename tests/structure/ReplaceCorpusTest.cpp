@@ -45,16 +45,6 @@ void Expect(FormObject& object, std::size_t& replaced)
         Expect(child, replaced);
 }
 
-// Equal but for the header lines' numbers, which drops move.
-void ExpectSame(const FormObject& want, const FormObject& got, const std::string& file)
-{
-    ASSERT_EQ(want.header, got.header) << file;
-    EXPECT_EQ(want.properties, got.properties) << file << ": " << want.header;
-    ASSERT_EQ(want.children.size(), got.children.size()) << file << ": " << want.header;
-    for (std::size_t i = 0; i < want.children.size(); ++i)
-        ExpectSame(want.children[i], got.children[i], file);
-}
-
 TEST(ReplaceCorpus, BitBtnBecomesButtonAndEveryFormReadsBackAsExpected)
 {
     const std::filesystem::path corpus = CorpusDir();
@@ -64,22 +54,12 @@ TEST(ReplaceCorpus, BitBtnBecomesButtonAndEveryFormReadsBackAsExpected)
     const std::filesystem::path copy = dir.Path("corpus");
     std::filesystem::copy(corpus, copy, std::filesystem::copy_options::recursive);
 
-    std::map<std::string, FormTree> expected;
-    std::map<std::string, FormTree> before;
+    const std::map<std::string, FormTree> before = ReadableTrees(copy);
+    std::map<std::string, FormTree> expected = before;
     std::map<std::string, std::size_t> replacedIn;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(copy)) {
-        if (!entry.is_regular_file() || !IsFormFile(entry.path()))
-            continue;
-        const std::optional<std::string> text = FormText(entry.path().string());
-        if (!text)
-            continue;
-        FormTree tree = ReadForm(*text);
-        if (!tree.ok())
-            continue;  // a form the reader can not judge
-        before.emplace(entry.path().string(), tree);
+    for (auto& [file, tree] : expected) {
         for (FormObject& root : tree.roots)
-            Expect(root, replacedIn[entry.path().string()]);
-        expected.emplace(entry.path().string(), std::move(tree));
+            Expect(root, replacedIn[file]);
     }
 
     std::vector<std::string> args = {"replace", copy.string(), "--class", "TBitBtn", "--to", "TButton"};
@@ -94,7 +74,7 @@ TEST(ReplaceCorpus, BitBtnBecomesButtonAndEveryFormReadsBackAsExpected)
     std::size_t failed = 0;
     for (auto& [file, count] : replacedIn) {
         if (Contains(run.err, "failed: " + file + "\n")) {
-            expected[file] = before[file];
+            expected[file] = before.at(file);
             ++failed;
         } else {
             replaced += count;
@@ -104,16 +84,7 @@ TEST(ReplaceCorpus, BitBtnBecomesButtonAndEveryFormReadsBackAsExpected)
     EXPECT_TRUE(Contains(run.err, "replaced " + std::to_string(replaced) + " objects in ")) << run.err.substr(run.err.size() - 300);
     std::cout << "replaced " << replaced << " objects; " << failed << " forms refused; " << expected.size() << " forms read back\n";
 
-    for (const auto& [file, want] : expected) {
-        SCOPED_TRACE(file);
-        const std::optional<std::string> text = FormText(file);
-        ASSERT_TRUE(text);
-        const FormTree got = ReadForm(*text);
-        ASSERT_TRUE(got.ok()) << got.error << " at line " << got.errorLine;
-        ASSERT_EQ(want.roots.size(), got.roots.size());
-        for (std::size_t i = 0; i < want.roots.size(); ++i)
-            ExpectSame(want.roots[i], got.roots[i], file);
-    }
+    ExpectReadBack(expected);
 }
 
 // A real source tree with inherited forms: replacing the list view of a

@@ -31,15 +31,6 @@ void Expect(FormObject& object)
         Expect(child);
 }
 
-void ExpectSame(const FormObject& want, const FormObject& got, const std::string& file)
-{
-    ASSERT_EQ(want.header, got.header) << file;
-    EXPECT_EQ(want.properties, got.properties) << file << ": " << want.header;
-    ASSERT_EQ(want.children.size(), got.children.size()) << file << ": " << want.header;
-    for (std::size_t i = 0; i < want.children.size(); ++i)
-        ExpectSame(want.children[i], got.children[i], file);
-}
-
 TEST(StripCorpus, HintsAndLabelCaptionsGoWholeAndEveryFormReadsBack)
 {
     const std::filesystem::path corpus = CorpusDir();
@@ -49,34 +40,17 @@ TEST(StripCorpus, HintsAndLabelCaptionsGoWholeAndEveryFormReadsBack)
     const std::filesystem::path copy = dir.Path("corpus");
     std::filesystem::copy(corpus, copy, std::filesystem::copy_options::recursive);
 
-    std::map<std::string, FormTree> expected;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(copy)) {
-        if (!entry.is_regular_file() || !IsFormFile(entry.path()))
-            continue;
-        const std::optional<std::string> text = FormText(entry.path().string());
-        if (!text)
-            continue;
-        FormTree tree = ReadForm(*text);
-        if (!tree.ok())
-            continue;  // a form the reader can not judge
+    std::map<std::string, FormTree> expected = ReadableTrees(copy);
+    for (auto& [file, tree] : expected) {
         for (FormObject& root : tree.roots)
             Expect(root);
-        expected.emplace(entry.path().string(), std::move(tree));
     }
     ASSERT_FALSE(expected.empty());
 
     const CliRun run = RunTool({"strip", copy.string(), "--property", "*.Hint", "--property", "TLabel.Caption"});
-    for (const auto& [file, want] : expected) {
-        SCOPED_TRACE(file);
-        ASSERT_FALSE(Contains(run.err, "failed: " + file + "\n"));
-        const std::optional<std::string> text = FormText(file);
-        ASSERT_TRUE(text);
-        const FormTree got = ReadForm(*text);
-        ASSERT_TRUE(got.ok()) << got.error << " at line " << got.errorLine;
-        ASSERT_EQ(want.roots.size(), got.roots.size());
-        for (std::size_t i = 0; i < want.roots.size(); ++i)
-            ExpectSame(want.roots[i], got.roots[i], file);
-    }
+    for (const auto& entry : expected)
+        EXPECT_FALSE(Contains(run.err, "failed: " + entry.first + "\n")) << run.err;
+    ExpectReadBack(expected);
 }
 
 } // namespace
