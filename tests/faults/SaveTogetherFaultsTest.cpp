@@ -308,8 +308,23 @@ pid_t SpawnSlowedClear(const std::string& base)
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    // The leak check of a sanitized build refuses to run under a tracer.
+    std::vector<std::string> environment;
+    std::string asan = "ASAN_OPTIONS=detect_leaks=0";
+    for (char** entry = environ; *entry; ++entry) {
+        const std::string variable(*entry);
+        if (variable.rfind("ASAN_OPTIONS=", 0) == 0)
+            asan = variable + ":detect_leaks=0";
+        else
+            environment.push_back(variable);
+    }
+    environment.push_back(asan);
+    std::vector<char*> envp;
+    for (std::string& variable : environment)
+        envp.push_back(variable.data());
+    envp.push_back(nullptr);
     pid_t pid = -1;
-    if (posix_spawnp(&pid, "strace", &actions, &attributes, argv.data(), environ) != 0)
+    if (posix_spawnp(&pid, "strace", &actions, &attributes, argv.data(), envp.data()) != 0)
         pid = -1;
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
