@@ -993,7 +993,7 @@ TEST(FormFamily, TheFamilysFormsAreWrittenAsTheCommandSays)
     dir.Write("Child.pas", Unit("TChildForm", "TBaseForm"));
     const CliRun run = RunTool({"clear", base, "4", "-o", base});
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_TRUE(Contains(run.err, child + ": warning: saving changed its line breaks to CR LF\n")) << run.err;
+    EXPECT_TRUE(Contains(Slashes(run.err), Slashes(child) + ": warning: saving changed its line breaks to CR LF\n")) << run.err;
     EXPECT_EQ(ReadAll(child).find("\r\n"), ReadAll(child).find('\n') - 1);
     EXPECT_EQ(ReadAll(BackupName(child)), ChildOfTwoLf);
 }

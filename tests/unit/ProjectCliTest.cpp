@@ -128,6 +128,8 @@ protected:
     }
 
     std::string P(std::string_view name) const { return dir.Path("P/" + std::string(name)); }
+    // The forms in P: the link to Main.dfm among them where links can be made.
+    std::size_t FormsInP() const { return std::filesystem::is_symlink(FsPath(P("alias.dfm"))) ? 6 : 5; }
 
     // Every file of the project as it is now.
     std::map<std::string, std::string> Contents() const
@@ -194,7 +196,8 @@ TEST_F(Project, DryRunListsWhatWouldGoAndChangesNothing)
     const std::string noUnit = ": note: no unit beside it; only the form would change\n";
     // The folder given holds the family of every form in it.
     EXPECT_EQ(run.err, "tessel-cli: note: the forms that inherit or embed its objects were looked for in " + project
-                           + " (6 forms), the folder given: no project file or repository root stands above the form.\n"
+                           + " (" + std::to_string(FormsInP())
+                           + " forms), the folder given: no project file or repository root stands above the form.\n"
                            + P("Main.dfm:16: warning: Caption1.FocusControl refers to Inner, which was removed\n")
                            + P("Main.dfm") + noUnit + P("sub/Binary.dfm") + noUnit
                            + P("sub/Lazarus.LFM: warning: saving would also change its line breaks to CR LF\n")
@@ -241,7 +244,7 @@ TEST_F(Project, DiffShowsEveryChangedLineOnceWithItsContext)
                                         + Blank("    Left = 5") + "\n+" + Blank("  end") + "\n+end\n");
     EXPECT_EQ(run.out, expected);
     const std::string noUnit = ": note: no unit beside it; only the form would change\n";
-    EXPECT_EQ(run.err, LookedIn(project, 6) + LookedIn(P("sub"), 3) + main + ":16: warning: Caption1.FocusControl refers to Inner, which was removed\n" + main + noUnit
+    EXPECT_EQ(run.err, LookedIn(project, FormsInP()) + LookedIn(P("sub"), 3) + main + ":16: warning: Caption1.FocusControl refers to Inner, which was removed\n" + main + noUnit
                            + lazarus + ": warning: saving would also change its line breaks to CR LF\n" + lazarus
                            + noUnit + "would clear 3 objects in 2 of 2 files; 0 units would be updated\n");
     EXPECT_EQ(Contents(), before);
