@@ -31,6 +31,14 @@ void FreeHugePageBlock::operator()(void* block) const
 std::unique_ptr<char[], FreeHugePageBlock> AllocateHugePageBlock(std::size_t size)
 {
     constexpr std::size_t HugePage = std::size_t(2) << 20;
+    if (size < HugePage) {
+        // Rounded up to a huge page, a small block would cost two megabytes
+        // once touched: a thousand small forms would take gigabytes.
+        void* small = std::malloc(size == 0 ? 1 : size);
+        if (!small)
+            throw std::bad_alloc();
+        return std::unique_ptr<char[], FreeHugePageBlock>(static_cast<char*>(small));
+    }
     const std::size_t rounded = (size + HugePage - 1) / HugePage * HugePage;
 #ifdef _WIN32
     // No huge pages for a program to ask for, and no aligned_alloc.
