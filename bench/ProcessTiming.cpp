@@ -5,12 +5,13 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <stdexcept>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 extern char** environ;
 
-double TimeProcess(const std::vector<std::string>& args)
+ProcessCost MeasureProcess(const std::vector<std::string>& args)
 {
     std::vector<char*> argv;
     for (const std::string& arg : args)
@@ -27,12 +28,21 @@ double TimeProcess(const std::vector<std::string>& args)
     if (spawned != 0)
         throw std::runtime_error("cannot start " + args[0]);
     int status = 0;
-    while (::waitpid(child, &status, 0) < 0) {
+    struct rusage usage {};
+    while (::wait4(child, &status, 0, &usage) < 0) {
     }
     const auto stop = std::chrono::steady_clock::now();
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
         throw std::runtime_error(args[0] + " " + args[1] + " failed in the benchmark");
-    return std::chrono::duration<double, std::milli>(stop - start).count();
+    ProcessCost cost;
+    cost.ms = std::chrono::duration<double, std::milli>(stop - start).count();
+    cost.peakRssMb = static_cast<double>(usage.ru_maxrss) / 1024.0;  // Linux counts it in KB
+    return cost;
+}
+
+double TimeProcess(const std::vector<std::string>& args)
+{
+    return MeasureProcess(args).ms;
 }
 
 double Median(std::vector<double> times)
