@@ -6,6 +6,7 @@
 #include "CoreBenchmark.h"
 #include "FamilyBenchmark.h"
 #include "FormGenerator.h"
+#include "ProcessTiming.h"
 #include "RemovalBenchmark.h"
 #include "WindowBenchmark.h"
 
@@ -235,7 +236,7 @@ void PrintBinaryForms(const Options& options)
 
 int main(int argc, char* argv[])
 {
-    if (RunWindowBenchmarkChild(argc, argv))
+    if (RunWindowBenchmarkChild(argc, argv) || RunMeasureProcessChild(argc, argv))
         return 0;
     Options options;
     if (!ParseOptions(argc, argv, options)) {
@@ -287,7 +288,8 @@ int main(int argc, char* argv[])
         }
         Figures family;
         if (options.family) {
-            BenchmarkFamilyClear((dir / "family").string(), FamilyDescendants, options.runs, TESSEL_CLI_PROGRAM, family);
+            BenchmarkFamilyClear((dir / "family").string(), FamilyDescendants, options.runs, argv[0],
+                                 TESSEL_CLI_PROGRAM, family);
             PrintFamilyTable(family);
         }
         if (!options.jsonFile.empty())

@@ -86,15 +86,15 @@ std::size_t WriteFamily(const std::string& folder, int descendants)
 
 } // namespace
 
-void BenchmarkFamilyClear(const std::string& folder, int descendants, int runs, const std::string& cliProgram,
-                          Figures& figures)
+void BenchmarkFamilyClear(const std::string& folder, int descendants, int runs, const std::string& self,
+                          const std::string& cliProgram, Figures& figures)
 {
     std::size_t bytes = 0;
     std::vector<double> times;
     std::vector<double> peaks;
     for (int run = 0; run < runs; ++run) {
         bytes = WriteFamily(folder, descendants);
-        const ProcessCost cost = MeasureProcess(
+        const ProcessCost cost = MeasureProcessApart(self,
             {cliProgram, "clear", folder + "/Base.dfm", "--name", "Panel1", "--project", folder});
         times.push_back(cost.ms);
         peaks.push_back(cost.peakRssMb);

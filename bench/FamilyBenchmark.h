@@ -18,6 +18,7 @@ void BenchmarkProject(const std::string& folder, int runs, std::ostream& out);
 // process on a freshly written family each run. Adds the family's bytes,
 // forms and units (family_N_bytes_mb), and the medians of the clear's time
 // (family_N_clear_ms) and of its peak resident memory
-// (family_N_peak_rss_mb), megabytes being 2^20 bytes.
-void BenchmarkFamilyClear(const std::string& folder, int descendants, int runs, const std::string& cliProgram,
-                          Figures& figures);
+// (family_N_peak_rss_mb), megabytes being 2^20 bytes. Self is this
+// benchmark's program, which measures the clear apart (MeasureProcessApart).
+void BenchmarkFamilyClear(const std::string& folder, int descendants, int runs, const std::string& self,
+                          const std::string& cliProgram, Figures& figures);

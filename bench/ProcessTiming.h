@@ -14,6 +14,16 @@ struct ProcessCost {
 // start or did not end with status 0.
 ProcessCost MeasureProcess(const std::vector<std::string>& args);
 
+// MeasureProcess run from a fresh small process, Self (this benchmark's
+// program) started anew: Linux counts the memory a process held when it
+// started another program in that program's peak, so a program started
+// straight from this benchmark would be charged with the benchmark's own.
+ProcessCost MeasureProcessApart(const std::string& self, const std::vector<std::string>& args);
+
+// When started as MeasureProcessApart starts Self, measures the program and
+// prints its cost on standard output, and returns true (false otherwise).
+bool RunMeasureProcessChild(int argc, char* argv[]);
+
 // MeasureProcess's milliseconds.
 double TimeProcess(const std::vector<std::string>& args);
 
