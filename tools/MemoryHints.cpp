@@ -31,9 +31,12 @@ void FreeHugePageBlock::operator()(void* block) const
 std::unique_ptr<char[], FreeHugePageBlock> AllocateHugePageBlock(std::size_t size)
 {
     constexpr std::size_t HugePage = std::size_t(2) << 20;
-    if (size < HugePage) {
-        // Rounded up to a huge page, a small block would cost two megabytes
-        // once touched: a thousand small forms would take gigabytes.
+    // Rounded up to a huge page, a small block would cost two megabytes once
+    // touched: a thousand small forms would take gigabytes. From an eighth of
+    // one the rounding costs at most eight times the block, which only a
+    // form of thousands of objects asks for, and saves hundreds of faults.
+    constexpr std::size_t LeastRounded = HugePage / 8;
+    if (size < LeastRounded) {
         void* small = std::malloc(size == 0 ? 1 : size);
         if (!small)
             throw std::bad_alloc();
