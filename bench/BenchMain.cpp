@@ -6,6 +6,7 @@
 #include "CoreBenchmark.h"
 #include "FamilyBenchmark.h"
 #include "FormGenerator.h"
+#include "ProcessTiming.h"
 #include "RemovalBenchmark.h"
 #include "WindowBenchmark.h"
 
@@ -33,20 +34,23 @@ struct Options {
     bool window = true;
     bool batch = true;
     bool many = true;
+    bool family = true;
     std::vector<std::string> binaryForms;
     std::string project;
 };
 
 const char* const Usage =
     "Usage: tessel-bench [--sizes 1,20,100] [--json FILE] [--runs N] [--no-window] [--no-batch]\n"
-    "                   [--no-many]\n"
+    "                   [--no-many] [--no-family]\n"
     "       tessel-bench --binary FILE... [--runs N]\n"
     "       tessel-bench --project DIR [--runs N]\n"
     "Generates form files of the given sizes (MB), times the core and the window on\n"
     "each (medians of N runs), and prints a table; --json also writes the figures.\n"
     "Then times tessel-cli over a folder of 1,000 forms of about 20 KB (the batch\n"
     "figures), unless --no-batch, and clear --class of 200,000 objects side by side and\n"
-    "of 10,000 nested against the outline of the same forms, unless --no-many.\n"
+    "of 10,000 nested against the outline of the same forms, unless --no-many; and\n"
+    "clear of a base form's panel inherited by 1,000 forms, its time and peak memory\n"
+    "against the family's bytes, unless --no-family.\n"
     "With --binary, times only the conversion of the given binary form files to\n"
     "text and back. With --project, times reading the forms and units of a real\n"
     "project, and counts how far removals from its forms reach into their families.\n";
@@ -86,6 +90,8 @@ bool ParseOptions(int argc, char* argv[], Options& options)
             options.batch = false;
         } else if (arg == "--no-many") {
             options.many = false;
+        } else if (arg == "--no-family") {
+            options.family = false;
         } else if (arg == "--project" && hasValue) {
             options.project = argv[++i];
         } else if (arg == "--binary" && hasValue) {
@@ -166,6 +172,21 @@ void PrintManyTable(const Figures& figures)
     }
 }
 
+constexpr int FamilyDescendants = 1000;
+const char* const FamilyFigureOrder[] = {"family_1000_bytes_mb", "family_1000_clear_ms", "family_1000_peak_rss_mb"};
+
+void PrintFamilyTable(const Figures& figures)
+{
+    const double bytesMb = figures.at("family_1000_bytes_mb");
+    std::cout << "\nfamily: a base form and " << FamilyDescendants << " forms inheriting it, " << std::fixed
+              << std::setprecision(2) << bytesMb << " MB\n"
+              << "  " << std::left << std::setw(24) << "family_1000_clear_ms" << std::right << std::setw(12)
+              << std::setprecision(1) << figures.at("family_1000_clear_ms") << "\n"
+              << "  " << std::left << std::setw(24) << "family_1000_peak_rss_mb" << std::right << std::setw(12)
+              << figures.at("family_1000_peak_rss_mb") << std::setw(13) << std::setprecision(1)
+              << figures.at("family_1000_peak_rss_mb") / bytesMb << " (x family)\n";
+}
+
 void WriteFigures(std::ostream& out, const char* name, const char* const* keys, std::size_t count, const Figures& figures)
 {
     out << ", \"" << name << "\": {";
@@ -175,7 +196,7 @@ void WriteFigures(std::ostream& out, const char* name, const char* const* keys, 
 }
 
 void WriteJson(const std::string& fileName, const std::vector<std::pair<int, Figures>>& results, const Figures& batch,
-               const Figures& many)
+               const Figures& many, const Figures& family)
 {
     std::ofstream out(fileName);
     out << "{\"sizes\": {";
@@ -196,6 +217,8 @@ void WriteJson(const std::string& fileName, const std::vector<std::pair<int, Fig
         WriteFigures(out, "batch", BatchFigureOrder, std::size(BatchFigureOrder), batch);
     if (!many.empty())
         WriteFigures(out, "many", ManyFigureOrder, std::size(ManyFigureOrder), many);
+    if (!family.empty())
+        WriteFigures(out, "family", FamilyFigureOrder, std::size(FamilyFigureOrder), family);
     out << "}\n";
 }
 
@@ -213,7 +236,7 @@ void PrintBinaryForms(const Options& options)
 
 int main(int argc, char* argv[])
 {
-    if (RunWindowBenchmarkChild(argc, argv))
+    if (RunWindowBenchmarkChild(argc, argv) || RunMeasureProcessChild(argc, argv))
         return 0;
     Options options;
     if (!ParseOptions(argc, argv, options)) {
@@ -263,8 +286,14 @@ int main(int argc, char* argv[])
             BenchmarkManyObjects((dir / "many").string(), options.runs, TESSEL_CLI_PROGRAM, many);
             PrintManyTable(many);
         }
+        Figures family;
+        if (options.family) {
+            BenchmarkFamilyClear((dir / "family").string(), FamilyDescendants, options.runs, argv[0],
+                                 TESSEL_CLI_PROGRAM, family);
+            PrintFamilyTable(family);
+        }
         if (!options.jsonFile.empty())
-            WriteJson(options.jsonFile, results, batch, many);
+            WriteJson(options.jsonFile, results, batch, many, family);
     } catch (const std::exception& e) {
         std::cerr << "tessel-bench: " << e.what() << "\n";
         status = 1;

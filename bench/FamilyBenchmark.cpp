@@ -1,12 +1,16 @@
 #include "FamilyBenchmark.h"
 
+#include "FileDiskTools.h"
 #include "FormFamily.h"
 #include "FormProject.h"
+#include "ProcessTiming.h"
 #include "Timing.h"
 
+#include <filesystem>
 #include <iomanip>
 #include <ostream>
 #include <set>
+#include <vector>
 
 namespace {
 
@@ -51,7 +55,57 @@ void PlanEveryRemoval(const FormProject& project, Reach& reach)
     }
 }
 
+// A form and its unit: Name's form of class TName, whose class derives
+// from Parent; an inherited form when Inherits.
+std::size_t WriteFormAndUnit(const std::string& folder, const std::string& name, const std::string& parent,
+                             bool inherits)
+{
+    const std::string form = inherits ? "inherited " + name + ": T" + name + "\r\n  inherited Panel1: TPanel\r\n"
+                                                                               "    Left = 9\r\n  end\r\nend\r\n"
+                                      : "object " + name + ": T" + name + "\r\n  Left = 0\r\n"
+                                        "  object Panel1: TPanel\r\n    Left = 8\r\n  end\r\nend\r\n";
+    const std::string unit = "unit " + name + ";\r\ninterface\r\n" + (inherits ? "uses Base;\r\n" : "")
+                             + "type\r\n  T" + name + " = class(" + parent + ")\r\n"
+                             + (inherits ? "" : "    Panel1: TPanel;\r\n") + "  end;\r\nimplementation\r\nend.\r\n";
+    WriteStrToFile(form, folder + "/" + name + ".dfm");
+    WriteStrToFile(unit, folder + "/" + name + ".pas");
+    return form.size() + unit.size();
+}
+
+// The base form and its descendants, afresh; returns their bytes.
+std::size_t WriteFamily(const std::string& folder, int descendants)
+{
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+    std::filesystem::create_directories(folder);
+    std::size_t bytes = WriteFormAndUnit(folder, "Base", "TForm", false);
+    for (int i = 1; i <= descendants; ++i)
+        bytes += WriteFormAndUnit(folder, "Form" + std::to_string(i), "TBase", true);
+    return bytes;
+}
+
 } // namespace
+
+void BenchmarkFamilyClear(const std::string& folder, int descendants, int runs, const std::string& self,
+                          const std::string& cliProgram, Figures& figures)
+{
+    std::size_t bytes = 0;
+    std::vector<double> times;
+    std::vector<double> peaks;
+    for (int run = 0; run < runs; ++run) {
+        bytes = WriteFamily(folder, descendants);
+        const ProcessCost cost = MeasureProcessApart(self,
+            {cliProgram, "clear", folder + "/Base.dfm", "--name", "Panel1", "--project", folder});
+        times.push_back(cost.ms);
+        peaks.push_back(cost.peakRssMb);
+    }
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+    const std::string prefix = "family_" + std::to_string(descendants);
+    figures[prefix + "_bytes_mb"] = static_cast<double>(bytes) / (1 << 20);
+    figures[prefix + "_clear_ms"] = Median(times);
+    figures[prefix + "_peak_rss_mb"] = Median(peaks);
+}
 
 void BenchmarkProject(const std::string& folder, int runs, std::ostream& out)
 {

@@ -11,6 +11,7 @@ void MemoryOutline::Clear()
     size_ = 0;
     textBlocks_.clear();
     textRoom_ = 0;
+    textBlockSize_ = 0;
     childList_.clear();
     childStart_.clear();
     childrenIndexed_ = false;
@@ -21,7 +22,12 @@ const char* MemoryOutline::StoreText(std::string_view name, std::string_view typ
 {
     const std::size_t size = name.size() + type.size();
     if (size > textRoom_) {
-        textRoom_ = std::max(TextBlockSize, size);
+        // Each block twice the one before, up to a huge page: in proportion
+        // to the form, whatever its size.
+        const std::size_t grown = textBlocks_.empty() ? FirstTextBlockSize
+                                                      : std::min(LargestTextBlockSize, 2 * textBlockSize_);
+        textBlockSize_ = std::max(grown, size);
+        textRoom_ = textBlockSize_;
         textBlocks_.push_back(AllocateHugePageBlock(textRoom_));
         nextText_ = textBlocks_.back().get();
     }
@@ -49,8 +55,9 @@ Outline::Entry MemoryOutline::AddChild(Entry parent, const HeaderFacts& header, 
     node.hasChildOrder = header.childOrder.has_value();
     node.childOrder = header.childOrder.value_or(0);
     node.parent = static_cast<std::int32_t>(parent);
-    if ((size_ & NodeMask) == 0)
-        nodeBlocks_.push_back(AllocateHugePageBlock((NodeMask + 1) * sizeof(Node)));
+    const std::size_t shifted = size_ + FirstNodes;
+    if ((shifted & (shifted - 1)) == 0)  // the first entry of the next block, which holds Shifted nodes
+        nodeBlocks_.push_back(AllocateHugePageBlock(shifted * sizeof(Node)));
     new (&At(e)) Node(node);
     ++size_;
     childrenIndexed_ = false;

@@ -115,16 +115,34 @@ private:
         std::int32_t childOrder;
     };
     // Nodes and names are kept in blocks that never move: growing the
-    // outline copies nothing.
-    static constexpr int NodeBlockBits = 16;
-    static constexpr std::size_t TextBlockSize = 2 << 20;
+    // outline copies nothing. Each block of nodes holds twice the one
+    // before, so a small form's outline takes a few kilobytes, not megabytes
+    // (a family holds a thousand of them at once), and a large one's a few
+    // dozen blocks. Entry e lies in block b where e + FirstNodes has its
+    // highest bit at FirstNodeBits + b.
+    static constexpr int FirstNodeBits = 6;
+    static constexpr std::size_t FirstNodes = std::size_t(1) << FirstNodeBits;
+    static constexpr std::size_t FirstTextBlockSize = 1 << 10;
+    static constexpr std::size_t LargestTextBlockSize = 2 << 20;
+    static int HighestBit(std::size_t n)
+    {
+#if defined(__GNUC__)
+        return static_cast<int>(sizeof(unsigned long long) * 8 - 1) - __builtin_clzll(n);
+#else
+        int bit = 0;
+        while (n >>= 1)
+            ++bit;
+        return bit;
+#endif
+    }
     Node& At(Entry e)
     {
-        Node* block = reinterpret_cast<Node*>(nodeBlocks_[static_cast<std::size_t>(e) >> NodeBlockBits].get());
-        return block[static_cast<std::size_t>(e) & NodeMask];
+        const std::size_t shifted = static_cast<std::size_t>(e) + FirstNodes;
+        const int bit = HighestBit(shifted);
+        Node* block = reinterpret_cast<Node*>(nodeBlocks_[static_cast<std::size_t>(bit - FirstNodeBits)].get());
+        return block[shifted - (std::size_t(1) << bit)];
     }
     const Node& At(Entry e) const { return const_cast<MemoryOutline*>(this)->At(e); }
-    static constexpr std::size_t NodeMask = (std::size_t(1) << NodeBlockBits) - 1;
     static constexpr std::size_t LabelNumberRoom = 32;  // two separators and the line's digits
     const char* StoreText(std::string_view name, std::string_view type);
     void IndexChildren() const;
@@ -134,6 +152,7 @@ private:
     std::vector<std::unique_ptr<char[], FreeHugePageBlock>> textBlocks_;
     char* nextText_ = nullptr;
     std::size_t textRoom_ = 0;  // bytes left after nextText_ in the last block
+    std::size_t textBlockSize_ = 0;  // the last block's
     // Every parent's children side by side, the top level first: made on the
     // first question after the outline changed.
     mutable std::vector<std::uint32_t> childList_;

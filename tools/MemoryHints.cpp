@@ -31,6 +31,17 @@ void FreeHugePageBlock::operator()(void* block) const
 std::unique_ptr<char[], FreeHugePageBlock> AllocateHugePageBlock(std::size_t size)
 {
     constexpr std::size_t HugePage = std::size_t(2) << 20;
+    // Rounded up to a huge page, a small block would cost two megabytes once
+    // touched: a thousand small forms would take gigabytes. From an eighth of
+    // one the rounding costs at most eight times the block, which only a
+    // form of thousands of objects asks for, and saves hundreds of faults.
+    constexpr std::size_t LeastRounded = HugePage / 8;
+    if (size < LeastRounded) {
+        void* small = std::malloc(size == 0 ? 1 : size);
+        if (!small)
+            throw std::bad_alloc();
+        return std::unique_ptr<char[], FreeHugePageBlock>(static_cast<char*>(small));
+    }
     const std::size_t rounded = (size + HugePage - 1) / HugePage * HugePage;
 #ifdef _WIN32
     // No huge pages for a program to ask for, and no aligned_alloc.

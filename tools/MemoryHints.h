@@ -12,7 +12,9 @@
 void PreferHugePages(const void* data, std::size_t size);
 
 // A block of Size bytes, aligned and hinted so that the system may back it
-// with huge pages; freed by its pointer. Throws std::bad_alloc.
+// with huge pages, when it is at least an eighth of a huge page (a smaller
+// one is a plain block of its size); freed by its pointer. Throws
+// std::bad_alloc.
 struct FreeHugePageBlock {
     void operator()(void* block) const;
 };

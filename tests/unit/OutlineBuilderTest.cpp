@@ -212,6 +212,33 @@ TEST(OutlineBuilder, BuildersInTurnKeepTheirOwnBlocks)
     }
 }
 
+// Entries and names lie in blocks that grow as the outline does; every
+// entry reads back what its header said, in the first small blocks, across
+// the huge-page ones, and after a name larger than any block.
+TEST(OutlineBuilder, EveryEntryOfALargeOutlineKeepsItsFacts)
+{
+    constexpr int Count = 140000;
+    const std::string longName(3 << 20, 'N');
+    std::string text = "object Form1: TForm1\n";
+    for (int i = 0; i < Count; ++i)
+        text += "object B" + std::to_string(i) + ": TButton\nend\n";
+    text += "object " + longName + ": TLong\nend\nobject Last: TLabel\nend\nend\n";
+    MemoryOutline outline;
+    BuildOutline(text, outline);
+    ASSERT_EQ(outline.size(), std::size_t(Count) + 3);
+    for (int i = 0; i < Count; ++i) {
+        const auto e = static_cast<Outline::Entry>(i + 1);
+        ASSERT_EQ(outline.Name(e), "B" + std::to_string(i)) << i;
+        ASSERT_EQ(outline.Class(e), "TButton") << i;
+        ASSERT_EQ(outline.HeaderLine(e), std::size_t(2 * i + 2)) << i;
+        ASSERT_EQ(outline.Parent(e), 0) << i;
+    }
+    EXPECT_EQ(outline.Name(Count + 1), longName);
+    EXPECT_EQ(outline.Name(Count + 2), "Last");
+    EXPECT_EQ(outline.Class(Count + 2), "TLabel");
+    EXPECT_EQ(outline.Children(0).size(), std::size_t(Count) + 2);
+}
+
 struct FactsCase {
     const char* header;
     const char* name;
