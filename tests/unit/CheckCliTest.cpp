@@ -310,7 +310,10 @@ TEST(CheckCli, SarifLogMatchesTheTextAndTheSchema)
     EXPECT_TRUE(Contains(sarif.out, "\"ruleId\": \"duplicate-name\""));
     EXPECT_TRUE(Contains(sarif.out, "\"ruleId\": \"missing-reference\""));
     EXPECT_TRUE(Contains(sarif.out, "\"level\": \"warning\""));
-    EXPECT_TRUE(Contains(sarif.out, "My%20Form.dfm\"}, \"region\": {\"startLine\": 4}"));
+    // Relative to %SRCROOT% when the test runs in a folder above the form's.
+    EXPECT_TRUE(Contains(sarif.out, "My%20Form.dfm\"}, \"region\": {\"startLine\": 4}")
+                || Contains(sarif.out, "My%20Form.dfm\", \"uriBaseId\": \"%SRCROOT%\"}, \"region\": {\"startLine\": 4}"))
+        << sarif.out;
     const std::string log = dir.Write("log.sarif", sarif.out);
     const std::string validate = "python3 -c 'import json,sys,jsonschema; jsonschema.validate(json.load(open(sys.argv[1], "
                                  "encoding=\"utf-8\")), json.load(open(sys.argv[2])))' '"
