@@ -2,453 +2,467 @@
 // and Free Pascal 3.2.2 (RTL classes, fcl-db); do not edit: make it again.
 #include "ClassTables.h"
 
+#include <string>
+
+// One literal a class: the whole table in one would pass the length every
+// compiler must take.
+namespace {
+const char* const TableLines[] = {
+        "TObject\t\t\n",
+        "TPersistent\tTObject\t\n",
+        "TAbstractGroupedEdit\tTCustomAbstractGroupedEdit\tNumbersOnly Action AutoSelect AutoSizeHeightIsEditHeight AutoSize Align Alignment Anchors BiDiMode BorderSpacing BorderStyle BuddyCaption BuddyCursor BuddyHint BuddyWidth CharCase Color Constraints Cursor DirectInput EchoMode Enabled FocusOnBuddyClick Font Hint Layout MaxLength OnChange OnClick OnDblClick OnDragDrop OnDragOver OnContextPopup OnEditingDone OnEndDrag OnEnter OnExit OnKeyDown OnKeyPress OnKeyUp OnMouseDown OnMouseEnter OnMouseLeave OnMouseMove OnMouseUp OnMouseWheel OnMouseWheelDown OnMouseWheelUp OnStartDrag OnUTF8KeyPress ParentBiDiMode ParentColor ParentFont ParentShowHint PasswordChar PopupMenu ReadOnly ShowHint Spacing TabOrder TabStop Text TextHint Visible\n",
+        "TAction\tTCustomAction\tAutoCheck Caption Checked DisableIfNoHandler Enabled GroupIndex HelpContext HelpKeyword HelpType Hint ImageIndex OnExecute OnHint OnUpdate SecondaryShortCuts ShortCut Visible\n",
+        "TActionList\tTCustomActionList\tImages State OnChange OnExecute OnUpdate\n",
+        "TAnchorSide\tTPersistent\tControl Side\n",
+        "TApplicationProperties\tTLCLComponent\tCaptureExceptions ExceptionDialog HelpFile Hint HintColor HintHidePause HintPause HintShortCuts HintShortPause ShowButtonGlyphs ShowMenuGlyphs ShowHint ShowMainForm Title OnActivate OnDeactivate OnException OnGetMainFormHandle OnIdle OnIdleEnd OnEndSession OnQueryEndSession OnMinimize OnModalBegin OnModalEnd OnRestore OnDropFiles OnHelp OnHint OnShowHint OnUserInput\n",
+        "TArrow\tTIndustrialBase\tAlign Anchors ArrowColor ArrowType ArrowPointerAngle BorderSpacing Color Constraints Enabled Hint OnChangeBounds OnClick OnContextPopup OnDblClick OnDragDrop OnDragOver OnEndDrag OnMouseDown OnMouseEnter OnMouseLeave OnMouseMove OnMouseUp OnMouseWheel OnMouseWheelDown OnMouseWheelUp OnMouseWheelHorz OnMouseWheelLeft OnMouseWheelRight OnPaint OnResize OnStartDrag ParentColor ParentShowHint PopupMenu ShadowType ShadowColor ShowHint Visible\n",
+        "TAutoIncField\tTLongintField\t\n",
+        "TBasicAction\tTComponent\t\n",
+        "TBCDField\tTNumericField\tPrecision Currency MaxValue MinValue Size\n",
+        "TBevel\tTGraphicControl\tAlign Anchors BorderSpacing Constraints ParentShowHint Shape ShowHint Style Visible OnChangeBounds OnResize OnMouseDown OnMouseEnter OnMouseLeave OnMouseMove OnMouseUp OnMouseWheel OnMouseWheelDown OnMouseWheelUp OnPaint\n",
+        "TBinaryField\tTField\tSize\n",
+        "TBitBtn\tTCustomBitBtn\tAction Align Anchors AutoSize BidiMode BorderSpacing Cancel Caption Color Constraints Default DefaultCaption DragCursor DragKind DragMode Enabled Font Glyph GlyphShowMode Kind Layout Margin ModalResult NumGlyphs Images ImageIndex ImageWidth OnChangeBounds OnClick OnContextPopup OnDragDrop OnDragOver OnEndDrag OnEnter OnExit OnKeyDown OnKeyPress OnKeyUp OnMouseDown OnMouseEnter OnMouseLeave OnMouseMove OnMouseUp OnMouseWheel OnMouseWheelDown OnMouseWheelUp OnResize OnStartDrag OnUTF8KeyPress ParentBidiMode ParentFont ParentShowHint PopupMenu ShowHint Spacing TabOrder TabStop Visible Style\n",
+        "TBitBtnAccess\tTBitBtn\t\n",
+        "TBitmap\tTFPImageBitmap\t\n",
+        "TBlobField\tTField\tBlobType Size\n",
+        "TBooleanField\tTField\tDisplayValues\n",
+        "TBoundLabel\tTCustomLabel\tAnchorSideLeft AnchorSideTop AnchorSideRight AnchorSideBottom Left Top Caption Color DragCursor DragMode Height ParentColor ParentFont ParentShowHint Font PopupMenu ShowAccelChar ShowHint Layout WordWrap OnClick OnDblClick OnDragDrop OnDragOver OnEndDrag OnMouseDown OnMouseEnter OnMouseLeave OnMouseMove OnMouseUp OnMouseWheel OnMouseWheelDown OnMouseWheelUp OnStartDrag\n",
+        "TButton\tTCustomButton\tAction Align Anchors AutoSize BidiMode BorderSpacing Cancel Caption Color Constraints Default DoubleBuffered DragCursor DragKind DragMode Enabled Font ParentBidiMode ModalResult OnChangeBounds OnClick OnContextPopup OnDragDrop OnDragOver OnEndDrag OnEnter OnExit OnKeyDown OnKeyPress OnKeyUp OnMouseDown OnMouseEnter OnMouseLeave OnMouseMove OnMouseUp OnMouseWheel OnMouseWheelDown OnMouseWheelUp OnResize OnStartDrag OnUTF8KeyPress ParentDoubleBuffered ParentFont ParentShowHint PopupMenu ShowHint TabOrder TabStop Visible\n",
+        "TButtonCellEditor\tTButton\t\n",
+        "TButtonControl\tTWinControl\tUseOnChange\n",
+        "TButtonPanel\tTCustomButtonPanel\tAlign Anchors AutoSize BorderSpacing Constraints Enabled OKButton HelpButton CloseButton CancelButton Color ButtonOrder TabOrder DefaultButton Spacing OnClick OnDblClick OnDragDrop OnEnter OnExit OnKeyDown OnKeyPress OnKeyUp OnMouseDown OnMouseEnter OnMouseLeave OnMouseMove OnMouseUp OnMouseWheel OnMouseWheelDown OnMouseWheelUp OnResize OnUTF8KeyPress ShowButtons ShowGlyphs ShowBevel Visible\n",
+        "TBytesField\tTBinaryField\t\n",
+        "TCalcEdit\tTCustomEditButton\tCalculatorLayout AsFloat AsInteger OnAcceptValue DialogTitle ButtonCaption ButtonCursor ButtonHint ButtonOnlyWhenFocused ButtonWidth Constraints DialogPosition DialogTop DialogLeft DirectInput Glyph NumGlyphs Images ImageIndex ImageWidth Flat FocusOnButtonClick Align Anchors BidiMode BorderSpacing BorderStyle AutoSize AutoSelect Color DragCursor DragMode Enabled Font Layout MaxLength ParentBidiMode ParentColor ParentFont ParentShowHint PopupMenu ReadOnly ShowHint Spacing TabOrder TabStop Visible OnButtonClick OnChange OnClick OnContextPopup OnDblClick OnDragDrop OnDragOver OnEditingDone OnEndDrag OnEnter OnExit OnKeyDown OnKeyPress OnKeyUp OnMouseDown OnMouseEnter OnMouseLeave OnMouseMove OnMouseUp OnMouseWheel OnMouseWheelDown OnMouseWheelUp OnStartDrag OnUTF8KeyPress Text TextHint\n",
+        "TCalculatorDialog\tTExtCommonDialog\tBeepOnError CalculatorLayout Precision Title Value OnCalcKey OnChange OnDisplayChange DialogScale ColorBtnDigits ColorBtnMemory ColorBtnOk ColorBtnCancel ColorBtnClear ColorBtnOthers ColorDisplayText ColorDisplayBack\n",
+        "TCalendar\tTCustomCalendar\tAlign Anchors AutoSize BorderSpacing Constraints DateTime DisplaySettings DoubleBuffered FirstDayOfWeek Hint OnChange OnChangeBounds OnClick OnDayChanged OnDblClick OnEnter OnExit OnKeyDown OnKeyPress OnKeyUp OnMonthChanged OnMouseDown OnMouseEnter OnMouseLeave OnMouseMove OnMouseUp OnMouseWheel OnMouseWheelDown OnMouseWheelUp OnMouseWheelHorz OnMouseWheelLeft OnMouseWheelRight OnResize OnUTF8KeyPress OnYearChanged ParentDoubleBuffered PopupMenu ShowHint TabOrder TabStop Visible ReadOnly\n",
+        "TCalendarDialog\tTExtCommonDialog\tDate DisplaySettings OnDayChanged OnMonthChanged OnYearChanged OnChange OKCaption CancelCaption\n",
+        "TCheckBox\tTCustomCheckBox\tAction Align Alignment AllowGrayed Anchors AutoSize BidiMode BorderSpacing Caption Checked Color Constraints DoubleBuffered DragCursor DragKind DragMode Enabled Font Hint OnChange OnChangeBounds OnClick OnContextPopup OnDragDrop OnDragOver OnEditingDone OnEndDrag OnEnter OnExit OnKeyPress OnKeyDown OnKeyUp OnMouseDown OnMouseEnter OnMouseLeave OnMouseMove OnMouseUp OnMouseWheel OnMouseWheelDown OnMouseWheelUp OnResize OnStartDrag OnUTF8KeyPress ParentColor ParentDoubleBuffered ParentFont ParentShowHint ParentBidiMode PopupMenu ShowHint State TabOrder TabStop Visible\n",
+        "TCheckComboBox\tTCustomCheckCombo\tAlign AllowGrayed Anchors ArrowKeysTraverseList AutoDropDown AutoSize BidiMode BorderSpacing BorderStyle Color Constraints Count DragCursor DragKind DragMode DropDownCount Enabled Font ItemHeight ItemIndex Items ItemWidth MaxLength OnChange OnChangeBounds OnClick OnCloseUp OnContextPopup OnDblClick OnDragDrop OnDragOver OnEndDrag OnDropDown OnEditingDone OnEnter OnExit OnGetItems OnItemChange OnKeyDown OnKeyPress OnKeyUp OnMouseDown OnMouseEnter OnMouseLeave OnMouseMove OnMouseUp OnMouseWheel OnMouseWheelDown OnMouseWheelUp OnStartDrag OnSelect OnUTF8KeyPress ParentBidiMode ParentColor ParentFont ParentShowHint PopupMenu ShowHint Sorted TabOrder TabStop Text TextHint Visible\n",
+        "TCheckConstraint\tTCollectionItem\tCustomConstraint ErrorMessage FromDictionary ImportedConstraint\n",
+        "TCheckConstraints\tTCollection\t\n",
+        "TCheckGroup\tTCustomCheckGroup\tAlign Anchors AutoFill AutoSize BiDiMode BorderSpacing Caption ChildSizing ClientHeight ClientWidth Color ColumnLayout Columns Constraints DoubleBuffered DragCursor DragMode Enabled Font Items OnChangeBounds OnClick OnDblClick OnDragDrop OnDragOver OnEndDrag OnEnter OnExit OnItemClick OnKeyDown OnKeyPress OnKeyUp OnMouseDown OnMouseEnter OnMouseLeave OnMouseMove OnMouseUp OnMouseWheel OnMouseWheelDown OnMouseWheelUp OnResize OnStartDrag OnUTF8KeyPress ParentBackground ParentBiDiMode ParentFont ParentColor ParentDoubleBuffered ParentShowHint PopupMenu ShowHint TabOrder TabStop Visible\n",
+        "TCheckListBox\tTCustomCheckListBox\tAlign AllowGrayed Anchors BidiMode BorderSpacing BorderStyle Color Columns Constraints DragCursor DragMode ExtendedSelect Enabled Font IntegralHeight Items ItemHeight ItemIndex MultiSelect OnChangeBounds OnClick OnClickCheck OnContextPopup OnDblClick OnDrawItem OnDragDrop OnDragOver OnEndDrag OnEnter OnExit OnItemClick OnKeyPress OnKeyDown OnKeyUp OnMouseDown OnMouseEnter OnMouseLeave OnMouseMove OnMouseUp OnMouseWheel OnMouseWheelDown OnMouseWheelUp OnMouseWheelHorz OnMouseWheelLeft OnMouseWheelRight OnResize OnSelectionChange OnShowHint OnStartDrag OnUTF8KeyPress ParentBidiMode ParentColor ParentFont ParentShowHint PopupMenu ShowHint Sorted Style TabOrder TabStop TopIndex Visible\n",
+        "TClipboard\tTPersistent\t\n",
+        "TCollection\tTPersistent\t\n",
+        "TCollectionItem\tTPersistent\t\n",
+        "TColorBox\tTCustomColorBox\tColorRectWidth ColorRectOffset DefaultColorColor NoneColorColor Selected Style OnGetColors ColorDialog Align Anchors ArrowKeysTraverseList AutoComplete AutoCompleteText AutoDropDown AutoSelect AutoSize BidiMode BorderSpacing Color Constraints DragCursor DragMode DropDownCount Enabled Font ItemHeight ItemWidth OnChange OnChangeBounds OnClick OnCloseUp OnContextPopup OnDblClick OnDragDrop OnDragOver OnEndDrag OnDropDown OnEditingDone OnEnter OnExit OnKeyDown OnKeyPress OnKeyUp OnMouseDown OnMouseEnter OnMouseLeave OnMouseMove OnMouseUp OnMouseWheel OnMouseWheelDown OnMouseWheelUp OnStartDrag OnSelect OnUTF8KeyPress ParentBidiMode ParentColor ParentFont ParentShowHint PopupMenu ShowHint TabOrder TabStop Visible\n",
+        "TColorButton\tTCustomSpeedButton\tAction Align Anchors AllowAllUp BorderSpacing BorderWidth ButtonColorAutoSize ButtonColorSize ButtonColor ColorDialog Constraints Caption Color Down Enabled Flat Font GroupIndex Hint Layout Margin Spacing Transparent Visible OnClick OnColorChanged OnDblClick OnMouseDown OnMouseEnter OnMouseLeave OnMouseMove OnMouseUp OnMouseWheel OnMouseWheelDown OnMouseWheelUp OnPaint OnResize OnChangeBounds ShowHint ParentFont ParentShowHint PopupMenu\n",
+        "TColorDialog\tTCommonDialog\tTitle Color CustomColors\n",
+        "TColorListBox\tTCustomColorListBox\tColorRectWidth ColorRectOffset DefaultColorColor NoneColorColor Selected Style OnGetColors ColorDialog Align Anchors BidiMode BorderSpacing BorderStyle ClickOnSelChange Color Constraints DragCursor DragKind DragMode ExtendedSelect Enabled Font IntegralHeight ItemHeight OnChangeBounds OnClick OnContextPopup OnDblClick OnDragDrop OnDragOver OnEnter OnEndDrag OnExit OnKeyPress OnKeyDown OnKeyUp OnMouseDown OnMouseEnter OnMouseLeave OnMouseMove OnMouseUp OnMouseWheel OnMouseWheelDown OnMouseWheelUp OnMouseWheelHorz OnMouseWheelLeft OnMouseWheelRight OnResize OnSelectionChange OnShowHint OnStartDrag OnUTF8KeyPress ParentBidiMode ParentColor ParentShowHint ParentFont PopupMenu ShowHint TabOrder TabStop TopIndex Visible\n",
+        "TColorSelect\tTCommonDialogAction\tCaption Dialog Enabled HelpContext HelpKeyword HelpType Hint ImageIndex ShortCut SecondaryShortCuts Visible BeforeExecute OnAccept OnCancel OnHint\n",
+        "TColumn\tTGridColumn\tFieldName DisplayFormat\n",
+        "TColumnTitle\tTGridColumnTitle\t\n",
+        "TComboBox\tTCustomComboBox\tAlign Anchors ArrowKeysTraverseList AutoComplete AutoCompleteText AutoDropDown AutoSelect AutoSize BidiMode BorderSpacing BorderStyle CharCase Color Constraints DoubleBuffered DragCursor DragKind DragMode DropDownCount Enabled Font ItemHeight ItemIndex Items ItemWidth MaxLength OnChange OnChangeBounds OnClick OnCloseUp OnContextPopup OnDblClick OnDragDrop OnDragOver OnDrawItem OnEndDrag OnDropDown OnEditingDone OnEnter OnExit OnGetItems OnKeyDown OnKeyPress OnKeyUp OnMeasureItem OnMouseDown OnMouseEnter OnMouseLeave OnMouseMove OnMouseUp OnMouseWheel OnMouseWheelDown OnMouseWheelUp OnSelect OnStartDrag OnUTF8KeyPress ParentBidiMode ParentColor ParentDoubleBuffered ParentFont ParentShowHint PopupMenu ReadOnly ShowHint Sorted Style TabOrder TabStop Text TextHint Visible\n",
+        "TComboBoxEx\tTCustomComboBoxEx\tAlign Anchors ArrowKeysTraverseList AutoComplete AutoCompleteOptions AutoCompleteText AutoDropDown AutoSelect AutoSize BidiMode BorderSpacing BorderStyle CharCase Color Constraints DragCursor DragKind DragMode DropDownCount Enabled Font Images ImagesWidth ItemHeight ItemsEx ItemIndex ItemWidth MaxLength OnChange OnChangeBounds OnClick OnCloseUp OnContextPopup OnDblClick OnDragDrop OnDragOver OnDropDown OnEditingDone OnEndDock OnEndDrag OnEnter OnExit OnGetItems OnKeyDown OnKeyPress OnKeyUp OnMouseDown OnMouseEnter OnMouseLeave OnMouseMove OnMouseUp OnMouseWheel OnMouseWheelDown OnMouseWheelUp OnSelect OnStartDock OnStartDrag OnUTF8KeyPress ParentBidiMode ParentColor ParentFont ParentShowHint PopupMenu ShowHint Style StyleEx TabOrder TabStop Text TextHint Visible\n",
+        "TComboExItem\tTListControlItem\tIndent OverlayImageIndex SelectedImageIndex\n",
+        "TComboExItems\tTListControlItems\t\n",
+        "TCommonDialog\tTLCLComponent\tOnClose OnCanClose OnShow HelpContext Title Width Height Ctl3D\n",
+        "TCommonDialogAction\tTCustomAction\tOnUpdate\n",
+        "TComponent\tTPersistent\tName Tag Left Top\n",
+        "TComponentDataLink\tTDatalink\t\n",
+        "TCompositeCellEditor\tTWinControl\t\n",
+        "TCompositeCellEditorAccess\tTCompositeCellEditor\t\n",
+        "TContainedAction\tTBasicAction\tCategory\n",
+        "TControl\tTLCLComponent\tAnchorSideLeft AnchorSideTop AnchorSideRight AnchorSideBottom Cursor Left Height Hint Top Width HelpType HelpKeyword HelpContext AlignWithMargins Ctl3D ParentCtl3D IsControl DesignSize ExplicitLeft ExplicitHeight ExplicitTop ExplicitWidth\n",
+        "TControlBar\tTCustomControlBar\tAlign Anchors AutoDock AutoDrag AutoSize BevelInner BevelOuter BevelWidth BiDiMode BorderWidth Color Constraints DockSite DoubleBuffered DragCursor DragKind DragMode DrawingStyle Enabled GradientDirection GradientEndColor GradientStartColor ParentColor ParentDoubleBuffered ParentFont ParentShowHint Picture PopupMenu RowSize RowSnap ShowHint TabOrder TabStop Visible OnBandDrag OnBandInfo OnBandMove OnBandPaint OnCanResize OnClick OnConstrainedResize OnContextPopup OnDockDrop OnDockOver OnDblClick OnDragDrop OnDragOver OnEndDock OnEndDrag OnEnter OnExit OnGetSiteInfo OnMouseDown OnMouseEnter OnMouseLeave OnMouseMove OnMouseUp OnMouseWheel OnMouseWheelDown OnMouseWheelUp OnPaint OnResize OnStartDock OnStartDrag OnUnDock\n",
+        "TControlBorderSpacing\tTPersistent\tOnChange Left Top Right Bottom Around InnerBorder CellAlignHorizontal CellAlignVertical\n",
+        "TControlChildSizing\tTPersistent\tLeftRightSpacing TopBottomSpacing HorizontalSpacing VerticalSpacing EnlargeHorizontal EnlargeVertical ShrinkHorizontal ShrinkVertical Layout ControlsPerLine\n",
+        "TControlPropertyStorage\tTCustomPropertyStorage\t\n",
+        "TControlScrollBar\tTPersistent\tIncrement Page Smooth Position Range Tracking Visible\n",
+        "TCoolBand\tTCollectionItem\tBitmap BorderStyle Break Color Control FixedBackground FixedSize HorizontalOnly ImageIndex MinHeight MinWidth ParentColor ParentBitmap Text Visible Width\n",
+        "TCoolBands\tTCollection\t\n",
+        "TCoolBar\tTCustomCoolBar\tAlign Anchors AutoSize BandBorderStyle BandMaximize Bands BiDiMode BorderWidth Color Constraints DockSite DragCursor DragKind DragMode EdgeBorders EdgeInner EdgeOuter Enabled FixedSize FixedOrder Font GrabStyle GrabWidth HorizontalSpacing Images ImagesWidth ParentColor ParentFont ParentShowHint Bitmap PopupMenu ShowHint ShowText Themed Vertical VerticalSpacing Visible OnChange OnClick OnContextPopup OnDblClick OnDockDrop OnDockOver OnDragDrop OnDragOver OnEndDock OnEndDrag OnGetSiteInfo OnMouseDown OnMouseEnter OnMouseLeave OnMouseMove OnMouseUp OnMouseWheel OnMouseWheelDown OnMouseWheelUp OnResize OnStartDock OnStartDrag OnUnDock\n",
+        "TCurrencyField\tTFloatField\tCurrency\n",
+        "TCursorImage\tTCustomIcon\t\n",
+        "TCustomAbstractGroupedEdit\tTCustomControl\tTextHintFontColor TextHintFontStyle\n",
+        "TCustomAction\tTContainedAction\t\n",
+        "TCustomActionList\tTLCLComponent\t\n",
+        "TCustomBitBtn\tTCustomButton\t\n",
+        "TCustomBitmap\tTRasterImage\t\n",
+        "TCustomButton\tTButtonControl\tElevationRequired ImageAlignment ImageMargins ImageIndex DisabledImageIndex HotImageIndex PressedImageIndex SelectedImageIndex\n",
+        "TCustomButtonPanel\tTCustomPanel\t\n",
+        "TCustomCalendar\tTWinControl\t\n",
+        "TCustomCheckBox\tTButtonControl\tAlignment WordWrap\n",
+        "TCustomCheckCombo\tTCustomComboBox\t\n",
+        "TCustomCheckGroup\tTCustomGroupBox\tData\n",
+        "TCustomCheckListBox\tTCustomListBox\tData\n",
+        "TCustomColorBox\tTCustomComboBox\t\n",
+        "TCustomColorListBox\tTCustomListBox\t\n",
+        "TCustomComboBox\tTWinControl\tBevelInner BevelKind BevelOuter ImeMode\n",
+        "TCustomComboBoxEx\tTCustomComboBox\t\n",
+        "TCustomConnection\tTComponent\tConnected LoginPrompt AfterConnect AfterDisconnect BeforeConnect BeforeDisconnect OnLogin\n",
+        "TCustomControl\tTWinControl\t\n",
+        "TCustomControlBar\tTCustomPanel\t\n",
+        "TCustomControlFilterEdit\tTCustomEditButton\tCharCase FilterOptions OnAfterFilter OnFilterItem OnFilterItemEx OnCheckItem ButtonCaption ButtonCursor ButtonHint ButtonOnlyWhenFocused ButtonWidth Constraints DirectInput Flat FocusOnButtonClick Align Anchors BidiMode BorderSpacing BorderStyle AutoSize AutoSelect Color DragCursor DragMode Enabled Font Glyph NumGlyphs Images ImageIndex ImageWidth Layout MaxLength ParentBidiMode ParentColor ParentFont ParentShowHint PopupMenu ReadOnly ShowHint Spacing TabOrder TabStop Visible OnButtonClick OnChange OnClick OnContextPopup OnDblClick OnDragDrop OnDragOver OnEditingDone OnEndDrag OnEnter OnExit OnKeyDown OnKeyPress OnKeyUp OnMouseDown OnMouseEnter OnMouseLeave OnMouseMove OnMouseUp OnMouseWheel OnMouseWheelDown OnMouseWheelUp OnStartDrag OnUTF8KeyPress Text TextHint UseFormActivate\n",
+        "TCustomCoolBar\tTToolWindow\t\n",
+        "TCustomCopyToClipboardDialog\tTForm\t\n",
+        "TCustomDBComboBox\tTCustomComboBox\t\n",
+        "TCustomDBGrid\tTCustomGrid\t\n",
+        "TCustomDBListBox\tTCustomListBox\t\n",
+        "TCustomDesignControl\tTScrollingWinControl\t\n",
+        "TCustomDockForm\tTCustomForm\tPixelsPerInch\n",
+        "TCustomDrawGrid\tTCustomGrid\t\n",
+        "TCustomEdit\tTWinControl\tBevelInner BevelKind BevelOuter OEMConvert TextHintFontColor TextHintFontStyle\n",
+        "TCustomEditButton\tTCustomAbstractGroupedEdit\t\n",
+        "TCustomFileListBox\tTCustomListBox\t\n",
+        "TCustomFilterComboBox\tTCustomComboBox\t\n",
+        "TCustomFloatSpinEdit\tTCustomEdit\tMaxLength\n",
+        "TCustomFlowPanel\tTCustomPanel\t\n",
+        "TCustomForm\tTCustomDesignControl\t\n",
+        "TCustomFrame\tTCustomDesignControl\tDesignLeft DesignTop\n",
+        "TCustomGrid\tTCustomControl\tColWidths RowHeights\n",
+        "TCustomGroupBox\tTWinControl\t\n",
+        "TCustomHeaderControl\tTCustomControl\tDragReorder Images ImagesWidth Sections OnSectionDrag OnSectionEndDrag OnSectionClick OnSectionResize OnSectionTrack OnSectionSeparatorDblClick OnCreateSectionClass\n",
+        "TCustomHintAction\tTCustomAction\tHint\n",
+        "TCustomIcon\tTRasterImage\t\n",
+        "TCustomIdleTimer\tTCustomTimer\t\n",
+        "TCustomImage\tTGraphicControl\t\n",
+        "TCustomImageList\tTLCLComponent\tBitmap BitmapAdv\n",
+        "TCustomImageListResolution\tTLCLReferenceComponent\t\n",
+        "TCustomIniPropStorage\tTFormPropertyStorage\t\n",
+        "TCustomJSONPropStorage\tTFormPropertyStorage\t\n",
+        "TCustomLabel\tTGraphicControl\tEllipsisPosition\n",
+        "TCustomLabeledEdit\tTCustomEdit\t\n",
+        "TCustomLazComponentQueue\tTComponent\t\n",
+        "TCustomListBox\tTWinControl\t\n",
+        "TCustomListView\tTWinControl\t\n",
+        "TCustomListViewEditor\tTCustomEdit\t\n",
+        "TCustomMaskEdit\tTCustomEdit\tTextHintFontColor TextHintFontStyle\n",
+        "TCustomMemo\tTCustomEdit\tBevelInner BevelOuter BevelEdges Margins\n",
+        "TCustomPage\tTWinControl\t\n",
+        "TCustomPairSplitter\tTWinControl\t\n",
+        "TCustomPanel\tTCustomControl\tVerticalAlignment ExplicitWidth ShowCaption ParentBackground BevelEdges BevelKind\n",
+        "TCustomPrintDialog\tTCommonDialog\t\n",
+        "TCustomPrinterSetupDialog\tTCommonDialog\t\n",
+        "TCustomProgressBar\tTWinControl\t\n",
+        "TCustomPropertyStorage\tTComponent\t\n",
+        "TCustomRadioGroup\tTCustomGroupBox\t\n",
+        "TCustomRubberBand\tTWinControl\t\n",
+        "TCustomScrollBar\tTWinControl\t\n",
+        "TCustomShellListView\tTCustomListView\t\n",
+        "TCustomShellTreeView\tTCustomTreeView\t\n",
+        "TCustomSpeedButton\tTGraphicControl\t\n",
+        "TCustomSpinEdit\tTCustomFloatSpinEdit\t\n",
+        "TCustomSplitter\tTCustomControl\t\n",
+        "TCustomStaticText\tTWinControl\t\n",
+        "TCustomStringGrid\tTCustomDrawGrid\tCells\n",
+        "TCustomTabControl\tTWinControl\tTabStop\n",
+        "TCustomTaskDialog\tTComponent\t\n",
+        "TCustomTimer\tTComponent\t\n",
+        "TCustomTrackBar\tTWinControl\tAutoSize Frequency LineSize Max Min OnChange Orientation PageSize Position Reversed ScalePos SelEnd SelStart ShowSelRange TabStop TickMarks TickStyle ThumbLength\n",
+        "TCustomTrayIcon\tTLCLComponent\t\n",
+        "TCustomTreeView\tTCustomControl\tTabStop BevelInner MultiSelect\n",
+        "TCustomUpDown\tTCustomControl\t\n",
+        "TCustomXMLPropStorage\tTFormPropertyStorage\t\n",
+        "TDatabase\tTCustomConnection\tConnected DatabaseName KeepConnection Params\n",
+        "TDataLink\tTPersistent\t\n",
+        "TDataModule\tTComponent\tOnCreate OnDestroy OldCreateOrder PPI Height HorizontalOffset VerticalOffset Width\n",
+        "TDataSet\tTComponent\t\n",
+        "TDataSetAction\tTAction\t\n",
+        "TDataSetCancel\tTDataSetAction\tDataSource\n",
+        "TDataSetDelete\tTDataSetAction\tDataSource\n",
+        "TDataSetEdit\tTDataSetAction\tDataSource\n",
+        "TDataSetFirst\tTDataSetAction\tDataSource\n",
+        "TDataSetInsert\tTDataSetAction\tDataSource\n",
+        "TDataSetLast\tTDataSetAction\tDataSource\n",
+        "TDataSetNext\tTDataSetAction\tDataSource\n",
+        "TDataSetPost\tTDataSetAction\tDataSource\n",
+        "TDataSetPrior\tTDataSetAction\tDataSource\n",
+        "TDataSetRefresh\tTDataSetAction\tDataSource\n",
+        "TDataSource\tTComponent\tAutoEdit DataSet Enabled OnStateChange OnDataChange OnUpdateData\n",
+        "TDateEdit\tTCustomEditButton\tCalendarDisplaySettings OnAcceptDate OnCustomDate ReadOnly DefaultToday DateOrder DateFormat ButtonOnlyWhenFocused ButtonCaption ButtonCursor ButtonHint ButtonWidth Action Align Anchors AutoSize AutoSelect BidiMode BorderSpacing BorderStyle CharCase Color Constraints DirectInput Glyph NumGlyphs Images ImageIndex ImageWidth DragMode EchoMode Enabled Flat FocusOnButtonClick Font Layout MaxLength OnButtonClick OnChange OnChangeBounds OnClick OnContextPopup OnDblClick OnEditingDone OnEnter OnExit OnKeyDown OnKeyPress OnKeyUp OnMouseDown OnMouseEnter OnMouseLeave OnMouseMove OnMouseUp OnMouseWheel OnMouseWheelDown OnMouseWheelUp OnResize OnUTF8KeyPress ParentBidiMode ParentColor ParentFont ParentShowHint PopupMenu ShowHint TabStop TabOrder Spacing Visible Text TextHint OKCaption CancelCaption\n",
+        "TDateField\tTDateTimeField\t\n",
+        "TDateTimeField\tTField\tDisplayFormat EditMask\n",
+        "TDBCalendar\tTCalendar\tBorderSpacing Constraints DataField DataSource Date ReadOnly DisplaySettings DoubleBuffered DragCursor DragMode ParentDoubleBuffered Visible OnClick OnContextPopup OnDragDrop OnDragOver OnEndDrag OnMouseMove OnMouseDown OnDayChanged OnMonthChanged OnStartDrag OnYearChanged\n",
+        "TDBCheckBox\tTCustomCheckBox\tAction Align Alignment AllowGrayed Anchors AutoSize BiDiMode BorderSpacing Caption Color Constraints DataField DataSource DoubleBuffered DragCursor DragKind DragMode Enabled Font Hint OnChange OnClick OnContextPopup OnDragDrop OnDragOver OnEndDrag OnEnter OnExit OnMouseDown OnMouseEnter OnMouseLeave OnMouseMove OnMouseUp OnMouseWheel OnMouseWheelDown OnMouseWheelUp OnStartDrag ParentBiDiMode ParentColor ParentDoubleBuffered ParentFont ParentShowHint PopupMenu ReadOnly ShowHint TabOrder TabStop ValueChecked ValueUnchecked Visible\n",
+        "TDBComboBox\tTCustomDBComboBox\tAlign Anchors ArrowKeysTraverseList AutoComplete AutoCompleteText AutoDropDown AutoSelect AutoSize BiDiMode BorderSpacing BorderStyle CharCase Color Constraints DataField DataSource DoubleBuffered DragCursor DragKind DragMode DropDownCount Enabled Font ItemHeight Items ItemWidth MaxLength OnChange OnChangeBounds OnClick OnCloseUp OnContextPopup OnDblClick OnDragDrop OnDragOver OnDrawItem OnDropDown OnEditingDone OnEndDrag OnEnter OnExit OnKeyDown OnKeyPress OnKeyUp OnMouseDown OnMouseEnter OnMouseLeave OnMouseMove OnMouseUp OnMouseWheel OnMouseWheelDown OnMouseWheelUp OnSelect OnStartDrag OnUTF8KeyPress ParentBiDiMode ParentColor ParentDoubleBuffered ParentFont ParentShowHint PopupMenu ReadOnly ShowHint Sorted Style TabOrder TabStop Visible\n",
+        "TDBCustomNavigator\tTCustomPanel\t\n",
+        "TDBDataset\tTDataset\t\n",
+        "TDBDateEdit\tTDateEdit\tDataField DataSource\n",
+        "TDBEdit\tTCustomMaskEdit\tCustomEditMask DataField DataSource ReadOnly Align Alignment Anchors AutoSelect AutoSize BiDiMode BorderSpacing BorderStyle CharCase Color Constraints DoubleBuffered DragCursor DragKind DragMode Enabled EditMask Font MaxLength ParentBiDiMode ParentColor ParentDoubleBuffered ParentFont ParentShowHint PasswordChar PopupMenu ShowHint TabOrder TabStop TextHint Visible OnChange OnClick OnContextPopup OnDblClick OnDragDrop OnDragOver OnEditingDone OnEndDrag OnEnter OnExit OnKeyDown OnKeyPress OnKeyUp OnMouseDown OnMouseEnter OnMouseLeave OnMouseMove OnMouseUp OnMouseWheel OnMouseWheelDown OnMouseWheelUp OnStartDrag OnUTF8KeyPress\n",
+        "TDBGrid\tTCustomDBGrid\tAlign AlternateColor Anchors AutoAdvance AutoEdit AutoFillColumns BiDiMode BorderSpacing BorderStyle CellHintPriority Color Columns Constraints DataSource DefaultDrawing DefaultRowHeight DoubleBuffered DragCursor DragMode Enabled FixedColor FixedCols FixedHotColor Flat Font HeaderHotZones HeaderPushZones Options Options2 OptionsExtra ParentBiDiMode ParentColor ParentDoubleBuffered ParentFont PopupMenu ReadOnly Scrollbars ShowHint TabAdvance TabOrder TabStop TitleFont TitleImageList TitleStyle UseXORFeatures Visible OnCellClick OnColEnter OnColExit OnColumnMoved OnColumnSized OnContextPopup OnDrawColumnCell OnDrawColumnTitle OnDblClick OnDragDrop OnDragOver OnEditButtonClick OnEditingDone OnEndDrag OnEnter OnExit OnFieldEditMask OnGetCellHint OnKeyDown OnKeyPress OnKeyUp OnMouseDown OnMouseEnter OnMouseLeave OnMouseMove OnMouseUp OnMouseWheel OnMouseWheelDown OnMouseWheelUp OnPrepareCanvas OnSelectEditor OnStartDrag OnTitleClick OnUserCheckboxBitmap OnUserCheckboxImage OnUserCheckboxState OnUTF8KeyPress\n",
+        "TDBGridColumns\tTGridColumns\t\n",
+        "TDBGroupBox\tTCustomGroupBox\tAlign Anchors BiDiMode BorderSpacing Caption ClientHeight ClientWidth Color Constraints Cursor DataField DataSource DoubleBuffered DragCursor DragKind DragMode Enabled Font OnClick OnContextPopup OnDblClick OnDragDrop OnDragOver OnEndDrag OnEnter OnExit OnKeyDown OnKeyPress OnKeyUp OnMouseDown OnMouseEnter OnMouseLeave OnMouseMove OnMouseUp OnMouseWheel OnMouseWheelDown OnMouseWheelUp OnResize OnStartDrag OnUTF8KeyPress ParentBiDiMode ParentColor ParentDoubleBuffered ParentFont ParentShowHint PopupMenu ShowHint TabOrder TabStop Visible\n",
+        "TDBImage\tTCustomImage\tAlign Anchors AntialiasingMode AutoDisplay AutoSize BorderSpacing Center Constraints DataField DataSource DragCursor DragKind DragMode KeepOriginXWhenClipped KeepOriginYWhenClipped OnClick OnContextPopup OnDblClick OnDBImageRead OnDBImageWrite PopupMenu OnDragDrop OnDragOver OnEndDrag OnMouseDown OnMouseEnter OnMouseLeave OnMouseMove OnMouseUp OnMouseWheel OnMouseWheelDown OnMouseWheelUp OnResize OnStartDrag ParentShowHint Proportional QuickDraw ReadOnly ShowHint Stretch StretchInEnabled StretchOutEnabled Transparent Visible WriteHeader Picture\n",
+        "TDBListBox\tTCustomDBListBox\tAlign Anchors BiDiMode BorderSpacing BorderStyle Color Constraints DataField DataSource DoubleBuffered DragCursor DragKind DragMode Enabled ExtendedSelect Font ItemHeight Items MultiSelect OnClick OnContextPopup OnDblClick OnDragDrop OnDragOver OnDrawItem OnEndDrag OnEnter OnExit OnKeyPress OnKeyDown OnKeyUp OnMouseDown OnMouseEnter OnMouseLeave OnMouseMove OnMouseUp OnMouseWheel OnMouseWheelDown OnMouseWheelUp OnResize OnStartDrag OnUTF8KeyPress Options ParentBiDiMode ParentDoubleBuffered ParentShowHint PopupMenu ReadOnly ShowHint Sorted Style TabOrder TabStop TopIndex Visible\n",
+        "TDBLookup\tTComponent\t\n",
+        "TDBLookupComboBox\tTCustomDBComboBox\tAlign Anchors ArrowKeysTraverseList AutoComplete AutoDropDown AutoSelect AutoSize BiDiMode BorderSpacing BorderStyle CharCase Color Constraints DataField DataSource DoubleBuffered DragCursor DragKind DragMode DropDownCount Enabled Font KeyField ListField ListFieldIndex ListSource LookupCache NullValueKey EmptyValue DisplayEmpty OnChange OnChangeBounds OnClick OnCloseUp OnContextPopup OnDblClick OnDragDrop OnDragOver OnDrawItem OnDropDown OnEditingDone OnEndDrag OnEnter OnExit OnKeyDown OnKeyPress OnKeyUp OnMouseDown OnMouseEnter OnMouseLeave OnMouseMove OnMouseUp OnMouseWheel OnMouseWheelDown OnMouseWheelUp OnSelect OnStartDrag OnUTF8KeyPress ParentBiDiMode ParentColor ParentDoubleBuffered ParentFont ParentShowHint PopupMenu ReadOnly ScrollListDataset ShowHint Sorted Style TabOrder TabStop Visible\n",
+        "TDBLookupListBox\tTCustomDBListBox\tAlign Anchors BiDiMode BorderSpacing BorderStyle Color Constraints DataField DataSource DoubleBuffered DragCursor DragKind DragMode Enabled Font KeyField ListField ListFieldIndex ListSource LookupCache NullValueKey EmptyValue DisplayEmpty OnClick OnContextPopup OnDblClick OnDragDrop OnDragOver OnEditingDone OnEndDrag OnEnter OnExit OnKeyPress OnKeyDown OnKeyUp OnMouseDown OnMouseEnter OnMouseLeave OnMouseMove OnMouseUp OnMouseWheel OnMouseWheelDown OnMouseWheelUp OnResize OnStartDrag OnUTF8KeyPress Options ParentBiDiMode ParentDoubleBuffered ParentShowHint PopupMenu ReadOnly ScrollListDataset ShowHint Sorted TabOrder TabStop TopIndex Visible\n",
+        "TDBMemo\tTCustomMemo\tAlign Alignment Anchors AutoDisplay BiDiMode BorderSpacing BorderStyle CharCase Color Constraints DataField DataSource DoubleBuffered DragCursor DragKind DragMode Enabled Font MaxLength OnChange OnClick OnContextPopup OnDblClick OnDragDrop OnDragOver OnEditingDone OnEndDrag OnEnter OnExit OnKeyDown OnKeyPress OnKeyUp OnMouseDown OnMouseEnter OnMouseLeave OnMouseMove OnMouseUp OnMouseWheel OnMouseWheelDown OnMouseWheelUp OnResize OnStartDrag OnUTF8KeyPress ParentBiDiMode ParentDoubleBuffered ParentFont ParentShowHint PopupMenu ReadOnly ScrollBars ShowHint TabOrder Tabstop Visible WantReturns WantTabs WordWrap Lines\n",
+        "TDBNavButton\tTSpeedButton\t\n",
+        "TDBNavDataLink\tTDataLink\t\n",
+        "TDBNavFocusableButton\tTBitBtn\t\n",
+        "TDBNavigator\tTDBCustomNavigator\tAlign Alignment Anchors AutoSize BidiMode BeforeAction BevelInner BevelOuter BevelWidth BorderSpacing BorderStyle BorderWidth Caption ChildSizing ClientHeight ClientWidth Color Constraints ConfirmDelete DataSource Direction DoubleBuffered DragCursor DragMode Enabled Flat Font Hints OnClick OnContextPopup OnDblClick OnDragDrop OnDragOver OnEndDrag OnEnter OnExit OnMouseDown OnMouseEnter OnMouseLeave OnMouseMove OnMouseUp OnMouseWheel OnMouseWheelDown OnMouseWheelUp OnResize OnStartDrag Options ParentBidiMode ParentColor ParentDoubleBuffered ParentFont ParentShowHint PopupMenu ShowHint TabOrder TabStop Visible VisibleButtons Images\n",
+        "TDBRadioGroup\tTCustomRadioGroup\tAlign Anchors AutoFill AutoSize BiDiMode BorderSpacing Caption ChildSizing Color ColumnLayout Columns Constraints DataField DataSource DoubleBuffered DragCursor DragMode Enabled Font Items OnChange OnChangeBounds OnClick OnContextPopup OnDragDrop OnDragOver OnEndDrag OnMouseDown OnMouseEnter OnMouseLeave OnMouseMove OnMouseUp OnMouseWheel OnMouseWheelDown OnMouseWheelUp OnResize OnStartDrag ParentBiDiMode ParentColor ParentDoubleBuffered ParentFont ParentShowHint PopupMenu ReadOnly ShowHint TabOrder TabStop Values Visible\n",
+        "TDBText\tTCustomLabel\tAlign Alignment Anchors AutoSize BidiMode BorderSpacing Color Constraints DataField DataSource DragCursor DragKind DragMode Enabled FocusControl Font Layout ParentBidiMode ParentColor ParentFont ParentShowHint PopupMenu ShowAccelChar ShowHint Transparent Visible WordWrap OnClick OnDblClick OnDragDrop OnDragOver OnEndDrag OnMouseDown OnMouseEnter OnMouseLeave OnMouseMove OnMouseUp OnMouseWheel OnMouseWheelDown OnMouseWheelUp OnChangeBounds OnContextPopup OnResize OnStartDrag OptimalFill Caption\n",
+        "TDBTransaction\tTComponent\tActive\n",
+        "TDefCollection\tTOwnedCollection\t\n",
+        "TDetailDataLink\tTDataLink\t\n",
+        "TDialogButton\tTCollectionItem\t\n",
+        "TDialogButtons\tTCollection\t\n",
+        "TDirectoryEdit\tTCustomEditButton\tDirectory RootDir OnAcceptDirectory DialogTitle DialogOptions ShowHidden ButtonCaption ButtonCursor ButtonHint ButtonOnlyWhenFocused ButtonWidth Constraints DirectInput Glyph NumGlyphs Images ImageIndex ImageWidth Flat FocusOnButtonClick Align Anchors AutoSize AutoSelect BidiMode BorderSpacing BorderStyle Color DragCursor DragMode Enabled Font Layout MaxLength ParentBidiMode ParentColor ParentFont ParentShowHint PopupMenu ReadOnly ShowHint TabOrder Spacing TabStop Visible OnButtonClick OnChange OnClick OnContextPopup OnDblClick OnDragDrop OnDragOver OnEditingDone OnEndDrag OnEnter OnExit OnKeyDown OnKeyPress OnKeyUp OnMouseDown OnMouseEnter OnMouseLeave OnMouseMove OnMouseUp OnMouseWheel OnMouseWheelDown OnMouseWheelUp OnStartDrag OnUTF8KeyPress Text TextHint\n",
+        "TDockManager\tTPersistent\t\n",
+        "TDockTree\tTDockManager\t\n",
+        "TDragImageList\tTCustomImageList\t\n",
+        "TDragImageListResolution\tTCustomImageListResolution\t\n",
+        "TDragManager\tTComponent\t\n",
+        "TDrawGrid\tTCustomDrawGrid\tAlign AlternateColor Anchors AutoAdvance AutoEdit AutoFillColumns BorderSpacing BorderStyle Color ColCount ColRowDraggingCursor ColRowDragIndicatorColor ColSizingCursor ColumnClickSorts Columns Constraints DefaultColWidth DefaultDrawing DefaultRowHeight DoubleBuffered DragCursor DragKind DragMode Enabled ExtendedSelect FixedColor FixedCols FixedRows Flat Font GridLineColor GridLineStyle GridLineWidth HeaderHotZones HeaderPushZones ImageIndexSortAsc ImageIndexSortDesc MouseWheelOption Options Options2 ParentColor ParentDoubleBuffered ParentFont ParentShowHint PopupMenu RangeSelectMode RowCount RowSizingCursor ScrollBars ShowHint TabAdvance TabOrder TabStop TitleFont TitleImageList TitleImageListWidth TitleStyle UseXORFeatures Visible VisibleColCount VisibleRowCount OnAfterSelection OnBeforeSelection OnCheckboxToggled OnClick OnColRowDeleted OnColRowExchanged OnColRowInserted OnColRowMoved OnCompareCells OnContextPopup OnDblClick OnDragDrop OnDragOver OnDrawCell OnEditButtonClick OnButtonClick OnEditingDone OnEndDock OnEndDrag OnEnter OnExit OnGetCellHint OnGetCheckboxState OnGetEditMask OnGetEditText OnHeaderClick OnHeaderSized OnHeaderSizing OnKeyDown OnKeyPress OnKeyUp OnMouseDown OnMouseEnter OnMouseLeave OnMouseMove OnMouseUp OnMouseWheel OnMouseWheelDown OnMouseWheelUp OnMouseWheelHorz OnMouseWheelLeft OnMouseWheelRight OnPickListSelect OnPrepareCanvas OnSelectEditor OnSelection OnSelectCell OnSetCheckboxState OnSetEditText OnStartDock OnStartDrag OnTopleftChanged OnUserCheckboxBitmap OnUserCheckboxImage OnUTF8KeyPress OnValidateEntry\n",
+        "TDs\tTDataset\t\n",
+        "TEbEdit\tTGEEdit\t\n",
+        "TEdit\tTCustomEdit\tAlign Alignment Anchors AutoSize AutoSelect BidiMode BorderSpacing BorderStyle CharCase Color Constraints DoubleBuffered DragCursor DragKind DragMode EchoMode Enabled Font HideSelection MaxLength NumbersOnly ParentBidiMode OnChange OnChangeBounds OnClick OnContextPopup OnDblClick OnDragDrop OnDragOver OnEditingDone OnEndDrag OnEnter OnExit OnKeyDown OnKeyPress OnKeyUp OnMouseDown OnMouseEnter OnMouseLeave OnMouseMove OnMouseUp OnMouseWheel OnMouseWheelDown OnMouseWheelUp OnResize OnStartDrag OnUTF8KeyPress ParentColor ParentDoubleBuffered ParentFont ParentShowHint PasswordChar PopupMenu ReadOnly ShowHint TabStop TabOrder Text TextHint Visible\n",
+        "TEditAction\tTAction\t\n",
+        "TEditButton\tTCustomEditButton\tNumbersOnly Action AutoSelect AutoSize Align Alignment Anchors BiDiMode BorderSpacing BorderStyle ButtonCaption ButtonCursor ButtonHint ButtonOnlyWhenFocused ButtonWidth CharCase Color Constraints Cursor DirectInput EchoMode Enabled Flat FocusOnButtonClick Font Glyph Hint Images ImageIndex ImageWidth Layout MaxLength NumGlyphs OnButtonClick OnChange OnClick OnDblClick OnDragDrop OnDragOver OnContextPopup OnEditingDone OnEndDrag OnEnter OnExit OnKeyDown OnKeyPress OnKeyUp OnMouseDown OnMouseEnter OnMouseLeave OnMouseMove OnMouseUp OnMouseWheel OnMouseWheelDown OnMouseWheelUp OnStartDrag OnUTF8KeyPress ParentBiDiMode ParentColor ParentFont ParentShowHint PasswordChar PopupMenu ReadOnly ShowHint Spacing TabOrder TabStop Text TextHint Visible\n",
+        "TEditCopy\tTEditAction\t\n",
+        "TEditCut\tTEditAction\t\n",
+        "TEditDelete\tTEditAction\t\n",
+        "TEditPaste\tTEditAction\t\n",
+        "TEditSelectAll\tTEditAction\t\n",
+        "TEditSpeedButton\tTSpeedButton\t\n",
+        "TEditUndo\tTEditAction\t\n",
+        "TEmulatedTaskDialog\tTForm\t\n",
+        "TExtCommonDialog\tTCommonDialog\tDialogPosition\n",
+        "TField\tTComponent\tAlignment CustomConstraint ConstraintErrorMessage DefaultExpression DisplayLabel DisplayWidth FieldKind FieldName HasConstraints Index ImportedConstraint KeyFields LookupCache LookupDataSet LookupKeyFields LookupResultField Lookup Origin ProviderFlags ReadOnly Required Visible OnChange OnGetText OnSetText OnValidate Calculated\n",
+        "TFieldDataLink\tTDataLink\t\n",
+        "TFieldDef\tTNamedItem\tAttributes DataType Precision Size\n",
+        "TFieldDefs\tTDefCollection\t\n",
+        "TFileAction\tTCommonDialogAction\t\n",
+        "TFileDialog\tTCommonDialog\tTitle DefaultExt FileName Filter FilterIndex InitialDir OnHelpClicked OnTypeChange\n",
+        "TFileExit\tTCustomAction\tCaption Enabled HelpContext HelpKeyword HelpType Hint ImageIndex ShortCut SecondaryShortCuts Visible OnHint\n",
+        "TFileListBox\tTCustomFileListBox\tAlign Anchors BiDiMode BorderSpacing BorderStyle Color Constraints Directory DragCursor DragMode Enabled ExtendedSelect FileType Font IntegralHeight ItemHeight Mask MultiSelect OnChange OnChangeBounds OnClick OnDblClick OnDragDrop OnDragOver OnDrawItem OnEndDrag OnEnter OnExit OnKeyPress OnKeyDown OnKeyUp OnMouseDown OnMouseEnter OnMouseLeave OnMouseMove OnMouseUp OnMouseWheel OnMouseWheelDown OnMouseWheelUp OnResize OnSelectionChange OnStartDrag OnUTF8KeyPress ParentBiDiMode ParentColor ParentShowHint ParentFont PopupMenu ShowHint Sorted Style TabOrder TabStop TopIndex Visible\n",
+        "TFileNameEdit\tTCustomEditButton\tFileName InitialDir OnAcceptFileName OnFolderChange DialogKind DialogTitle DialogOptions Filter FilterIndex DefaultExt HideDirectories ButtonCaption ButtonCursor ButtonHint ButtonOnlyWhenFocused ButtonWidth Constraints DirectInput Glyph NumGlyphs Images ImageIndex ImageWidth Flat FocusOnButtonClick Align Alignment Anchors AutoSelect BidiMode BorderSpacing BorderStyle AutoSize Color DragCursor DragMode Enabled Font Layout MaxLength ParentBidiMode ParentColor ParentFont ParentShowHint PopupMenu ReadOnly ShowHint Spacing TabOrder TabStop Visible OnButtonClick OnChange OnClick OnContextPopup OnDblClick OnDragDrop OnDragOver OnEditingDone OnEndDrag OnEnter OnExit OnKeyDown OnKeyPress OnKeyUp OnMouseDown OnMouseEnter OnMouseLeave OnMouseMove OnMouseUp OnMouseWheel OnMouseWheelDown OnMouseWheelUp OnStartDrag OnUTF8KeyPress Text TextHint\n",
+        "TFileOpen\tTFileAction\tCaption Dialog Enabled HelpContext HelpKeyword HelpType Hint ImageIndex ShortCut SecondaryShortCuts UseDefaultApp Visible BeforeExecute OnAccept OnCancel OnHint\n",
+        "TFileOpenWith\tTFileOpen\tFileName AfterOpen\n",
+        "TFileSaveAs\tTFileAction\tCaption Dialog Enabled HelpContext Hint ImageIndex ShortCut SecondaryShortCuts Visible BeforeExecute OnAccept OnCancel OnHint\n",
+        "TFilterComboBox\tTCustomFilterComboBox\tAlign Anchors AutoComplete AutoDropDown AutoSize BidiMode BorderSpacing Color Constraints DragCursor DragKind DragMode Enabled Filter Font ItemIndex ParentBidiMode ParentColor ParentFont ParentShowHint PopupMenu ShellListView ShowHint TabOrder TabStop TextHint Visible OnChange OnClick OnCloseUp OnContextPopup OnDblClick OnDragDrop OnDragOver OnEndDrag OnDropDown OnEnter OnExit OnKeyDown OnKeyPress OnKeyUp OnMouseDown OnMouseEnter OnMouseLeave OnMouseMove OnMouseUp OnMouseWheel OnMouseWheelDown OnMouseWheelUp OnStartDrag OnSelect OnUTF8KeyPress\n",
+        "TFindDialog\tTCommonDialog\tFindText Options OnFind OnHelpClicked\n",
+        "TFloatField\tTNumericField\tCurrency MaxValue MinValue Precision\n",
+        "TFloatSpinEdit\tTCustomFloatSpinEdit\tAlign Alignment Anchors AutoSelect AutoSize BorderSpacing Color Constraints DecimalPlaces EditorEnabled Enabled Font Increment MaxValue MinValue OnChange OnChangeBounds OnClick OnEditingDone OnEnter OnExit OnKeyDown OnKeyPress OnKeyUp OnMouseDown OnMouseEnter OnMouseLeave OnMouseMove OnMouseUp OnMouseWheel OnMouseWheelDown OnMouseWheelUp OnMouseWheelHorz OnMouseWheelLeft OnMouseWheelRight OnResize OnUTF8KeyPress ParentColor ParentFont ParentShowHint PopupMenu ReadOnly ShowHint TabStop TabOrder Value Visible\n",
+        "TFlowPanel\tTCustomFlowPanel\tAlign Alignment Anchors AutoSize AutoWrap BevelInner BevelOuter BevelWidth BiDiMode BorderWidth BorderSpacing BorderStyle Caption Color Constraints ControlList UseDockManager DockSite DoubleBuffered DragCursor DragKind DragMode Enabled FlowLayout FlowStyle FullRepaint Font ParentBiDiMode ParentColor ParentDoubleBuffered ParentFont ParentShowHint PopupMenu ShowHint TabOrder TabStop Visible OnAlignInsertBefore OnAlignPosition OnClick OnConstrainedResize OnContextPopup OnDockDrop OnDockOver OnDblClick OnDragDrop OnDragOver OnEndDock OnEndDrag OnEnter OnExit OnGetSiteInfo OnMouseDown OnMouseEnter OnMouseLeave OnMouseMove OnMouseUp OnResize OnStartDock OnStartDrag OnUnDock\n",
+        "TFlowPanelControl\tTCollectionItem\tControl WrapAfter Index\n",
+        "TFlowPanelControlList\tTOwnedCollection\t\n",
+        "TFMTBCDField\tTNumericField\tPrecision Currency MaxValue MinValue Size\n",
+        "TFontDialog\tTCommonDialog\tTitle Font MinFontSize MaxFontSize Options OnApplyClicked PreviewText\n",
+        "TFontEdit\tTCommonDialogAction\tCaption Dialog Enabled HelpContext HelpKeyword HelpType Hint ImageIndex ShortCut SecondaryShortCuts Visible BeforeExecute OnAccept OnCancel OnHint\n",
+        "TForm\tTCustomForm\tAction ActiveControl Align AllowDropFiles AlphaBlend AlphaBlendValue Anchors AutoScroll AutoSize BiDiMode BorderIcons BorderStyle BorderWidth Caption ChildSizing ClientHeight ClientWidth Color Constraints DefaultMonitor DesignTimePPI DockSite DoubleBuffered DragKind DragMode Enabled Font FormStyle HelpFile Icon KeyPreview Menu OnActivate OnChangeBounds OnClick OnClose OnCloseQuery OnConstrainedResize OnContextPopup OnCreate OnDblClick OnDeactivate OnDestroy OnDockDrop OnDockOver OnDragDrop OnDragOver OnDropFiles OnEndDock OnGetSiteInfo OnHelp OnHide OnKeyDown OnKeyPress OnKeyUp OnMouseDown OnMouseEnter OnMouseLeave OnMouseMove OnMouseUp OnMouseWheel OnMouseWheelDown OnMouseWheelUp OnMouseWheelHorz OnMouseWheelLeft OnMouseWheelRight OnPaint OnResize OnShortCut OnShow OnShowHint OnStartDock OnUnDock OnUTF8KeyPress OnWindowStateChange ParentBiDiMode ParentDoubleBuffered ParentFont PixelsPerInch PopupMenu PopupMode PopupParent Position SessionProperties ShowHint ShowInTaskBar UseDockManager LCLVersion Scaled Visible WindowState OldCreateOrder TextHeight TransparentColorValue\n",
+        "TFormPropertyStorage\tTControlPropertyStorage\t\n",
+        "TFPImageBitmap\tTCustomBitmap\t\n",
+        "TFrame\tTCustomFrame\tAlign Anchors AutoScroll AutoSize BiDiMode BorderSpacing ChildSizing ClientHeight ClientWidth Color Constraints DesignTimePPI DockSite DragCursor DragKind DragMode Enabled Font LCLVersion OnClick OnConstrainedResize OnContextPopup OnDblClick OnDockDrop OnDockOver OnDragDrop OnDragOver OnEndDock OnEndDrag OnEnter OnExit OnGetSiteInfo OnMouseDown OnMouseEnter OnMouseLeave OnMouseMove OnMouseUp OnMouseWheel OnMouseWheelDown OnMouseWheelUp OnMouseWheelHorz OnMouseWheelLeft OnMouseWheelRight OnResize OnStartDock OnStartDrag OnUnDock ParentBackground ParentBiDiMode ParentColor ParentFont ParentShowHint PopupMenu Scaled ShowHint TabOrder TabStop Visible\n",
+        "TGEEdit\tTCustomMaskedit\t\n",
+        "TGIFImage\tTFPImageBitmap\t\n",
+        "TGraphic\tTPersistent\tData\n",
+        "TGraphicControl\tTControl\t\n",
+        "TGraphicField\tTBlobField\t\n",
+        "TGraphicsObject\tTPersistent\t\n",
+        "TGridColumn\tTCollectionItem\tAlignment ButtonStyle Color DropDownRows Expanded Font Layout MinSize MaxSize PickList ReadOnly SizePriority Tag Title Width Visible ValueChecked ValueUnchecked\n",
+        "TGridColumns\tTCollection\t\n",
+        "TGridColumnTitle\tTPersistent\tAlignment Caption Color Font ImageIndex ImageLayout Layout MultiLine PrefixOption\n",
+        "TGroupBox\tTCustomGroupBox\tAlign Anchors AutoSize BidiMode BorderSpacing Caption ChildSizing ClientHeight ClientWidth Color Constraints DockSite DoubleBuffered DragCursor DragKind DragMode Enabled Font ParentBackground ParentBidiMode ParentColor ParentDoubleBuffered ParentFont ParentShowHint PopupMenu ShowHint TabOrder TabStop Visible OnChangeBounds OnClick OnContextPopup OnDblClick OnDragDrop OnDockDrop OnDockOver OnDragOver OnEndDock OnEndDrag OnEnter OnExit OnGetSiteInfo OnKeyDown OnKeyPress OnKeyUp OnMouseDown OnMouseEnter OnMouseLeave OnMouseMove OnMouseUp OnMouseWheel OnMouseWheelDown OnMouseWheelUp OnResize OnStartDock OnStartDrag OnUnDock OnUTF8KeyPress\n",
+        "TGuidField\tTStringField\t\n",
+        "THeaderControl\tTCustomHeaderControl\tAlign Anchors BiDiMode BorderWidth BorderSpacing DragCursor DragKind DragMode Enabled Font Images ImagesWidth Constraints Sections ShowHint ParentBiDiMode ParentFont ParentShowHint PopupMenu Visible OnContextPopup OnCreateSectionClass OnDragDrop OnDragOver OnEndDock OnEndDrag OnMouseDown OnMouseEnter OnMouseLeave OnMouseMove OnMouseUp OnMouseWheel OnMouseWheelDown OnMouseWheelUp OnMouseWheelHorz OnMouseWheelLeft OnMouseWheelRight OnResize OnSectionClick OnSectionResize OnSectionTrack\n",
+        "THeaderSection\tTCollectionItem\tAlignment ImageIndex MaxWidth MinWidth Text Width Visible OriginalIndex\n",
+        "THeaderSections\tTCollection\t\n",
+        "THelpAction\tTAction\t\n",
+        "THelpBasePathObject\tTPersistent\t\n",
+        "THelpBaseURLObject\tTPersistent\t\n",
+        "THelpContents\tTHelpAction\t\n",
+        "THelpContextAction\tTHelpAction\t\n",
+        "THelpDatabase\tTComponent\t\n",
+        "THelpDBIClass\tTHelpDBItem\t\n",
+        "THelpDBIMessage\tTHelpDBItem\t\n",
+        "THelpDBISourceDirectories\tTHelpDBISourceDirectory\tBaseDirectory\n",
+        "THelpDBISourceDirectory\tTHelpDBISourceFile\tFileMask WithSubDirectories\n",
+        "THelpDBISourceFile\tTHelpDBItem\tBasePathObject Filename\n",
+        "THelpDBItem\tTPersistent\tNode\n",
+        "THelpNode\tTPersistent\tTitle HelpType URL ID Context\n",
+        "THelpOnHelp\tTHelpAction\t\n",
+        "THelpQuery\tTPersistent\t\n",
+        "THelpQueryClass\tTHelpQuery\t\n",
+        "THelpQueryContext\tTHelpQuery\t\n",
+        "THelpQueryDirective\tTHelpQuery\t\n",
+        "THelpQueryKeyword\tTHelpQuery\t\n",
+        "THelpQueryMessage\tTHelpQuery\t\n",
+        "THelpQueryNode\tTHelpQuery\t\n",
+        "THelpQueryPascalContexts\tTHelpQuerySourcePosition\t\n",
+        "THelpQuerySourcePosition\tTHelpQuery\t\n",
+        "THelpQueryTOC\tTHelpQuery\t\n",
+        "THelpTopicSearch\tTHelpAction\t\n",
+        "THelpViewer\tTComponent\t\n",
+        "THintAction\tTCustomHintAction\t\n",
+        "THintWindow\tTCustomForm\t\n",
+        "THintWindowRendered\tTHintWindow\t\n",
+        "THTMLBrowserHelpViewer\tTHelpViewer\tBrowserPath BrowserParams AutoRegister\n",
+        "THTMLHelpDatabase\tTHelpDatabase\tBuiltInBaseURL BaseURL AutoRegister KeywordPrefix\n",
+        "TIcnsIcon\tTCustomIcon\t\n",
+        "TIcon\tTCustomIcon\t\n",
+        "TIconOptions\tTPersistent\tArrangement AutoArrange WrapText\n",
+        "TIdleTimer\tTCustomIdleTimer\tAutoEnabled AutoStartEvent AutoEndEvent Enabled Interval OnTimer OnStartTimer OnStopTimer\n",
+        "TImage\tTCustomImage\tAntialiasingMode Align Anchors AutoSize BorderSpacing Center KeepOriginXWhenClipped KeepOriginYWhenClipped Constraints DragCursor DragMode Enabled OnChangeBounds OnClick OnContextPopup OnDblClick OnDragDrop OnDragOver OnEndDrag OnMouseDown OnMouseEnter OnMouseLeave OnMouseMove OnMouseUp OnMouseWheel OnMouseWheelDown OnMouseWheelUp OnMouseWheelHorz OnMouseWheelLeft OnMouseWheelRight OnPaint OnPictureChanged OnPaintBackground OnResize OnStartDrag ParentShowHint Picture PopupMenu Proportional ShowHint Stretch StretchOutEnabled StretchInEnabled Transparent Visible\n",
+        "TImageList\tTDragImageList\tAllocBy BlendColor BkColor DrawingStyle Height ImageType Masked Scaled ShareImages Width OnChange OnGetWidthForPPI\n",
+        "TIndexDef\tTNamedItem\tExpression Fields CaseInsFields DescFields Options Source\n",
+        "TIndexDefs\tTDefCollection\t\n",
+        "TIndustrialBase\tTGraphicControl\tAntiAliasingMode\n",
+        "TIniPropStorage\tTCustomIniPropStorage\tStoredValues IniFileName IniSection Active OnSavingProperties OnSaveProperties OnRestoringProperties OnRestoreProperties\n",
+        "TIntegerField\tTLongintField\t\n",
+        "TInterfacedPersistent\tTPersistent\t\n",
+        "TItemProp\tTPersistent\tEditMask EditStyle KeyDesc PickList MaxLength ReadOnly\n",
+        "TJPEGImage\tTFPImageBitmap\t\n",
+        "TJSONPropStorage\tTCustomJSONPropStorage\tStoredValues JSONFileName Formatted Active OnSavingProperties OnSaveProperties OnRestoringProperties OnRestoreProperties\n",
+        "TLabel\tTCustomLabel\tAlign Alignment Anchors AutoSize BidiMode BorderSpacing Caption Color Constraints DragCursor DragKind DragMode Enabled FocusControl Font Layout ParentBidiMode ParentColor ParentFont ParentShowHint PopupMenu ShowAccelChar ShowHint Transparent Visible WordWrap OnChangeBounds OnClick OnContextPopup OnDblClick OnDragDrop OnDragOver OnEndDrag OnMouseDown OnMouseEnter OnMouseLeave OnMouseMove OnMouseUp OnMouseWheel OnMouseWheelDown OnMouseWheelUp OnMouseWheelHorz OnMouseWheelLeft OnMouseWheelRight OnResize OnStartDrag OptimalFill\n",
+        "TLabeledEdit\tTCustomLabeledEdit\tAlignment Anchors AutoSelect AutoSize BidiMode BorderSpacing BorderStyle CharCase Color Constraints DoubleBuffered DragCursor DragMode EchoMode EditLabel Enabled Font LabelPosition LabelSpacing MaxLength ParentBidiMode ParentColor ParentDoubleBuffered ParentFont ParentShowHint PasswordChar PopupMenu ReadOnly ShowHint TabOrder TabStop Text TextHint Visible OnChange OnClick OnDblClick OnDragDrop OnDragOver OnEditingDone OnEndDrag OnEnter OnExit OnKeyDown OnKeyPress OnKeyUp OnMouseDown OnMouseEnter OnMouseLeave OnMouseMove OnMouseUp OnMouseWheel OnMouseWheelDown OnMouseWheelUp OnStartDrag OnUTF8KeyPress\n",
+        "TLargeintField\tTNumericField\tMaxValue MinValue\n",
+        "TLazarusFileDialogForm\tTForm\t\n",
+        "TLazComponentQueue\tTCustomLazComponentQueue\tName OnFindComponentClass\n",
+        "TLazDockForm\tTCustomForm\t\n",
+        "TLazDockPage\tTCustomPage\t\n",
+        "TLazDockPages\tTCustomTabControl\t\n",
+        "TLazDockSplitter\tTCustomSplitter\t\n",
+        "TLazDockTree\tTDockTree\t\n",
+        "TLazMessageDialog\tTForm\t\n",
+        "TLazOpenDialog\tTOpenDialog\t\n",
+        "TLazSaveDialog\tTLazOpenDialog\t\n",
+        "TLazSelectDirectoryDialog\tTLazOpenDialog\t\n",
+        "TLCLComponent\tTComponent\t\n",
+        "TLCLGlyphs\tTCustomImageList\t\n",
+        "TLCLReferenceComponent\tTLCLComponent\t\n",
+        "TListBox\tTCustomListBox\tAlign Anchors BidiMode BorderSpacing BorderStyle ClickOnSelChange Color Columns Constraints DoubleBuffered DragCursor DragKind DragMode ExtendedSelect Enabled Font IntegralHeight Items ItemHeight ItemIndex MultiSelect OnChangeBounds OnClick OnContextPopup OnDblClick OnDragDrop OnDragOver OnDrawItem OnEnter OnEndDrag OnExit OnKeyPress OnKeyDown OnKeyUp OnMeasureItem OnMouseDown OnMouseEnter OnMouseLeave OnMouseMove OnMouseUp OnMouseWheel OnMouseWheelDown OnMouseWheelUp OnMouseWheelHorz OnMouseWheelLeft OnMouseWheelRight OnResize OnSelectionChange OnShowHint OnStartDrag OnUTF8KeyPress Options ParentBidiMode ParentColor ParentDoubleBuffered ParentShowHint ParentFont PopupMenu ScrollWidth ShowHint Sorted Style TabOrder TabStop TopIndex Visible\n",
+        "TListColumn\tTCollectionItem\tAlignment AutoSize Caption ImageIndex MaxWidth MinWidth Tag Visible Width SortIndicator WidthType\n",
+        "TListColumns\tTCollection\t\n",
+        "TListControlItem\tTCollectionItem\tCaption ImageIndex\n",
+        "TListControlItems\tTOwnedCollection\tCaseSensitive SortType OnCompare\n",
+        "TListItem\tTPersistent\tOverlayIndex\n",
+        "TListItems\tTPersistent\tData LazData\n",
+        "TListView\tTCustomListView\tAlign AllocBy Anchors AutoSort AutoSortIndicator AutoWidthLastColumn BorderSpacing BorderStyle BorderWidth Checkboxes Color Columns ColumnClick Constraints DragCursor DragKind DragMode Enabled Font GridLines HideSelection IconOptions Items LargeImages LargeImagesWidth MultiSelect OwnerData OwnerDraw ParentColor ParentFont ParentShowHint PopupMenu ReadOnly RowSelect ScrollBars ShowColumnHeaders ShowHint SmallImages SmallImagesWidth SortColumn SortDirection SortType StateImages StateImagesWidth TabStop TabOrder ToolTips Visible ViewStyle OnAdvancedCustomDraw OnAdvancedCustomDrawItem OnAdvancedCustomDrawSubItem OnChange OnClick OnColumnClick OnCompare OnContextPopup OnCreateItemClass OnCustomDraw OnCustomDrawItem OnCustomDrawSubItem OnData OnDataFind OnDataHint OnDataStateChange OnDblClick OnDeletion OnDragDrop OnDragOver OnDrawItem OnEdited OnEditing OnEndDock OnEndDrag OnEnter OnExit OnInsert OnItemChecked OnKeyDown OnKeyPress OnKeyUp OnMouseDown OnMouseEnter OnMouseLeave OnMouseMove OnMouseUp OnMouseWheel OnMouseWheelDown OnMouseWheelUp OnMouseWheelHorz OnMouseWheelLeft OnMouseWheelRight OnResize OnSelectItem OnShowHint OnStartDock OnStartDrag OnUTF8KeyPress\n",
+        "TLongintField\tTNumericField\tMaxValue MinValue\n",
+        "TMainMenu\tTMenu\tOnChange AutoMerge\n",
+        "TMaskEdit\tTCustomMaskEdit\tAlign Alignment Anchors AutoSelect AutoSize BiDiMode BorderSpacing BorderStyle CharCase Color Constraints DragCursor DragKind DragMode Enabled Font MaxLength ParentBiDiMode ParentColor ParentFont ParentShowHint PopupMenu ReadOnly ShowHint TabOrder TabStop Visible OnChange OnClick OnDblClick OnDragDrop OnDragOver OnEditingDone OnEndDock OnEndDrag OnEnter OnExit OnKeyDown OnKeyPress OnKeyUp OnMouseDown OnMouseEnter OnMouseLeave OnMouseMove OnMouseUp OnMouseWheel OnMouseWheelDown OnMouseWheelUp OnStartDock OnStartDrag OnUTF8KeyPress EditMask Text TextHint SpaceChar\n",
+        "TMasterDataLink\tTDetailDataLink\t\n",
+        "TMasterParamsDataLink\tTMasterDataLink\t\n",
+        "TMemo\tTCustomMemo\tAlign Alignment Anchors BidiMode BorderSpacing BorderStyle CharCase Color Constraints DoubleBuffered DragCursor DragKind DragMode Enabled Font HideSelection Lines MaxLength OnChange OnClick OnContextPopup OnDblClick OnDragDrop OnDragOver OnEditingDone OnEndDrag OnEnter OnExit OnKeyDown OnKeyPress OnKeyUp OnMouseDown OnMouseEnter OnMouseLeave OnMouseMove OnMouseUp OnMouseWheel OnMouseWheelDown OnMouseWheelUp OnMouseWheelHorz OnMouseWheelLeft OnMouseWheelRight OnResize OnStartDrag OnUTF8KeyPress ParentBidiMode ParentColor ParentDoubleBuffered ParentFont PopupMenu ParentShowHint ReadOnly ScrollBars ShowHint TabOrder TabStop Visible WantReturns WantTabs WordWrap\n",
+        "TMemoField\tTBlobField\tTransliterate\n",
+        "TMemoScrollbar\tTControlScrollBar\t\n",
+        "TMemoStrings\tTStrings\t\n",
+        "TMenu\tTLCLComponent\tBidiMode ParentBidiMode Items Images ImagesWidth OwnerDraw OnDrawItem OnMeasureItem\n",
+        "TMenuItem\tTLCLComponent\tAction AutoCheck Caption Checked Default Enabled Bitmap GroupIndex GlyphShowMode HelpContext Hint ImageIndex RadioItem RightJustify ShortCut ShortCutKey2 ShowAlwaysCheckable SubMenuImages SubMenuImagesWidth Visible OnClick OnDrawItem OnMeasureItem\n",
+        "TNamedItem\tTCollectionItem\tName\n",
+        "TNBBasePages\tTStrings\t\n",
+        "TNBNoPages\tTNBBasePages\t\n",
+        "TNBPages\tTNBBasePages\t\n",
+        "TNotebook\tTCustomControl\tPageIndex Pages Align AutoSize Anchors BiDiMode BorderSpacing Color Constraints DragCursor DragMode Enabled OnChangeBounds OnContextPopup OnDragDrop OnDragOver OnEndDrag OnEnter OnExit OnMouseDown OnMouseEnter OnMouseLeave OnMouseMove OnMouseUp OnMouseWheel OnMouseWheelDown OnMouseWheelUp OnResize OnStartDrag ParentBiDiMode PopupMenu TabOrder TabStop\n",
+        "TNoteBookStringsTabControl\tTPageControl\t\n",
+        "TNotifierForm\tTHintWindow\t\n",
+        "TNotifierXButton\tTCustomControl\t\n",
+        "TNumericField\tTField\tAlignment DisplayFormat EditFormat\n",
+        "TOpenDialog\tTFileDialog\tOptions OnFolderChange OnSelectionChange\n",
+        "TOpenPictureDialog\tTPreviewFileDialog\tFilter\n",
+        "TOwnedCollection\tTCollection\t\n",
+        "TOwnerDataListItem\tTListItem\t\n",
+        "TOwnerDataListItems\tTListItems\t\n",
+        "TPage\tTCustomControl\tOnBeforeShow BiDiMode ChildSizing Color Left Top Width Height OnContextPopup OnEnter OnExit OnMouseDown OnMouseEnter OnMouseLeave OnMouseMove OnMouseUp OnMouseWheel OnMouseWheelDown OnMouseWheelUp OnResize ParentBiDiMode ParentShowHint PopupMenu TabOrder TabStop Visible ClientHeight ClientWidth\n",
+        "TPageControl\tTCustomTabControl\tActivePage OnGetDockCaption Align Anchors AutoSize BorderSpacing BiDiMode Constraints DockSite DragCursor DragKind DragMode Enabled Font HotTrack Images ImagesWidth MultiLine ParentBiDiMode ParentFont ParentShowHint PopupMenu RaggedRight ScrollOpposite ShowHint ShowTabs Style TabHeight TabIndex TabOrder TabPosition TabStop TabWidth Visible OnChange OnChanging OnCloseTabClicked OnContextPopup OnDockDrop OnDockOver OnDragDrop OnDragOver OnEndDock OnEndDrag OnEnter OnExit OnGetImageIndex OnGetSiteInfo OnMouseDown OnMouseEnter OnMouseLeave OnMouseMove OnMouseUp OnMouseWheel OnMouseWheelDown OnMouseWheelUp OnResize OnStartDock OnStartDrag OnUnDock Options PageIndex TabFont OnPageChanged\n",
+        "TPaintBox\tTGraphicControl\tAlign Anchors BorderSpacing Color Constraints DragCursor DragMode Enabled Font Hint ParentColor ParentFont ParentShowHint PopupMenu ShowHint Visible OnChangeBounds OnClick OnContextPopup OnDblClick OnDragDrop OnDragOver OnEndDrag OnMouseDown OnMouseEnter OnMouseLeave OnMouseMove OnMouseUp OnMouseWheel OnMouseWheelDown OnMouseWheelUp OnMouseWheelHorz OnMouseWheelLeft OnMouseWheelRight OnPaint OnResize OnStartDrag\n",
+        "TPairSplitter\tTCustomPairSplitter\tAlign Anchors BorderSpacing Constraints Color Cursor Enabled OnMouseDown OnMouseEnter OnMouseLeave OnMouseMove OnMouseUp OnMouseWheel OnMouseWheelDown OnMouseWheelUp OnResize OnChangeBounds ParentShowHint PopupMenu Position ShowHint SplitterType Visible\n",
+        "TPairSplitterSide\tTWinControl\tChildSizing ClientWidth ClientHeight Constraints Cursor Enabled OnMouseDown OnMouseEnter OnMouseLeave OnMouseMove OnMouseUp OnMouseWheel OnMouseWheelDown OnMouseWheelUp OnResize ShowHint ParentShowHint PopupMenu\n",
+        "TPanel\tTCustomPanel\tAlign Alignment Anchors AutoSize BorderSpacing BevelColor BevelInner BevelOuter BevelWidth BidiMode BorderWidth BorderStyle Caption ChildSizing ClientHeight ClientWidth Color Constraints DockSite DoubleBuffered DragCursor DragKind DragMode Enabled Font FullRepaint ParentBackground ParentBidiMode ParentColor ParentDoubleBuffered ParentFont ParentShowHint PopupMenu ShowHint TabOrder TabStop UseDockManager Visible Wordwrap OnClick OnContextPopup OnDockDrop OnDockOver OnDblClick OnDragDrop OnDragOver OnEndDock OnEndDrag OnEnter OnExit OnGetSiteInfo OnGetDockCaption OnMouseDown OnMouseEnter OnMouseLeave OnMouseMove OnMouseUp OnMouseWheel OnMouseWheelDown OnMouseWheelUp OnMouseWheelHorz OnMouseWheelLeft OnMouseWheelRight OnPaint OnResize OnStartDock OnStartDrag OnUnDock\n",
+        "TPanelBitBtn\tTCustomBitBtn\tCaption DefaultCaption Left Top Width Height Enabled Font Glyph Name PopupMenu ShowHint OnClick\n",
+        "TParam\tTCollectionItem\tDataType Name NumericScale ParamType Precision Size Value\n",
+        "TParams\tTCollection\t\n",
+        "TPersistentAccess\tTPersistent\t\n",
+        "TPickListCellEditor\tTCustomComboBox\t\n",
+        "TPicture\tTPersistent\tData\n",
+        "TPixmap\tTFPImageBitmap\t\n",
+        "TPopupMenu\tTMenu\tAlignment AutoPopup HelpContext TrackButton OnPopup OnClose\n",
+        "TPopupNotifier\tTComponent\tColor Icon Text TextFont Title TitleFont Visible OnClose\n",
+        "TPortableAnyMapGraphic\tTFPImageBitmap\t\n",
+        "TPortableNetworkGraphic\tTFPImageBitmap\t\n",
+        "TPreviewFileControl\tTWinControl\t\n",
+        "TPreviewFileDialog\tTOpenDialog\t\n",
+        "TProgressBar\tTCustomProgressBar\tAlign Anchors BorderSpacing BorderWidth Color Constraints DragCursor DragKind DragMode Enabled Font Hint Max Min OnContextPopup OnDragDrop OnDragOver OnEndDrag OnEnter OnExit OnMouseDown OnMouseEnter OnMouseLeave OnMouseMove OnMouseUp OnMouseWheel OnMouseWheelDown OnMouseWheelUp OnStartDock OnStartDrag Orientation ParentColor ParentFont ParentShowHint PopupMenu Position ShowHint Smooth Step Style TabOrder TabStop Visible BarShowText\n",
+        "TPropertyStorageLink\tTPersistent\t\n",
+        "TRadioButton\tTCustomCheckBox\tAlign Alignment Anchors AutoSize BidiMode BorderSpacing Caption Checked Color Constraints DoubleBuffered DragCursor DragKind DragMode Enabled Font Hint OnChange OnChangeBounds OnClick OnContextPopup OnDragDrop OnDragOver OnEndDrag OnEnter OnExit OnKeyDown OnKeyPress OnKeyUp OnMouseDown OnMouseEnter OnMouseLeave OnMouseMove OnMouseUp OnMouseWheel OnMouseWheelDown OnMouseWheelUp OnResize OnStartDrag ParentBidiMode ParentColor ParentDoubleBuffered ParentFont ParentShowHint PopupMenu ShowHint TabOrder TabStop Visible State AllowGrayed\n",
+        "TRadioGroup\tTCustomRadioGroup\tAlign Anchors AutoFill AutoSize BidiMode BorderSpacing Caption ChildSizing ClientHeight ClientWidth Color ColumnLayout Columns Constraints DoubleBuffered DragCursor DragMode Enabled Font ItemIndex Items OnChangeBounds OnClick OnDblClick OnDragDrop OnDragOver OnEndDrag OnEnter OnExit OnItemEnter OnItemExit OnKeyDown OnKeyPress OnKeyUp OnMouseDown OnMouseEnter OnMouseLeave OnMouseMove OnMouseUp OnMouseWheel OnMouseWheelDown OnMouseWheelUp OnResize OnSelectionChanged OnStartDrag OnUTF8KeyPress ParentBackground ParentBidiMode ParentFont ParentColor ParentDoubleBuffered ParentShowHint PopupMenu ShowHint TabOrder TabStop Visible\n",
+        "TRasterImage\tTGraphic\t\n",
+        "TRegion\tTGraphicsObject\t\n",
+        "TReplaceDialog\tTFindDialog\tReplaceText OnReplace\n",
+        "TRubberBand\tTCustomRubberBand\t\n",
+        "TSaveDialog\tTOpenDialog\t\n",
+        "TSavePictureDialog\tTOpenPictureDialog\t\n",
+        "TScreen\tTLCLComponent\t\n",
+        "TScrollBar\tTCustomScrollBar\tAlign Anchors BidiMode BorderSpacing Constraints DoubleBuffered DragCursor DragKind DragMode Enabled Kind LargeChange Max Min PageSize ParentBidiMode ParentDoubleBuffered ParentShowHint PopupMenu Position ShowHint SmallChange TabOrder TabStop Visible OnChange OnContextPopup OnDragDrop OnDragOver OnEndDrag OnEnter OnExit OnKeyDown OnKeyPress OnKeyUp OnScroll OnStartDrag OnUTF8KeyPress\n",
+        "TScrollBox\tTScrollingWinControl\tAlign Anchors AutoSize AutoScroll BorderSpacing BiDiMode BorderStyle ChildSizing ClientHeight ClientWidth Constraints DockSite DragCursor DragKind DragMode Enabled Color Font ParentBackground ParentBiDiMode ParentColor ParentFont ParentShowHint PopupMenu ShowHint TabOrder TabStop Visible OnClick OnConstrainedResize OnDblClick OnDockDrop OnDockOver OnDragDrop OnDragOver OnEndDock OnEndDrag OnEnter OnExit OnGetSiteInfo OnMouseDown OnMouseEnter OnMouseLeave OnMouseMove OnMouseUp OnMouseWheel OnMouseWheelDown OnMouseWheelUp OnMouseWheelHorz OnMouseWheelLeft OnMouseWheelRight OnResize OnStartDock OnStartDrag OnUnDock OnPaint\n",
+        "TScrollingWinControl\tTCustomControl\tHorzScrollBar VertScrollBar\n",
+        "TSearchAction\tTCommonDialogAction\t\n",
+        "TSearchFind\tTSearchAction\tCaption Dialog Enabled HelpContext HelpKeyword HelpType Hint ImageIndex ShortCut SecondaryShortCuts Visible BeforeExecute OnAccept OnCancel OnHint\n",
+        "TSearchFindFirst\tTSearchFind\t\n",
+        "TSearchFindNext\tTCustomAction\tCaption Enabled HelpContext HelpKeyword HelpType Hint ImageIndex SearchFind ShortCut SecondaryShortCuts Visible OnHint\n",
+        "TSearchReplace\tTSearchAction\tCaption Dialog Enabled HelpContext HelpKeyword HelpType Hint ImageIndex ShortCut SecondaryShortCuts Visible BeforeExecute OnAccept OnCancel OnHint\n",
+        "TSelectDirectoryDialog\tTOpenDialog\t\n",
+        "TShape\tTGraphicControl\tAlign Anchors BorderSpacing Brush Constraints DragCursor DragKind DragMode Enabled ParentShowHint Pen OnChangeBounds OnDragDrop OnDragOver OnEndDock OnEndDrag OnMouseDown OnMouseEnter OnMouseLeave OnMouseMove OnMouseUp OnMouseWheel OnMouseWheelDown OnMouseWheelUp OnMouseWheelHorz OnMouseWheelLeft OnMouseWheelRight OnPaint OnResize OnStartDock OnStartDrag Shape ShowHint Visible\n",
+        "TShellListView\tTCustomShellListView\tAlign Anchors BorderSpacing BorderStyle BorderWidth Color Constraints DragCursor DragMode Enabled Font HideSelection LargeImages LargeImagesWidth Mask MaskCaseSensitivity MultiSelect ParentColor ParentFont ParentShowHint PopupMenu ReadOnly RowSelect ScrollBars ShowColumnHeaders ShowHint SmallImages SmallImagesWidth SortColumn SortType StateImages TabStop TabOrder ToolTips Visible ViewStyle OnChange OnClick OnColumnClick OnCompare OnContextPopup OnDblClick OnDeletion OnDragDrop OnDragOver OnEdited OnEditing OnEndDrag OnKeyDown OnKeyPress OnKeyUp OnMouseDown OnMouseEnter OnMouseLeave OnMouseMove OnMouseUp OnMouseWheel OnMouseWheelDown OnMouseWheelUp OnMouseWheelHorz OnMouseWheelLeft OnMouseWheelRight OnResize OnSelectItem OnStartDrag OnUTF8KeyPress OnAddItem OnFileAdded ObjectTypes Root ShellTreeView\n",
+        "TShellTreeNode\tTTreeNode\t\n",
+        "TShellTreeView\tTCustomShellTreeView\tAlign Anchors AutoExpand BorderSpacing BackgroundColor BorderStyle BorderWidth Color Constraints Enabled ExpandSignType Font FileSortType HideSelection HotTrack Images Indent MultiSelectStyle ParentColor ParentFont ParentShowHint PopupMenu ReadOnly RightClickSelect Root RowSelect ScrollBars SelectionColor ShowButtons ShowHint ShowLines ShowRoot StateImages TabOrder TabStop Tag ToolTips Visible OnAddItem OnAdvancedCustomDraw OnAdvancedCustomDrawItem OnChange OnChanging OnClick OnCollapsed OnCollapsing OnCustomDraw OnCustomDrawItem OnDblClick OnEdited OnEditing OnEnter OnExit OnExpanded OnExpanding OnGetImageIndex OnGetSelectedIndex OnHasChildren OnKeyDown OnKeyPress OnKeyUp OnMouseDown OnMouseEnter OnMouseLeave OnMouseMove OnMouseUp OnMouseWheel OnMouseWheelDown OnMouseWheelUp OnMouseWheelHorz OnMouseWheelLeft OnMouseWheelRight OnSelectionChanged OnShowHint OnUTF8KeyPress Options TreeLineColor TreeLinePenStyle ExpandSignColor ObjectTypes ShellListView\n",
+        "TShortCutList\tTStringList\t\n",
+        "TSizeConstraints\tTPersistent\tOnChange MaxHeight MaxWidth MinHeight MinWidth\n",
+        "TSmallintField\tTLongintField\t\n",
+        "TSpeedButton\tTCustomSpeedButton\tAction Align AllowAllUp Anchors AutoSize BidiMode BorderSpacing Constraints Caption Color Down DragCursor DragKind DragMode Enabled Flat Font Glyph GroupIndex Images ImageIndex ImageWidth Layout Margin NumGlyphs Spacing Transparent Visible OnClick OnContextPopup OnDblClick OnDragDrop OnDragOver OnEndDrag OnMouseDown OnMouseEnter OnMouseLeave OnMouseMove OnMouseUp OnMouseWheel OnMouseWheelDown OnMouseWheelUp OnPaint OnResize OnStartDrag OnChangeBounds ShowCaption ShowHint ParentBidiMode ParentFont ParentShowHint PopupMenu\n",
+        "TSpinEdit\tTCustomSpinEdit\tAlign Alignment Anchors AutoSelect AutoSize BorderSpacing Color Constraints EditorEnabled Enabled Font Increment MaxValue MinValue OnChange OnChangeBounds OnClick OnEditingDone OnEnter OnExit OnKeyDown OnKeyPress OnKeyUp OnMouseDown OnMouseEnter OnMouseLeave OnMouseMove OnMouseUp OnMouseWheel OnMouseWheelDown OnMouseWheelUp OnMouseWheelHorz OnMouseWheelLeft OnMouseWheelRight OnResize OnUTF8KeyPress ParentColor ParentFont ParentShowHint PopupMenu ReadOnly ShowHint TabStop TabOrder Value Visible\n",
+        "TSplitter\tTCustomSplitter\tAlign Anchors AutoSnap Beveled Color Constraints Cursor DoubleBuffered Height MinSize OnCanOffset OnCanResize OnChangeBounds OnMoved OnMouseWheel OnMouseWheelDown OnMouseWheelUp OnMouseWheelHorz OnMouseWheelLeft OnMouseWheelRight OnPaint ParentColor ParentDoubleBuffered ParentShowHint PopupMenu ResizeAnchor ResizeStyle ShowHint Visible Width\n",
+        "TStaticText\tTCustomStaticText\tAlign Alignment Anchors AutoSize BidiMode BorderSpacing BorderStyle Caption Color Constraints DoubleBuffered DragCursor DragKind DragMode Enabled FocusControl Font OnChangeBounds OnClick OnContextPopup OnDblClick OnDragDrop OnDragOver OnEndDrag OnMouseDown OnMouseEnter OnMouseLeave OnMouseMove OnMouseUp OnMouseWheel OnMouseWheelDown OnMouseWheelUp OnMouseWheelHorz OnMouseWheelLeft OnMouseWheelRight OnResize OnStartDrag ParentBidiMode ParentFont ParentColor ParentDoubleBuffered ParentShowHint PopupMenu ShowAccelChar ShowHint TabOrder TabStop Transparent Visible\n",
+        "TStatusBar\tTWinControl\tAction Align Anchors AutoHint AutoSize BiDiMode BorderSpacing BorderWidth Color Constraints DragCursor DragKind DragMode Enabled Font Panels ParentBiDiMode ParentColor ParentFont ParentShowHint PopupMenu SimpleText SimplePanel SizeGrip ShowHint UseSystemFont Visible OnClick OnContextPopup OnCreatePanelClass OnDblClick OnDragDrop OnDragOver OnDrawPanel OnEndDock OnEndDrag OnHint OnMouseDown OnMouseEnter OnMouseLeave OnMouseMove OnMouseUp OnMouseWheel OnMouseWheelDown OnMouseWheelUp OnResize OnStartDock OnStartDrag TabOrder TabStop\n",
+        "TStatusPanel\tTCollectionItem\tAlignment Bevel BidiMode ParentBiDiMode Style Text Width\n",
+        "TStatusPanels\tTCollection\t\n",
+        "TStoredValue\tTCollectionItem\tName Value KeyString OnSave OnRestore\n",
+        "TStoredValues\tTOwnedCollection\t\n",
+        "TStringCellEditor\tTCustomMaskEdit\t\n",
+        "TStringField\tTField\tEditMask Size\n",
+        "TStringGrid\tTCustomStringGrid\tAlign AlternateColor Anchors AutoAdvance AutoEdit AutoFillColumns BiDiMode BorderSpacing BorderStyle CellHintPriority Color ColCount ColRowDraggingCursor ColRowDragIndicatorColor ColSizingCursor ColumnClickSorts Columns Constraints DefaultColWidth DefaultDrawing DefaultRowHeight DoubleBuffered DragCursor DragKind DragMode Enabled ExtendedSelect FixedColor FixedCols FixedRows Flat Font GridLineColor GridLineStyle GridLineWidth HeaderHotZones HeaderPushZones ImageIndexSortAsc ImageIndexSortDesc MouseWheelOption Options Options2 ParentBiDiMode ParentColor ParentDoubleBuffered ParentFont ParentShowHint PopupMenu RangeSelectMode RowCount RowSizingCursor ScrollBars ShowHint TabAdvance TabOrder TabStop TitleFont TitleImageList TitleStyle UseXORFeatures Visible VisibleColCount VisibleRowCount OnAfterSelection OnBeforeSelection OnCellProcess OnChangeBounds OnCheckboxToggled OnClick OnColRowDeleted OnColRowExchanged OnColRowInserted OnColRowMoved OnCompareCells OnContextPopup OnDragDrop OnDragOver OnDblClick OnDrawCell OnEditButtonClick OnButtonClick OnEditingDone OnEndDock OnEndDrag OnEnter OnExit OnGetCellHint OnGetCheckboxState OnGetEditMask OnGetEditText OnHeaderClick OnHeaderSized OnHeaderSizing OnKeyDown OnKeyPress OnKeyUp OnMouseDown OnMouseEnter OnMouseLeave OnMouseMove OnMouseUp OnMouseWheel OnMouseWheelDown OnMouseWheelUp OnMouseWheelHorz OnMouseWheelLeft OnMouseWheelRight OnPickListSelect OnPrepareCanvas OnResize OnSelectEditor OnSelection OnSelectCell OnSetCheckboxState OnSetEditText OnShowHint OnStartDock OnStartDrag OnTopLeftChanged OnUserCheckboxBitmap OnUserCheckboxImage OnUTF8KeyPress OnValidateEntry\n",
+        "TStringGridStrings\tTStrings\t\n",
+        "TStringList\tTStrings\t\n",
+        "TStrings\tTPersistent\tStrings\n",
+        "TTabControl\tTCustomTabControl\tHotTrack Images ImagesWidth MultiLine MultiSelect OnChange OnChanging OnGetImageIndex OwnerDraw RaggedRight ScrollOpposite Style TabPosition TabHeight TabIndex Tabs TabStop TabWidth Align Anchors BiDiMode BorderSpacing Constraints DockSite DragCursor DragKind DragMode Enabled Font OnChangeBounds OnContextPopup OnDockDrop OnDockOver OnDragDrop OnDragOver OnEndDock OnEndDrag OnEnter OnExit OnGetSiteInfo OnMouseDown OnMouseEnter OnMouseLeave OnMouseMove OnMouseUp OnMouseWheel OnMouseWheelDown OnMouseWheelUp OnResize OnStartDock OnStartDrag OnUnDock Options ParentBiDiMode ParentFont ParentShowHint PopupMenu ShowHint TabOrder Visible OnDrawTab\n",
+        "TTabControlNoteBookStrings\tTTabControlStrings\t\n",
+        "TTabControlStrings\tTStrings\t\n",
+        "TTabSheet\tTCustomPage\tAutoSize BorderWidth BiDiMode Caption ChildSizing ClientHeight ClientWidth Enabled Font Height ImageIndex Left OnContextPopup OnDragDrop OnDragOver OnEndDrag OnEnter OnExit OnHide OnMouseDown OnMouseEnter OnMouseLeave OnMouseMove OnMouseUp OnMouseWheel OnMouseWheelDown OnMouseWheelUp OnResize OnShow OnStartDrag PageIndex ParentBiDiMode ParentFont ParentShowHint PopupMenu ShowHint TabVisible Top Width Visible\n",
+        "TTaskDialog\tTCustomTaskDialog\tButtons Caption CommonButtons DefaultButton ExpandButtonCaption ExpandedText Flags FooterIcon FooterText MainIcon RadioButtons Text Title VerificationText OnButtonClicked\n",
+        "TTaskDialogBaseButtonItem\tTCollectionItem\tCaption Default\n",
+        "TTaskDialogButtonItem\tTTaskDialogBaseButtonItem\tModalResult\n",
+        "TTaskDialogButtons\tTOwnedCollection\t\n",
+        "TTaskDialogRadioButtonItem\tTTaskDialogBaseButtonItem\t\n",
+        "TTiffImage\tTFPImageBitmap\t\n",
+        "TTimeEdit\tTCustomEditButton\tDefaultNow OnAcceptTime OnCustomTime ReadOnly ButtonCaption ButtonCursor ButtonHint ButtonOnlyWhenFocused ButtonWidth Action Align Anchors AutoSize AutoSelect BidiMode BorderSpacing BorderStyle CharCase Color Constraints DirectInput Glyph NumGlyphs Images ImageIndex ImageWidth DragMode EchoMode Enabled Flat FocusOnButtonClick Font MaxLength OnButtonClick OnChange OnChangeBounds OnClick OnDblClick OnContextPopup OnEditingDone OnEnter OnExit OnKeyDown OnKeyPress OnKeyUp OnMouseDown OnMouseEnter OnMouseLeave OnMouseMove OnMouseUp OnMouseWheel OnMouseWheelDown OnMouseWheelUp OnResize OnUTF8KeyPress ParentBidiMode ParentColor ParentFont ParentShowHint PopupMenu ShowHint SimpleLayout Spacing TabStop TabOrder Visible Text TextHint\n",
+        "TTimeField\tTDateTimeField\t\n",
+        "TTimer\tTCustomTimer\tEnabled Interval OnTimer OnStartTimer OnStopTimer\n",
+        "TToggleBox\tTCustomCheckBox\tAllowGrayed Align Anchors AutoSize BidiMode BorderSpacing Caption Checked Color Constraints DoubleBuffered DragCursor DragKind DragMode Enabled Font Hint OnChange OnClick OnContextPopup OnDragDrop OnDragOver OnEndDrag OnEnter OnExit OnMouseDown OnMouseEnter OnMouseLeave OnMouseMove OnMouseUp OnMouseWheel OnMouseWheelDown OnMouseWheelUp OnResize OnStartDrag ParentBidiMode ParentDoubleBuffered ParentFont ParentShowHint PopupMenu ShowHint State TabOrder TabStop Visible\n",
+        "TToolBar\tTToolWindow\tAlign Anchors AutoSize BorderSpacing BorderWidth ButtonHeight ButtonWidth Caption ChildSizing Constraints Color DisabledImages DragCursor DragKind DragMode DropDownWidth EdgeBorders EdgeInner EdgeOuter Enabled Flat Font Height HotImages Images ImagesWidth Indent List ParentColor ParentFont ParentShowHint PopupMenu ShowCaptions ShowHint TabOrder TabStop Transparent Visible Wrapable OnClick OnContextPopup OnDblClick OnDragDrop OnDragOver OnPaintButton OnEndDrag OnEnter OnExit OnMouseDown OnMouseEnter OnMouseLeave OnMouseMove OnMouseUp OnMouseWheel OnMouseWheelDown OnMouseWheelUp OnPaint OnResize OnChangeBounds OnStartDrag\n",
+        "TToolButton\tTGraphicControl\tAction AllowAllUp AutoSize Caption Down DragCursor DragKind DragMode DropdownMenu Enabled Grouped Height ImageIndex Indeterminate Marked MenuItem OnArrowClick OnClick OnContextPopup OnDragDrop OnDragOver OnEndDock OnEndDrag OnMouseDown OnMouseEnter OnMouseLeave OnMouseMove OnMouseUp OnMouseWheel OnMouseWheelDown OnMouseWheelUp OnStartDock OnStartDrag ParentShowHint PopupMenu ShowCaption ShowHint Style Visible Width Wrap\n",
+        "TToolWindow\tTCustomControl\t\n",
+        "TTrackBar\tTCustomTrackBar\tAlign Anchors BorderSpacing Color Constraints DragCursor DragMode Enabled Font Frequency Hint LineSize Max Min OnChange OnChangeBounds OnClick OnContextPopup OnDragDrop OnDragOver OnEndDrag OnEnter OnExit OnMouseDown OnMouseEnter OnMouseLeave OnMouseMove OnMouseUp OnMouseWheel OnMouseWheelDown OnMouseWheelUp OnMouseWheelHorz OnMouseWheelLeft OnMouseWheelRight OnKeyDown OnKeyPress OnKeyUp OnResize OnStartDrag OnUTF8KeyPress Orientation PageSize ParentColor ParentFont ParentShowHint PopupMenu Position Reversed ScalePos SelEnd SelStart ShowHint ShowSelRange TabOrder TabStop TickMarks TickStyle Visible\n",
+        "TTrayIcon\tTCustomTrayIcon\tBalloonFlags BalloonHint BalloonTimeout BalloonTitle PopUpMenu Icon Hint Visible OnClick OnDblClick OnMouseDown OnMouseMove OnMouseUp OnPaint\n",
+        "TTreeNode\tTPersistent\t\n",
+        "TTreeNodes\tTPersistent\tData\n",
+        "TTreeView\tTCustomTreeView\tAlign Anchors AutoExpand BorderSpacing BackgroundColor BorderStyle BorderWidth Color Constraints DefaultItemHeight DisabledFontColor DragKind DragCursor DragMode Enabled ExpandSignColor ExpandSignSize ExpandSignType Font HideSelection HotTrack HotTrackColor Images ImagesWidth Indent MultiSelect MultiSelectStyle ParentColor ParentFont ParentShowHint PopupMenu ReadOnly RightClickSelect RowSelect ScrollBars SelectionColor SelectionFontColor SelectionFontColorUsed SeparatorColor ShowButtons ShowHint ShowLines ShowRoot SortType StateImages StateImagesWidth TabOrder TabStop Tag ToolTips Visible OnAddition OnAdvancedCustomDraw OnAdvancedCustomDrawItem OnChange OnChanging OnClick OnCollapsed OnCollapsing OnCompare OnContextPopup OnCreateNodeClass OnCustomCreateItem OnCustomDraw OnCustomDrawItem OnCustomDrawArrow OnDblClick OnDeletion OnDragDrop OnDragOver OnEdited OnEditing OnEditingEnd OnEndDrag OnEnter OnExit OnExpanded OnExpanding OnGetImageIndex OnGetSelectedIndex OnHasChildren OnKeyDown OnKeyPress OnKeyUp OnMouseDown OnMouseEnter OnMouseLeave OnMouseMove OnMouseUp OnMouseWheel OnMouseWheelDown OnMouseWheelUp OnMouseWheelHorz OnMouseWheelLeft OnMouseWheelRight OnNodeChanged OnResize OnSelectionChanged OnShowHint OnStartDrag OnUTF8KeyPress Options Items TreeLineColor TreeLinePenStyle\n",
+        "TUNBPages\tTStrings\t\n",
+        "TUpDown\tTCustomUpDown\tAlign AlignButton Anchors ArrowKeys Associate BorderSpacing Color Constraints Enabled Hint Increment Max Min MinRepeatInterval OnChanging OnChangingEx OnClick OnContextPopup OnEnter OnExit OnMouseDown OnMouseEnter OnMouseLeave OnMouseMove OnMouseUp OnMouseWheel OnMouseWheelDown OnMouseWheelUp OnMouseWheelHorz OnMouseWheelLeft OnMouseWheelRight Orientation ParentColor ParentShowHint PopupMenu Position ShowHint TabOrder TabStop Thousands Flat Visible Wrap\n",
+        "TValueListEditor\tTCustomStringGrid\tAlign AlternateColor Anchors AutoAdvance AutoEdit BiDiMode BorderSpacing BorderStyle Color Constraints DefaultColWidth DefaultDrawing DefaultRowHeight DragCursor DragKind DragMode Enabled ExtendedSelect FixedColor FixedCols Flat Font GridLineWidth HeaderHotZones HeaderPushZones MouseWheelOption ParentBiDiMode ParentColor ParentFont ParentShowHint PopupMenu RowCount ScrollBars ShowHint TabOrder TabStop TitleFont TitleImageList TitleStyle UseXORFeatures Visible VisibleColCount VisibleRowCount OnBeforeSelection OnButtonClick OnChangeBounds OnCheckboxToggled OnClick OnColRowDeleted OnColRowExchanged OnColRowInserted OnColRowMoved OnCompareCells OnContextPopup OnDragDrop OnDragOver OnDblClick OnDrawCell OnEditButtonClick OnEditingDone OnEndDock OnEndDrag OnEnter OnExit OnGetEditMask OnGetEditText OnHeaderClick OnHeaderSized OnHeaderSizing OnKeyDown OnKeyPress OnKeyUp OnMouseDown OnMouseEnter OnMouseLeave OnMouseMove OnMouseUp OnMouseWheel OnMouseWheelDown OnMouseWheelUp OnMouseWheelHorz OnMouseWheelLeft OnMouseWheelRight OnPickListSelect OnPrepareCanvas OnResize OnSelectEditor OnSelection OnSelectCell OnSetEditText OnShowHint OnStartDock OnStartDrag OnTopLeftChanged OnUserCheckboxBitmap OnUTF8KeyPress OnValidateEntry DisplayOptions DoubleBuffered DropDownRows KeyOptions Options Strings TitleCaptions OnGetPickList OnStringsChange OnStringsChanging OnValidate\n",
+        "TValueListStrings\tTStringList\t\n",
+        "TVarBytesField\tTBytesField\t\n",
+        "TVariantField\tTField\t\n",
+        "TWideMemoField\tTBlobField\t\n",
+        "TWideStringField\tTStringField\t\n",
+        "TWinControl\tTControl\tParentDoubleBuffered ImeMode ImeName\n",
+        "TWinControlAccess\tTWinControl\t\n",
+        "TWinCtrlAccess\tTWinControl\t\n",
+        "TWordField\tTLongintField\t\n",
+        "TXMLPropStorage\tTCustomXMLPropStorage\tStoredValues FileName RootNodePath Active OnSavingProperties OnSaveProperties OnRestoringProperties OnRestoreProperties\n",
+};
+} // namespace
+
 const char* LclClassTableText()
 {
-    return
-        "TObject\t\t\n"
-        "TPersistent\tTObject\t\n"
-        "TAbstractGroupedEdit\tTCustomAbstractGroupedEdit\tNumbersOnly Action AutoSelect AutoSizeHeightIsEditHeight AutoSize Align Alignment Anchors BiDiMode BorderSpacing BorderStyle BuddyCaption BuddyCursor BuddyHint BuddyWidth CharCase Color Constraints Cursor DirectInput EchoMode Enabled FocusOnBuddyClick Font Hint Layout MaxLength OnChange OnClick OnDblClick OnDragDrop OnDragOver OnContextPopup OnEditingDone OnEndDrag OnEnter OnExit OnKeyDown OnKeyPress OnKeyUp OnMouseDown OnMouseEnter OnMouseLeave OnMouseMove OnMouseUp OnMouseWheel OnMouseWheelDown OnMouseWheelUp OnStartDrag OnUTF8KeyPress ParentBiDiMode ParentColor ParentFont ParentShowHint PasswordChar PopupMenu ReadOnly ShowHint Spacing TabOrder TabStop Text TextHint Visible\n"
-        "TAction\tTCustomAction\tAutoCheck Caption Checked DisableIfNoHandler Enabled GroupIndex HelpContext HelpKeyword HelpType Hint ImageIndex OnExecute OnHint OnUpdate SecondaryShortCuts ShortCut Visible\n"
-        "TActionList\tTCustomActionList\tImages State OnChange OnExecute OnUpdate\n"
-        "TAnchorSide\tTPersistent\tControl Side\n"
-        "TApplicationProperties\tTLCLComponent\tCaptureExceptions ExceptionDialog HelpFile Hint HintColor HintHidePause HintPause HintShortCuts HintShortPause ShowButtonGlyphs ShowMenuGlyphs ShowHint ShowMainForm Title OnActivate OnDeactivate OnException OnGetMainFormHandle OnIdle OnIdleEnd OnEndSession OnQueryEndSession OnMinimize OnModalBegin OnModalEnd OnRestore OnDropFiles OnHelp OnHint OnShowHint OnUserInput\n"
-        "TArrow\tTIndustrialBase\tAlign Anchors ArrowColor ArrowType ArrowPointerAngle BorderSpacing Color Constraints Enabled Hint OnChangeBounds OnClick OnContextPopup OnDblClick OnDragDrop OnDragOver OnEndDrag OnMouseDown OnMouseEnter OnMouseLeave OnMouseMove OnMouseUp OnMouseWheel OnMouseWheelDown OnMouseWheelUp OnMouseWheelHorz OnMouseWheelLeft OnMouseWheelRight OnPaint OnResize OnStartDrag ParentColor ParentShowHint PopupMenu ShadowType ShadowColor ShowHint Visible\n"
-        "TAutoIncField\tTLongintField\t\n"
-        "TBasicAction\tTComponent\t\n"
-        "TBCDField\tTNumericField\tPrecision Currency MaxValue MinValue Size\n"
-        "TBevel\tTGraphicControl\tAlign Anchors BorderSpacing Constraints ParentShowHint Shape ShowHint Style Visible OnChangeBounds OnResize OnMouseDown OnMouseEnter OnMouseLeave OnMouseMove OnMouseUp OnMouseWheel OnMouseWheelDown OnMouseWheelUp OnPaint\n"
-        "TBinaryField\tTField\tSize\n"
-        "TBitBtn\tTCustomBitBtn\tAction Align Anchors AutoSize BidiMode BorderSpacing Cancel Caption Color Constraints Default DefaultCaption DragCursor DragKind DragMode Enabled Font Glyph GlyphShowMode Kind Layout Margin ModalResult NumGlyphs Images ImageIndex ImageWidth OnChangeBounds OnClick OnContextPopup OnDragDrop OnDragOver OnEndDrag OnEnter OnExit OnKeyDown OnKeyPress OnKeyUp OnMouseDown OnMouseEnter OnMouseLeave OnMouseMove OnMouseUp OnMouseWheel OnMouseWheelDown OnMouseWheelUp OnResize OnStartDrag OnUTF8KeyPress ParentBidiMode ParentFont ParentShowHint PopupMenu ShowHint Spacing TabOrder TabStop Visible Style\n"
-        "TBitBtnAccess\tTBitBtn\t\n"
-        "TBitmap\tTFPImageBitmap\t\n"
-        "TBlobField\tTField\tBlobType Size\n"
-        "TBooleanField\tTField\tDisplayValues\n"
-        "TBoundLabel\tTCustomLabel\tAnchorSideLeft AnchorSideTop AnchorSideRight AnchorSideBottom Left Top Caption Color DragCursor DragMode Height ParentColor ParentFont ParentShowHint Font PopupMenu ShowAccelChar ShowHint Layout WordWrap OnClick OnDblClick OnDragDrop OnDragOver OnEndDrag OnMouseDown OnMouseEnter OnMouseLeave OnMouseMove OnMouseUp OnMouseWheel OnMouseWheelDown OnMouseWheelUp OnStartDrag\n"
-        "TButton\tTCustomButton\tAction Align Anchors AutoSize BidiMode BorderSpacing Cancel Caption Color Constraints Default DoubleBuffered DragCursor DragKind DragMode Enabled Font ParentBidiMode ModalResult OnChangeBounds OnClick OnContextPopup OnDragDrop OnDragOver OnEndDrag OnEnter OnExit OnKeyDown OnKeyPress OnKeyUp OnMouseDown OnMouseEnter OnMouseLeave OnMouseMove OnMouseUp OnMouseWheel OnMouseWheelDown OnMouseWheelUp OnResize OnStartDrag OnUTF8KeyPress ParentDoubleBuffered ParentFont ParentShowHint PopupMenu ShowHint TabOrder TabStop Visible\n"
-        "TButtonCellEditor\tTButton\t\n"
-        "TButtonControl\tTWinControl\tUseOnChange\n"
-        "TButtonPanel\tTCustomButtonPanel\tAlign Anchors AutoSize BorderSpacing Constraints Enabled OKButton HelpButton CloseButton CancelButton Color ButtonOrder TabOrder DefaultButton Spacing OnClick OnDblClick OnDragDrop OnEnter OnExit OnKeyDown OnKeyPress OnKeyUp OnMouseDown OnMouseEnter OnMouseLeave OnMouseMove OnMouseUp OnMouseWheel OnMouseWheelDown OnMouseWheelUp OnResize OnUTF8KeyPress ShowButtons ShowGlyphs ShowBevel Visible\n"
-        "TBytesField\tTBinaryField\t\n"
-        "TCalcEdit\tTCustomEditButton\tCalculatorLayout AsFloat AsInteger OnAcceptValue DialogTitle ButtonCaption ButtonCursor ButtonHint ButtonOnlyWhenFocused ButtonWidth Constraints DialogPosition DialogTop DialogLeft DirectInput Glyph NumGlyphs Images ImageIndex ImageWidth Flat FocusOnButtonClick Align Anchors BidiMode BorderSpacing BorderStyle AutoSize AutoSelect Color DragCursor DragMode Enabled Font Layout MaxLength ParentBidiMode ParentColor ParentFont ParentShowHint PopupMenu ReadOnly ShowHint Spacing TabOrder TabStop Visible OnButtonClick OnChange OnClick OnContextPopup OnDblClick OnDragDrop OnDragOver OnEditingDone OnEndDrag OnEnter OnExit OnKeyDown OnKeyPress OnKeyUp OnMouseDown OnMouseEnter OnMouseLeave OnMouseMove OnMouseUp OnMouseWheel OnMouseWheelDown OnMouseWheelUp OnStartDrag OnUTF8KeyPress Text TextHint\n"
-        "TCalculatorDialog\tTExtCommonDialog\tBeepOnError CalculatorLayout Precision Title Value OnCalcKey OnChange OnDisplayChange DialogScale ColorBtnDigits ColorBtnMemory ColorBtnOk ColorBtnCancel ColorBtnClear ColorBtnOthers ColorDisplayText ColorDisplayBack\n"
-        "TCalendar\tTCustomCalendar\tAlign Anchors AutoSize BorderSpacing Constraints DateTime DisplaySettings DoubleBuffered FirstDayOfWeek Hint OnChange OnChangeBounds OnClick OnDayChanged OnDblClick OnEnter OnExit OnKeyDown OnKeyPress OnKeyUp OnMonthChanged OnMouseDown OnMouseEnter OnMouseLeave OnMouseMove OnMouseUp OnMouseWheel OnMouseWheelDown OnMouseWheelUp OnMouseWheelHorz OnMouseWheelLeft OnMouseWheelRight OnResize OnUTF8KeyPress OnYearChanged ParentDoubleBuffered PopupMenu ShowHint TabOrder TabStop Visible ReadOnly\n"
-        "TCalendarDialog\tTExtCommonDialog\tDate DisplaySettings OnDayChanged OnMonthChanged OnYearChanged OnChange OKCaption CancelCaption\n"
-        "TCheckBox\tTCustomCheckBox\tAction Align Alignment AllowGrayed Anchors AutoSize BidiMode BorderSpacing Caption Checked Color Constraints DoubleBuffered DragCursor DragKind DragMode Enabled Font Hint OnChange OnChangeBounds OnClick OnContextPopup OnDragDrop OnDragOver OnEditingDone OnEndDrag OnEnter OnExit OnKeyPress OnKeyDown OnKeyUp OnMouseDown OnMouseEnter OnMouseLeave OnMouseMove OnMouseUp OnMouseWheel OnMouseWheelDown OnMouseWheelUp OnResize OnStartDrag OnUTF8KeyPress ParentColor ParentDoubleBuffered ParentFont ParentShowHint ParentBidiMode PopupMenu ShowHint State TabOrder TabStop Visible\n"
-        "TCheckComboBox\tTCustomCheckCombo\tAlign AllowGrayed Anchors ArrowKeysTraverseList AutoDropDown AutoSize BidiMode BorderSpacing BorderStyle Color Constraints Count DragCursor DragKind DragMode DropDownCount Enabled Font ItemHeight ItemIndex Items ItemWidth MaxLength OnChange OnChangeBounds OnClick OnCloseUp OnContextPopup OnDblClick OnDragDrop OnDragOver OnEndDrag OnDropDown OnEditingDone OnEnter OnExit OnGetItems OnItemChange OnKeyDown OnKeyPress OnKeyUp OnMouseDown OnMouseEnter OnMouseLeave OnMouseMove OnMouseUp OnMouseWheel OnMouseWheelDown OnMouseWheelUp OnStartDrag OnSelect OnUTF8KeyPress ParentBidiMode ParentColor ParentFont ParentShowHint PopupMenu ShowHint Sorted TabOrder TabStop Text TextHint Visible\n"
-        "TCheckConstraint\tTCollectionItem\tCustomConstraint ErrorMessage FromDictionary ImportedConstraint\n"
-        "TCheckConstraints\tTCollection\t\n"
-        "TCheckGroup\tTCustomCheckGroup\tAlign Anchors AutoFill AutoSize BiDiMode BorderSpacing Caption ChildSizing ClientHeight ClientWidth Color ColumnLayout Columns Constraints DoubleBuffered DragCursor DragMode Enabled Font Items OnChangeBounds OnClick OnDblClick OnDragDrop OnDragOver OnEndDrag OnEnter OnExit OnItemClick OnKeyDown OnKeyPress OnKeyUp OnMouseDown OnMouseEnter OnMouseLeave OnMouseMove OnMouseUp OnMouseWheel OnMouseWheelDown OnMouseWheelUp OnResize OnStartDrag OnUTF8KeyPress ParentBackground ParentBiDiMode ParentFont ParentColor ParentDoubleBuffered ParentShowHint PopupMenu ShowHint TabOrder TabStop Visible\n"
-        "TCheckListBox\tTCustomCheckListBox\tAlign AllowGrayed Anchors BidiMode BorderSpacing BorderStyle Color Columns Constraints DragCursor DragMode ExtendedSelect Enabled Font IntegralHeight Items ItemHeight ItemIndex MultiSelect OnChangeBounds OnClick OnClickCheck OnContextPopup OnDblClick OnDrawItem OnDragDrop OnDragOver OnEndDrag OnEnter OnExit OnItemClick OnKeyPress OnKeyDown OnKeyUp OnMouseDown OnMouseEnter OnMouseLeave OnMouseMove OnMouseUp OnMouseWheel OnMouseWheelDown OnMouseWheelUp OnMouseWheelHorz OnMouseWheelLeft OnMouseWheelRight OnResize OnSelectionChange OnShowHint OnStartDrag OnUTF8KeyPress ParentBidiMode ParentColor ParentFont ParentShowHint PopupMenu ShowHint Sorted Style TabOrder TabStop TopIndex Visible\n"
-        "TClipboard\tTPersistent\t\n"
-        "TCollection\tTPersistent\t\n"
-        "TCollectionItem\tTPersistent\t\n"
-        "TColorBox\tTCustomColorBox\tColorRectWidth ColorRectOffset DefaultColorColor NoneColorColor Selected Style OnGetColors ColorDialog Align Anchors ArrowKeysTraverseList AutoComplete AutoCompleteText AutoDropDown AutoSelect AutoSize BidiMode BorderSpacing Color Constraints DragCursor DragMode DropDownCount Enabled Font ItemHeight ItemWidth OnChange OnChangeBounds OnClick OnCloseUp OnContextPopup OnDblClick OnDragDrop OnDragOver OnEndDrag OnDropDown OnEditingDone OnEnter OnExit OnKeyDown OnKeyPress OnKeyUp OnMouseDown OnMouseEnter OnMouseLeave OnMouseMove OnMouseUp OnMouseWheel OnMouseWheelDown OnMouseWheelUp OnStartDrag OnSelect OnUTF8KeyPress ParentBidiMode ParentColor ParentFont ParentShowHint PopupMenu ShowHint TabOrder TabStop Visible\n"
-        "TColorButton\tTCustomSpeedButton\tAction Align Anchors AllowAllUp BorderSpacing BorderWidth ButtonColorAutoSize ButtonColorSize ButtonColor ColorDialog Constraints Caption Color Down Enabled Flat Font GroupIndex Hint Layout Margin Spacing Transparent Visible OnClick OnColorChanged OnDblClick OnMouseDown OnMouseEnter OnMouseLeave OnMouseMove OnMouseUp OnMouseWheel OnMouseWheelDown OnMouseWheelUp OnPaint OnResize OnChangeBounds ShowHint ParentFont ParentShowHint PopupMenu\n"
-        "TColorDialog\tTCommonDialog\tTitle Color CustomColors\n"
-        "TColorListBox\tTCustomColorListBox\tColorRectWidth ColorRectOffset DefaultColorColor NoneColorColor Selected Style OnGetColors ColorDialog Align Anchors BidiMode BorderSpacing BorderStyle ClickOnSelChange Color Constraints DragCursor DragKind DragMode ExtendedSelect Enabled Font IntegralHeight ItemHeight OnChangeBounds OnClick OnContextPopup OnDblClick OnDragDrop OnDragOver OnEnter OnEndDrag OnExit OnKeyPress OnKeyDown OnKeyUp OnMouseDown OnMouseEnter OnMouseLeave OnMouseMove OnMouseUp OnMouseWheel OnMouseWheelDown OnMouseWheelUp OnMouseWheelHorz OnMouseWheelLeft OnMouseWheelRight OnResize OnSelectionChange OnShowHint OnStartDrag OnUTF8KeyPress ParentBidiMode ParentColor ParentShowHint ParentFont PopupMenu ShowHint TabOrder TabStop TopIndex Visible\n"
-        "TColorSelect\tTCommonDialogAction\tCaption Dialog Enabled HelpContext HelpKeyword HelpType Hint ImageIndex ShortCut SecondaryShortCuts Visible BeforeExecute OnAccept OnCancel OnHint\n"
-        "TColumn\tTGridColumn\tFieldName DisplayFormat\n"
-        "TColumnTitle\tTGridColumnTitle\t\n"
-        "TComboBox\tTCustomComboBox\tAlign Anchors ArrowKeysTraverseList AutoComplete AutoCompleteText AutoDropDown AutoSelect AutoSize BidiMode BorderSpacing BorderStyle CharCase Color Constraints DoubleBuffered DragCursor DragKind DragMode DropDownCount Enabled Font ItemHeight ItemIndex Items ItemWidth MaxLength OnChange OnChangeBounds OnClick OnCloseUp OnContextPopup OnDblClick OnDragDrop OnDragOver OnDrawItem OnEndDrag OnDropDown OnEditingDone OnEnter OnExit OnGetItems OnKeyDown OnKeyPress OnKeyUp OnMeasureItem OnMouseDown OnMouseEnter OnMouseLeave OnMouseMove OnMouseUp OnMouseWheel OnMouseWheelDown OnMouseWheelUp OnSelect OnStartDrag OnUTF8KeyPress ParentBidiMode ParentColor ParentDoubleBuffered ParentFont ParentShowHint PopupMenu ReadOnly ShowHint Sorted Style TabOrder TabStop Text TextHint Visible\n"
-        "TComboBoxEx\tTCustomComboBoxEx\tAlign Anchors ArrowKeysTraverseList AutoComplete AutoCompleteOptions AutoCompleteText AutoDropDown AutoSelect AutoSize BidiMode BorderSpacing BorderStyle CharCase Color Constraints DragCursor DragKind DragMode DropDownCount Enabled Font Images ImagesWidth ItemHeight ItemsEx ItemIndex ItemWidth MaxLength OnChange OnChangeBounds OnClick OnCloseUp OnContextPopup OnDblClick OnDragDrop OnDragOver OnDropDown OnEditingDone OnEndDock OnEndDrag OnEnter OnExit OnGetItems OnKeyDown OnKeyPress OnKeyUp OnMouseDown OnMouseEnter OnMouseLeave OnMouseMove OnMouseUp OnMouseWheel OnMouseWheelDown OnMouseWheelUp OnSelect OnStartDock OnStartDrag OnUTF8KeyPress ParentBidiMode ParentColor ParentFont ParentShowHint PopupMenu ShowHint Style StyleEx TabOrder TabStop Text TextHint Visible\n"
-        "TComboExItem\tTListControlItem\tIndent OverlayImageIndex SelectedImageIndex\n"
-        "TComboExItems\tTListControlItems\t\n"
-        "TCommonDialog\tTLCLComponent\tOnClose OnCanClose OnShow HelpContext Title Width Height Ctl3D\n"
-        "TCommonDialogAction\tTCustomAction\tOnUpdate\n"
-        "TComponent\tTPersistent\tName Tag Left Top\n"
-        "TComponentDataLink\tTDatalink\t\n"
-        "TCompositeCellEditor\tTWinControl\t\n"
-        "TCompositeCellEditorAccess\tTCompositeCellEditor\t\n"
-        "TContainedAction\tTBasicAction\tCategory\n"
-        "TControl\tTLCLComponent\tAnchorSideLeft AnchorSideTop AnchorSideRight AnchorSideBottom Cursor Left Height Hint Top Width HelpType HelpKeyword HelpContext AlignWithMargins Ctl3D ParentCtl3D IsControl DesignSize ExplicitLeft ExplicitHeight ExplicitTop ExplicitWidth\n"
-        "TControlBar\tTCustomControlBar\tAlign Anchors AutoDock AutoDrag AutoSize BevelInner BevelOuter BevelWidth BiDiMode BorderWidth Color Constraints DockSite DoubleBuffered DragCursor DragKind DragMode DrawingStyle Enabled GradientDirection GradientEndColor GradientStartColor ParentColor ParentDoubleBuffered ParentFont ParentShowHint Picture PopupMenu RowSize RowSnap ShowHint TabOrder TabStop Visible OnBandDrag OnBandInfo OnBandMove OnBandPaint OnCanResize OnClick OnConstrainedResize OnContextPopup OnDockDrop OnDockOver OnDblClick OnDragDrop OnDragOver OnEndDock OnEndDrag OnEnter OnExit OnGetSiteInfo OnMouseDown OnMouseEnter OnMouseLeave OnMouseMove OnMouseUp OnMouseWheel OnMouseWheelDown OnMouseWheelUp OnPaint OnResize OnStartDock OnStartDrag OnUnDock\n"
-        "TControlBorderSpacing\tTPersistent\tOnChange Left Top Right Bottom Around InnerBorder CellAlignHorizontal CellAlignVertical\n"
-        "TControlChildSizing\tTPersistent\tLeftRightSpacing TopBottomSpacing HorizontalSpacing VerticalSpacing EnlargeHorizontal EnlargeVertical ShrinkHorizontal ShrinkVertical Layout ControlsPerLine\n"
-        "TControlPropertyStorage\tTCustomPropertyStorage\t\n"
-        "TControlScrollBar\tTPersistent\tIncrement Page Smooth Position Range Tracking Visible\n"
-        "TCoolBand\tTCollectionItem\tBitmap BorderStyle Break Color Control FixedBackground FixedSize HorizontalOnly ImageIndex MinHeight MinWidth ParentColor ParentBitmap Text Visible Width\n"
-        "TCoolBands\tTCollection\t\n"
-        "TCoolBar\tTCustomCoolBar\tAlign Anchors AutoSize BandBorderStyle BandMaximize Bands BiDiMode BorderWidth Color Constraints DockSite DragCursor DragKind DragMode EdgeBorders EdgeInner EdgeOuter Enabled FixedSize FixedOrder Font GrabStyle GrabWidth HorizontalSpacing Images ImagesWidth ParentColor ParentFont ParentShowHint Bitmap PopupMenu ShowHint ShowText Themed Vertical VerticalSpacing Visible OnChange OnClick OnContextPopup OnDblClick OnDockDrop OnDockOver OnDragDrop OnDragOver OnEndDock OnEndDrag OnGetSiteInfo OnMouseDown OnMouseEnter OnMouseLeave OnMouseMove OnMouseUp OnMouseWheel OnMouseWheelDown OnMouseWheelUp OnResize OnStartDock OnStartDrag OnUnDock\n"
-        "TCurrencyField\tTFloatField\tCurrency\n"
-        "TCursorImage\tTCustomIcon\t\n"
-        "TCustomAbstractGroupedEdit\tTCustomControl\tTextHintFontColor TextHintFontStyle\n"
-        "TCustomAction\tTContainedAction\t\n"
-        "TCustomActionList\tTLCLComponent\t\n"
-        "TCustomBitBtn\tTCustomButton\t\n"
-        "TCustomBitmap\tTRasterImage\t\n"
-        "TCustomButton\tTButtonControl\tElevationRequired ImageAlignment ImageMargins ImageIndex DisabledImageIndex HotImageIndex PressedImageIndex SelectedImageIndex\n"
-        "TCustomButtonPanel\tTCustomPanel\t\n"
-        "TCustomCalendar\tTWinControl\t\n"
-        "TCustomCheckBox\tTButtonControl\tAlignment WordWrap\n"
-        "TCustomCheckCombo\tTCustomComboBox\t\n"
-        "TCustomCheckGroup\tTCustomGroupBox\tData\n"
-        "TCustomCheckListBox\tTCustomListBox\tData\n"
-        "TCustomColorBox\tTCustomComboBox\t\n"
-        "TCustomColorListBox\tTCustomListBox\t\n"
-        "TCustomComboBox\tTWinControl\tBevelInner BevelKind BevelOuter ImeMode\n"
-        "TCustomComboBoxEx\tTCustomComboBox\t\n"
-        "TCustomConnection\tTComponent\tConnected LoginPrompt AfterConnect AfterDisconnect BeforeConnect BeforeDisconnect OnLogin\n"
-        "TCustomControl\tTWinControl\t\n"
-        "TCustomControlBar\tTCustomPanel\t\n"
-        "TCustomControlFilterEdit\tTCustomEditButton\tCharCase FilterOptions OnAfterFilter OnFilterItem OnFilterItemEx OnCheckItem ButtonCaption ButtonCursor ButtonHint ButtonOnlyWhenFocused ButtonWidth Constraints DirectInput Flat FocusOnButtonClick Align Anchors BidiMode BorderSpacing BorderStyle AutoSize AutoSelect Color DragCursor DragMode Enabled Font Glyph NumGlyphs Images ImageIndex ImageWidth Layout MaxLength ParentBidiMode ParentColor ParentFont ParentShowHint PopupMenu ReadOnly ShowHint Spacing TabOrder TabStop Visible OnButtonClick OnChange OnClick OnContextPopup OnDblClick OnDragDrop OnDragOver OnEditingDone OnEndDrag OnEnter OnExit OnKeyDown OnKeyPress OnKeyUp OnMouseDown OnMouseEnter OnMouseLeave OnMouseMove OnMouseUp OnMouseWheel OnMouseWheelDown OnMouseWheelUp OnStartDrag OnUTF8KeyPress Text TextHint UseFormActivate\n"
-        "TCustomCoolBar\tTToolWindow\t\n"
-        "TCustomCopyToClipboardDialog\tTForm\t\n"
-        "TCustomDBComboBox\tTCustomComboBox\t\n"
-        "TCustomDBGrid\tTCustomGrid\t\n"
-        "TCustomDBListBox\tTCustomListBox\t\n"
-        "TCustomDesignControl\tTScrollingWinControl\t\n"
-        "TCustomDockForm\tTCustomForm\tPixelsPerInch\n"
-        "TCustomDrawGrid\tTCustomGrid\t\n"
-        "TCustomEdit\tTWinControl\tBevelInner BevelKind BevelOuter OEMConvert TextHintFontColor TextHintFontStyle\n"
-        "TCustomEditButton\tTCustomAbstractGroupedEdit\t\n"
-        "TCustomFileListBox\tTCustomListBox\t\n"
-        "TCustomFilterComboBox\tTCustomComboBox\t\n"
-        "TCustomFloatSpinEdit\tTCustomEdit\tMaxLength\n"
-        "TCustomFlowPanel\tTCustomPanel\t\n"
-        "TCustomForm\tTCustomDesignControl\t\n"
-        "TCustomFrame\tTCustomDesignControl\tDesignLeft DesignTop\n"
-        "TCustomGrid\tTCustomControl\tColWidths RowHeights\n"
-        "TCustomGroupBox\tTWinControl\t\n"
-        "TCustomHeaderControl\tTCustomControl\tDragReorder Images ImagesWidth Sections OnSectionDrag OnSectionEndDrag OnSectionClick OnSectionResize OnSectionTrack OnSectionSeparatorDblClick OnCreateSectionClass\n"
-        "TCustomHintAction\tTCustomAction\tHint\n"
-        "TCustomIcon\tTRasterImage\t\n"
-        "TCustomIdleTimer\tTCustomTimer\t\n"
-        "TCustomImage\tTGraphicControl\t\n"
-        "TCustomImageList\tTLCLComponent\tBitmap BitmapAdv\n"
-        "TCustomImageListResolution\tTLCLReferenceComponent\t\n"
-        "TCustomIniPropStorage\tTFormPropertyStorage\t\n"
-        "TCustomJSONPropStorage\tTFormPropertyStorage\t\n"
-        "TCustomLabel\tTGraphicControl\tEllipsisPosition\n"
-        "TCustomLabeledEdit\tTCustomEdit\t\n"
-        "TCustomLazComponentQueue\tTComponent\t\n"
-        "TCustomListBox\tTWinControl\t\n"
-        "TCustomListView\tTWinControl\t\n"
-        "TCustomListViewEditor\tTCustomEdit\t\n"
-        "TCustomMaskEdit\tTCustomEdit\tTextHintFontColor TextHintFontStyle\n"
-        "TCustomMemo\tTCustomEdit\tBevelInner BevelOuter BevelEdges Margins\n"
-        "TCustomPage\tTWinControl\t\n"
-        "TCustomPairSplitter\tTWinControl\t\n"
-        "TCustomPanel\tTCustomControl\tVerticalAlignment ExplicitWidth ShowCaption ParentBackground BevelEdges BevelKind\n"
-        "TCustomPrintDialog\tTCommonDialog\t\n"
-        "TCustomPrinterSetupDialog\tTCommonDialog\t\n"
-        "TCustomProgressBar\tTWinControl\t\n"
-        "TCustomPropertyStorage\tTComponent\t\n"
-        "TCustomRadioGroup\tTCustomGroupBox\t\n"
-        "TCustomRubberBand\tTWinControl\t\n"
-        "TCustomScrollBar\tTWinControl\t\n"
-        "TCustomShellListView\tTCustomListView\t\n"
-        "TCustomShellTreeView\tTCustomTreeView\t\n"
-        "TCustomSpeedButton\tTGraphicControl\t\n"
-        "TCustomSpinEdit\tTCustomFloatSpinEdit\t\n"
-        "TCustomSplitter\tTCustomControl\t\n"
-        "TCustomStaticText\tTWinControl\t\n"
-        "TCustomStringGrid\tTCustomDrawGrid\tCells\n"
-        "TCustomTabControl\tTWinControl\tTabStop\n"
-        "TCustomTaskDialog\tTComponent\t\n"
-        "TCustomTimer\tTComponent\t\n"
-        "TCustomTrackBar\tTWinControl\tAutoSize Frequency LineSize Max Min OnChange Orientation PageSize Position Reversed ScalePos SelEnd SelStart ShowSelRange TabStop TickMarks TickStyle ThumbLength\n"
-        "TCustomTrayIcon\tTLCLComponent\t\n"
-        "TCustomTreeView\tTCustomControl\tTabStop BevelInner MultiSelect\n"
-        "TCustomUpDown\tTCustomControl\t\n"
-        "TCustomXMLPropStorage\tTFormPropertyStorage\t\n"
-        "TDatabase\tTCustomConnection\tConnected DatabaseName KeepConnection Params\n"
-        "TDataLink\tTPersistent\t\n"
-        "TDataModule\tTComponent\tOnCreate OnDestroy OldCreateOrder PPI Height HorizontalOffset VerticalOffset Width\n"
-        "TDataSet\tTComponent\t\n"
-        "TDataSetAction\tTAction\t\n"
-        "TDataSetCancel\tTDataSetAction\tDataSource\n"
-        "TDataSetDelete\tTDataSetAction\tDataSource\n"
-        "TDataSetEdit\tTDataSetAction\tDataSource\n"
-        "TDataSetFirst\tTDataSetAction\tDataSource\n"
-        "TDataSetInsert\tTDataSetAction\tDataSource\n"
-        "TDataSetLast\tTDataSetAction\tDataSource\n"
-        "TDataSetNext\tTDataSetAction\tDataSource\n"
-        "TDataSetPost\tTDataSetAction\tDataSource\n"
-        "TDataSetPrior\tTDataSetAction\tDataSource\n"
-        "TDataSetRefresh\tTDataSetAction\tDataSource\n"
-        "TDataSource\tTComponent\tAutoEdit DataSet Enabled OnStateChange OnDataChange OnUpdateData\n"
-        "TDateEdit\tTCustomEditButton\tCalendarDisplaySettings OnAcceptDate OnCustomDate ReadOnly DefaultToday DateOrder DateFormat ButtonOnlyWhenFocused ButtonCaption ButtonCursor ButtonHint ButtonWidth Action Align Anchors AutoSize AutoSelect BidiMode BorderSpacing BorderStyle CharCase Color Constraints DirectInput Glyph NumGlyphs Images ImageIndex ImageWidth DragMode EchoMode Enabled Flat FocusOnButtonClick Font Layout MaxLength OnButtonClick OnChange OnChangeBounds OnClick OnContextPopup OnDblClick OnEditingDone OnEnter OnExit OnKeyDown OnKeyPress OnKeyUp OnMouseDown OnMouseEnter OnMouseLeave OnMouseMove OnMouseUp OnMouseWheel OnMouseWheelDown OnMouseWheelUp OnResize OnUTF8KeyPress ParentBidiMode ParentColor ParentFont ParentShowHint PopupMenu ShowHint TabStop TabOrder Spacing Visible Text TextHint OKCaption CancelCaption\n"
-        "TDateField\tTDateTimeField\t\n"
-        "TDateTimeField\tTField\tDisplayFormat EditMask\n"
-        "TDBCalendar\tTCalendar\tBorderSpacing Constraints DataField DataSource Date ReadOnly DisplaySettings DoubleBuffered DragCursor DragMode ParentDoubleBuffered Visible OnClick OnContextPopup OnDragDrop OnDragOver OnEndDrag OnMouseMove OnMouseDown OnDayChanged OnMonthChanged OnStartDrag OnYearChanged\n"
-        "TDBCheckBox\tTCustomCheckBox\tAction Align Alignment AllowGrayed Anchors AutoSize BiDiMode BorderSpacing Caption Color Constraints DataField DataSource DoubleBuffered DragCursor DragKind DragMode Enabled Font Hint OnChange OnClick OnContextPopup OnDragDrop OnDragOver OnEndDrag OnEnter OnExit OnMouseDown OnMouseEnter OnMouseLeave OnMouseMove OnMouseUp OnMouseWheel OnMouseWheelDown OnMouseWheelUp OnStartDrag ParentBiDiMode ParentColor ParentDoubleBuffered ParentFont ParentShowHint PopupMenu ReadOnly ShowHint TabOrder TabStop ValueChecked ValueUnchecked Visible\n"
-        "TDBComboBox\tTCustomDBComboBox\tAlign Anchors ArrowKeysTraverseList AutoComplete AutoCompleteText AutoDropDown AutoSelect AutoSize BiDiMode BorderSpacing BorderStyle CharCase Color Constraints DataField DataSource DoubleBuffered DragCursor DragKind DragMode DropDownCount Enabled Font ItemHeight Items ItemWidth MaxLength OnChange OnChangeBounds OnClick OnCloseUp OnContextPopup OnDblClick OnDragDrop OnDragOver OnDrawItem OnDropDown OnEditingDone OnEndDrag OnEnter OnExit OnKeyDown OnKeyPress OnKeyUp OnMouseDown OnMouseEnter OnMouseLeave OnMouseMove OnMouseUp OnMouseWheel OnMouseWheelDown OnMouseWheelUp OnSelect OnStartDrag OnUTF8KeyPress ParentBiDiMode ParentColor ParentDoubleBuffered ParentFont ParentShowHint PopupMenu ReadOnly ShowHint Sorted Style TabOrder TabStop Visible\n"
-        "TDBCustomNavigator\tTCustomPanel\t\n"
-        "TDBDataset\tTDataset\t\n"
-        "TDBDateEdit\tTDateEdit\tDataField DataSource\n"
-        "TDBEdit\tTCustomMaskEdit\tCustomEditMask DataField DataSource ReadOnly Align Alignment Anchors AutoSelect AutoSize BiDiMode BorderSpacing BorderStyle CharCase Color Constraints DoubleBuffered DragCursor DragKind DragMode Enabled EditMask Font MaxLength ParentBiDiMode ParentColor ParentDoubleBuffered ParentFont ParentShowHint PasswordChar PopupMenu ShowHint TabOrder TabStop TextHint Visible OnChange OnClick OnContextPopup OnDblClick OnDragDrop OnDragOver OnEditingDone OnEndDrag OnEnter OnExit OnKeyDown OnKeyPress OnKeyUp OnMouseDown OnMouseEnter OnMouseLeave OnMouseMove OnMouseUp OnMouseWheel OnMouseWheelDown OnMouseWheelUp OnStartDrag OnUTF8KeyPress\n"
-        "TDBGrid\tTCustomDBGrid\tAlign AlternateColor Anchors AutoAdvance AutoEdit AutoFillColumns BiDiMode BorderSpacing BorderStyle CellHintPriority Color Columns Constraints DataSource DefaultDrawing DefaultRowHeight DoubleBuffered DragCursor DragMode Enabled FixedColor FixedCols FixedHotColor Flat Font HeaderHotZones HeaderPushZones Options Options2 OptionsExtra ParentBiDiMode ParentColor ParentDoubleBuffered ParentFont PopupMenu ReadOnly Scrollbars ShowHint TabAdvance TabOrder TabStop TitleFont TitleImageList TitleStyle UseXORFeatures Visible OnCellClick OnColEnter OnColExit OnColumnMoved OnColumnSized OnContextPopup OnDrawColumnCell OnDrawColumnTitle OnDblClick OnDragDrop OnDragOver OnEditButtonClick OnEditingDone OnEndDrag OnEnter OnExit OnFieldEditMask OnGetCellHint OnKeyDown OnKeyPress OnKeyUp OnMouseDown OnMouseEnter OnMouseLeave OnMouseMove OnMouseUp OnMouseWheel OnMouseWheelDown OnMouseWheelUp OnPrepareCanvas OnSelectEditor OnStartDrag OnTitleClick OnUserCheckboxBitmap OnUserCheckboxImage OnUserCheckboxState OnUTF8KeyPress\n"
-        "TDBGridColumns\tTGridColumns\t\n"
-        "TDBGroupBox\tTCustomGroupBox\tAlign Anchors BiDiMode BorderSpacing Caption ClientHeight ClientWidth Color Constraints Cursor DataField DataSource DoubleBuffered DragCursor DragKind DragMode Enabled Font OnClick OnContextPopup OnDblClick OnDragDrop OnDragOver OnEndDrag OnEnter OnExit OnKeyDown OnKeyPress OnKeyUp OnMouseDown OnMouseEnter OnMouseLeave OnMouseMove OnMouseUp OnMouseWheel OnMouseWheelDown OnMouseWheelUp OnResize OnStartDrag OnUTF8KeyPress ParentBiDiMode ParentColor ParentDoubleBuffered ParentFont ParentShowHint PopupMenu ShowHint TabOrder TabStop Visible\n"
-        "TDBImage\tTCustomImage\tAlign Anchors AntialiasingMode AutoDisplay AutoSize BorderSpacing Center Constraints DataField DataSource DragCursor DragKind DragMode KeepOriginXWhenClipped KeepOriginYWhenClipped OnClick OnContextPopup OnDblClick OnDBImageRead OnDBImageWrite PopupMenu OnDragDrop OnDragOver OnEndDrag OnMouseDown OnMouseEnter OnMouseLeave OnMouseMove OnMouseUp OnMouseWheel OnMouseWheelDown OnMouseWheelUp OnResize OnStartDrag ParentShowHint Proportional QuickDraw ReadOnly ShowHint Stretch StretchInEnabled StretchOutEnabled Transparent Visible WriteHeader Picture\n"
-        "TDBListBox\tTCustomDBListBox\tAlign Anchors BiDiMode BorderSpacing BorderStyle Color Constraints DataField DataSource DoubleBuffered DragCursor DragKind DragMode Enabled ExtendedSelect Font ItemHeight Items MultiSelect OnClick OnContextPopup OnDblClick OnDragDrop OnDragOver OnDrawItem OnEndDrag OnEnter OnExit OnKeyPress OnKeyDown OnKeyUp OnMouseDown OnMouseEnter OnMouseLeave OnMouseMove OnMouseUp OnMouseWheel OnMouseWheelDown OnMouseWheelUp OnResize OnStartDrag OnUTF8KeyPress Options ParentBiDiMode ParentDoubleBuffered ParentShowHint PopupMenu ReadOnly ShowHint Sorted Style TabOrder TabStop TopIndex Visible\n"
-        "TDBLookup\tTComponent\t\n"
-        "TDBLookupComboBox\tTCustomDBComboBox\tAlign Anchors ArrowKeysTraverseList AutoComplete AutoDropDown AutoSelect AutoSize BiDiMode BorderSpacing BorderStyle CharCase Color Constraints DataField DataSource DoubleBuffered DragCursor DragKind DragMode DropDownCount Enabled Font KeyField ListField ListFieldIndex ListSource LookupCache NullValueKey EmptyValue DisplayEmpty OnChange OnChangeBounds OnClick OnCloseUp OnContextPopup OnDblClick OnDragDrop OnDragOver OnDrawItem OnDropDown OnEditingDone OnEndDrag OnEnter OnExit OnKeyDown OnKeyPress OnKeyUp OnMouseDown OnMouseEnter OnMouseLeave OnMouseMove OnMouseUp OnMouseWheel OnMouseWheelDown OnMouseWheelUp OnSelect OnStartDrag OnUTF8KeyPress ParentBiDiMode ParentColor ParentDoubleBuffered ParentFont ParentShowHint PopupMenu ReadOnly ScrollListDataset ShowHint Sorted Style TabOrder TabStop Visible\n"
-        "TDBLookupListBox\tTCustomDBListBox\tAlign Anchors BiDiMode BorderSpacing BorderStyle Color Constraints DataField DataSource DoubleBuffered DragCursor DragKind DragMode Enabled Font KeyField ListField ListFieldIndex ListSource LookupCache NullValueKey EmptyValue DisplayEmpty OnClick OnContextPopup OnDblClick OnDragDrop OnDragOver OnEditingDone OnEndDrag OnEnter OnExit OnKeyPress OnKeyDown OnKeyUp OnMouseDown OnMouseEnter OnMouseLeave OnMouseMove OnMouseUp OnMouseWheel OnMouseWheelDown OnMouseWheelUp OnResize OnStartDrag OnUTF8KeyPress Options ParentBiDiMode ParentDoubleBuffered ParentShowHint PopupMenu ReadOnly ScrollListDataset ShowHint Sorted TabOrder TabStop TopIndex Visible\n"
-        "TDBMemo\tTCustomMemo\tAlign Alignment Anchors AutoDisplay BiDiMode BorderSpacing BorderStyle CharCase Color Constraints DataField DataSource DoubleBuffered DragCursor DragKind DragMode Enabled Font MaxLength OnChange OnClick OnContextPopup OnDblClick OnDragDrop OnDragOver OnEditingDone OnEndDrag OnEnter OnExit OnKeyDown OnKeyPress OnKeyUp OnMouseDown OnMouseEnter OnMouseLeave OnMouseMove OnMouseUp OnMouseWheel OnMouseWheelDown OnMouseWheelUp OnResize OnStartDrag OnUTF8KeyPress ParentBiDiMode ParentDoubleBuffered ParentFont ParentShowHint PopupMenu ReadOnly ScrollBars ShowHint TabOrder Tabstop Visible WantReturns WantTabs WordWrap Lines\n"
-        "TDBNavButton\tTSpeedButton\t\n"
-        "TDBNavDataLink\tTDataLink\t\n"
-        "TDBNavFocusableButton\tTBitBtn\t\n"
-        "TDBNavigator\tTDBCustomNavigator\tAlign Alignment Anchors AutoSize BidiMode BeforeAction BevelInner BevelOuter BevelWidth BorderSpacing BorderStyle BorderWidth Caption ChildSizing ClientHeight ClientWidth Color Constraints ConfirmDelete DataSource Direction DoubleBuffered DragCursor DragMode Enabled Flat Font Hints OnClick OnContextPopup OnDblClick OnDragDrop OnDragOver OnEndDrag OnEnter OnExit OnMouseDown OnMouseEnter OnMouseLeave OnMouseMove OnMouseUp OnMouseWheel OnMouseWheelDown OnMouseWheelUp OnResize OnStartDrag Options ParentBidiMode ParentColor ParentDoubleBuffered ParentFont ParentShowHint PopupMenu ShowHint TabOrder TabStop Visible VisibleButtons Images\n"
-        "TDBRadioGroup\tTCustomRadioGroup\tAlign Anchors AutoFill AutoSize BiDiMode BorderSpacing Caption ChildSizing Color ColumnLayout Columns Constraints DataField DataSource DoubleBuffered DragCursor DragMode Enabled Font Items OnChange OnChangeBounds OnClick OnContextPopup OnDragDrop OnDragOver OnEndDrag OnMouseDown OnMouseEnter OnMouseLeave OnMouseMove OnMouseUp OnMouseWheel OnMouseWheelDown OnMouseWheelUp OnResize OnStartDrag ParentBiDiMode ParentColor ParentDoubleBuffered ParentFont ParentShowHint PopupMenu ReadOnly ShowHint TabOrder TabStop Values Visible\n"
-        "TDBText\tTCustomLabel\tAlign Alignment Anchors AutoSize BidiMode BorderSpacing Color Constraints DataField DataSource DragCursor DragKind DragMode Enabled FocusControl Font Layout ParentBidiMode ParentColor ParentFont ParentShowHint PopupMenu ShowAccelChar ShowHint Transparent Visible WordWrap OnClick OnDblClick OnDragDrop OnDragOver OnEndDrag OnMouseDown OnMouseEnter OnMouseLeave OnMouseMove OnMouseUp OnMouseWheel OnMouseWheelDown OnMouseWheelUp OnChangeBounds OnContextPopup OnResize OnStartDrag OptimalFill Caption\n"
-        "TDBTransaction\tTComponent\tActive\n"
-        "TDefCollection\tTOwnedCollection\t\n"
-        "TDetailDataLink\tTDataLink\t\n"
-        "TDialogButton\tTCollectionItem\t\n"
-        "TDialogButtons\tTCollection\t\n"
-        "TDirectoryEdit\tTCustomEditButton\tDirectory RootDir OnAcceptDirectory DialogTitle DialogOptions ShowHidden ButtonCaption ButtonCursor ButtonHint ButtonOnlyWhenFocused ButtonWidth Constraints DirectInput Glyph NumGlyphs Images ImageIndex ImageWidth Flat FocusOnButtonClick Align Anchors AutoSize AutoSelect BidiMode BorderSpacing BorderStyle Color DragCursor DragMode Enabled Font Layout MaxLength ParentBidiMode ParentColor ParentFont ParentShowHint PopupMenu ReadOnly ShowHint TabOrder Spacing TabStop Visible OnButtonClick OnChange OnClick OnContextPopup OnDblClick OnDragDrop OnDragOver OnEditingDone OnEndDrag OnEnter OnExit OnKeyDown OnKeyPress OnKeyUp OnMouseDown OnMouseEnter OnMouseLeave OnMouseMove OnMouseUp OnMouseWheel OnMouseWheelDown OnMouseWheelUp OnStartDrag OnUTF8KeyPress Text TextHint\n"
-        "TDockManager\tTPersistent\t\n"
-        "TDockTree\tTDockManager\t\n"
-        "TDragImageList\tTCustomImageList\t\n"
-        "TDragImageListResolution\tTCustomImageListResolution\t\n"
-        "TDragManager\tTComponent\t\n"
-        "TDrawGrid\tTCustomDrawGrid\tAlign AlternateColor Anchors AutoAdvance AutoEdit AutoFillColumns BorderSpacing BorderStyle Color ColCount ColRowDraggingCursor ColRowDragIndicatorColor ColSizingCursor ColumnClickSorts Columns Constraints DefaultColWidth DefaultDrawing DefaultRowHeight DoubleBuffered DragCursor DragKind DragMode Enabled ExtendedSelect FixedColor FixedCols FixedRows Flat Font GridLineColor GridLineStyle GridLineWidth HeaderHotZones HeaderPushZones ImageIndexSortAsc ImageIndexSortDesc MouseWheelOption Options Options2 ParentColor ParentDoubleBuffered ParentFont ParentShowHint PopupMenu RangeSelectMode RowCount RowSizingCursor ScrollBars ShowHint TabAdvance TabOrder TabStop TitleFont TitleImageList TitleImageListWidth TitleStyle UseXORFeatures Visible VisibleColCount VisibleRowCount OnAfterSelection OnBeforeSelection OnCheckboxToggled OnClick OnColRowDeleted OnColRowExchanged OnColRowInserted OnColRowMoved OnCompareCells OnContextPopup OnDblClick OnDragDrop OnDragOver OnDrawCell OnEditButtonClick OnButtonClick OnEditingDone OnEndDock OnEndDrag OnEnter OnExit OnGetCellHint OnGetCheckboxState OnGetEditMask OnGetEditText OnHeaderClick OnHeaderSized OnHeaderSizing OnKeyDown OnKeyPress OnKeyUp OnMouseDown OnMouseEnter OnMouseLeave OnMouseMove OnMouseUp OnMouseWheel OnMouseWheelDown OnMouseWheelUp OnMouseWheelHorz OnMouseWheelLeft OnMouseWheelRight OnPickListSelect OnPrepareCanvas OnSelectEditor OnSelection OnSelectCell OnSetCheckboxState OnSetEditText OnStartDock OnStartDrag OnTopleftChanged OnUserCheckboxBitmap OnUserCheckboxImage OnUTF8KeyPress OnValidateEntry\n"
-        "TDs\tTDataset\t\n"
-        "TEbEdit\tTGEEdit\t\n"
-        "TEdit\tTCustomEdit\tAlign Alignment Anchors AutoSize AutoSelect BidiMode BorderSpacing BorderStyle CharCase Color Constraints DoubleBuffered DragCursor DragKind DragMode EchoMode Enabled Font HideSelection MaxLength NumbersOnly ParentBidiMode OnChange OnChangeBounds OnClick OnContextPopup OnDblClick OnDragDrop OnDragOver OnEditingDone OnEndDrag OnEnter OnExit OnKeyDown OnKeyPress OnKeyUp OnMouseDown OnMouseEnter OnMouseLeave OnMouseMove OnMouseUp OnMouseWheel OnMouseWheelDown OnMouseWheelUp OnResize OnStartDrag OnUTF8KeyPress ParentColor ParentDoubleBuffered ParentFont ParentShowHint PasswordChar PopupMenu ReadOnly ShowHint TabStop TabOrder Text TextHint Visible\n"
-        "TEditAction\tTAction\t\n"
-        "TEditButton\tTCustomEditButton\tNumbersOnly Action AutoSelect AutoSize Align Alignment Anchors BiDiMode BorderSpacing BorderStyle ButtonCaption ButtonCursor ButtonHint ButtonOnlyWhenFocused ButtonWidth CharCase Color Constraints Cursor DirectInput EchoMode Enabled Flat FocusOnButtonClick Font Glyph Hint Images ImageIndex ImageWidth Layout MaxLength NumGlyphs OnButtonClick OnChange OnClick OnDblClick OnDragDrop OnDragOver OnContextPopup OnEditingDone OnEndDrag OnEnter OnExit OnKeyDown OnKeyPress OnKeyUp OnMouseDown OnMouseEnter OnMouseLeave OnMouseMove OnMouseUp OnMouseWheel OnMouseWheelDown OnMouseWheelUp OnStartDrag OnUTF8KeyPress ParentBiDiMode ParentColor ParentFont ParentShowHint PasswordChar PopupMenu ReadOnly ShowHint Spacing TabOrder TabStop Text TextHint Visible\n"
-        "TEditCopy\tTEditAction\t\n"
-        "TEditCut\tTEditAction\t\n"
-        "TEditDelete\tTEditAction\t\n"
-        "TEditPaste\tTEditAction\t\n"
-        "TEditSelectAll\tTEditAction\t\n"
-        "TEditSpeedButton\tTSpeedButton\t\n"
-        "TEditUndo\tTEditAction\t\n"
-        "TEmulatedTaskDialog\tTForm\t\n"
-        "TExtCommonDialog\tTCommonDialog\tDialogPosition\n"
-        "TField\tTComponent\tAlignment CustomConstraint ConstraintErrorMessage DefaultExpression DisplayLabel DisplayWidth FieldKind FieldName HasConstraints Index ImportedConstraint KeyFields LookupCache LookupDataSet LookupKeyFields LookupResultField Lookup Origin ProviderFlags ReadOnly Required Visible OnChange OnGetText OnSetText OnValidate Calculated\n"
-        "TFieldDataLink\tTDataLink\t\n"
-        "TFieldDef\tTNamedItem\tAttributes DataType Precision Size\n"
-        "TFieldDefs\tTDefCollection\t\n"
-        "TFileAction\tTCommonDialogAction\t\n"
-        "TFileDialog\tTCommonDialog\tTitle DefaultExt FileName Filter FilterIndex InitialDir OnHelpClicked OnTypeChange\n"
-        "TFileExit\tTCustomAction\tCaption Enabled HelpContext HelpKeyword HelpType Hint ImageIndex ShortCut SecondaryShortCuts Visible OnHint\n"
-        "TFileListBox\tTCustomFileListBox\tAlign Anchors BiDiMode BorderSpacing BorderStyle Color Constraints Directory DragCursor DragMode Enabled ExtendedSelect FileType Font IntegralHeight ItemHeight Mask MultiSelect OnChange OnChangeBounds OnClick OnDblClick OnDragDrop OnDragOver OnDrawItem OnEndDrag OnEnter OnExit OnKeyPress OnKeyDown OnKeyUp OnMouseDown OnMouseEnter OnMouseLeave OnMouseMove OnMouseUp OnMouseWheel OnMouseWheelDown OnMouseWheelUp OnResize OnSelectionChange OnStartDrag OnUTF8KeyPress ParentBiDiMode ParentColor ParentShowHint ParentFont PopupMenu ShowHint Sorted Style TabOrder TabStop TopIndex Visible\n"
-        "TFileNameEdit\tTCustomEditButton\tFileName InitialDir OnAcceptFileName OnFolderChange DialogKind DialogTitle DialogOptions Filter FilterIndex DefaultExt HideDirectories ButtonCaption ButtonCursor ButtonHint ButtonOnlyWhenFocused ButtonWidth Constraints DirectInput Glyph NumGlyphs Images ImageIndex ImageWidth Flat FocusOnButtonClick Align Alignment Anchors AutoSelect BidiMode BorderSpacing BorderStyle AutoSize Color DragCursor DragMode Enabled Font Layout MaxLength ParentBidiMode ParentColor ParentFont ParentShowHint PopupMenu ReadOnly ShowHint Spacing TabOrder TabStop Visible OnButtonClick OnChange OnClick OnContextPopup OnDblClick OnDragDrop OnDragOver OnEditingDone OnEndDrag OnEnter OnExit OnKeyDown OnKeyPress OnKeyUp OnMouseDown OnMouseEnter OnMouseLeave OnMouseMove OnMouseUp OnMouseWheel OnMouseWheelDown OnMouseWheelUp OnStartDrag OnUTF8KeyPress Text TextHint\n"
-        "TFileOpen\tTFileAction\tCaption Dialog Enabled HelpContext HelpKeyword HelpType Hint ImageIndex ShortCut SecondaryShortCuts UseDefaultApp Visible BeforeExecute OnAccept OnCancel OnHint\n"
-        "TFileOpenWith\tTFileOpen\tFileName AfterOpen\n"
-        "TFileSaveAs\tTFileAction\tCaption Dialog Enabled HelpContext Hint ImageIndex ShortCut SecondaryShortCuts Visible BeforeExecute OnAccept OnCancel OnHint\n"
-        "TFilterComboBox\tTCustomFilterComboBox\tAlign Anchors AutoComplete AutoDropDown AutoSize BidiMode BorderSpacing Color Constraints DragCursor DragKind DragMode Enabled Filter Font ItemIndex ParentBidiMode ParentColor ParentFont ParentShowHint PopupMenu ShellListView ShowHint TabOrder TabStop TextHint Visible OnChange OnClick OnCloseUp OnContextPopup OnDblClick OnDragDrop OnDragOver OnEndDrag OnDropDown OnEnter OnExit OnKeyDown OnKeyPress OnKeyUp OnMouseDown OnMouseEnter OnMouseLeave OnMouseMove OnMouseUp OnMouseWheel OnMouseWheelDown OnMouseWheelUp OnStartDrag OnSelect OnUTF8KeyPress\n"
-        "TFindDialog\tTCommonDialog\tFindText Options OnFind OnHelpClicked\n"
-        "TFloatField\tTNumericField\tCurrency MaxValue MinValue Precision\n"
-        "TFloatSpinEdit\tTCustomFloatSpinEdit\tAlign Alignment Anchors AutoSelect AutoSize BorderSpacing Color Constraints DecimalPlaces EditorEnabled Enabled Font Increment MaxValue MinValue OnChange OnChangeBounds OnClick OnEditingDone OnEnter OnExit OnKeyDown OnKeyPress OnKeyUp OnMouseDown OnMouseEnter OnMouseLeave OnMouseMove OnMouseUp OnMouseWheel OnMouseWheelDown OnMouseWheelUp OnMouseWheelHorz OnMouseWheelLeft OnMouseWheelRight OnResize OnUTF8KeyPress ParentColor ParentFont ParentShowHint PopupMenu ReadOnly ShowHint TabStop TabOrder Value Visible\n"
-        "TFlowPanel\tTCustomFlowPanel\tAlign Alignment Anchors AutoSize AutoWrap BevelInner BevelOuter BevelWidth BiDiMode BorderWidth BorderSpacing BorderStyle Caption Color Constraints ControlList UseDockManager DockSite DoubleBuffered DragCursor DragKind DragMode Enabled FlowLayout FlowStyle FullRepaint Font ParentBiDiMode ParentColor ParentDoubleBuffered ParentFont ParentShowHint PopupMenu ShowHint TabOrder TabStop Visible OnAlignInsertBefore OnAlignPosition OnClick OnConstrainedResize OnContextPopup OnDockDrop OnDockOver OnDblClick OnDragDrop OnDragOver OnEndDock OnEndDrag OnEnter OnExit OnGetSiteInfo OnMouseDown OnMouseEnter OnMouseLeave OnMouseMove OnMouseUp OnResize OnStartDock OnStartDrag OnUnDock\n"
-        "TFlowPanelControl\tTCollectionItem\tControl WrapAfter Index\n"
-        "TFlowPanelControlList\tTOwnedCollection\t\n"
-        "TFMTBCDField\tTNumericField\tPrecision Currency MaxValue MinValue Size\n"
-        "TFontDialog\tTCommonDialog\tTitle Font MinFontSize MaxFontSize Options OnApplyClicked PreviewText\n"
-        "TFontEdit\tTCommonDialogAction\tCaption Dialog Enabled HelpContext HelpKeyword HelpType Hint ImageIndex ShortCut SecondaryShortCuts Visible BeforeExecute OnAccept OnCancel OnHint\n"
-        "TForm\tTCustomForm\tAction ActiveControl Align AllowDropFiles AlphaBlend AlphaBlendValue Anchors AutoScroll AutoSize BiDiMode BorderIcons BorderStyle BorderWidth Caption ChildSizing ClientHeight ClientWidth Color Constraints DefaultMonitor DesignTimePPI DockSite DoubleBuffered DragKind DragMode Enabled Font FormStyle HelpFile Icon KeyPreview Menu OnActivate OnChangeBounds OnClick OnClose OnCloseQuery OnConstrainedResize OnContextPopup OnCreate OnDblClick OnDeactivate OnDestroy OnDockDrop OnDockOver OnDragDrop OnDragOver OnDropFiles OnEndDock OnGetSiteInfo OnHelp OnHide OnKeyDown OnKeyPress OnKeyUp OnMouseDown OnMouseEnter OnMouseLeave OnMouseMove OnMouseUp OnMouseWheel OnMouseWheelDown OnMouseWheelUp OnMouseWheelHorz OnMouseWheelLeft OnMouseWheelRight OnPaint OnResize OnShortCut OnShow OnShowHint OnStartDock OnUnDock OnUTF8KeyPress OnWindowStateChange ParentBiDiMode ParentDoubleBuffered ParentFont PixelsPerInch PopupMenu PopupMode PopupParent Position SessionProperties ShowHint ShowInTaskBar UseDockManager LCLVersion Scaled Visible WindowState OldCreateOrder TextHeight TransparentColorValue\n"
-        "TFormPropertyStorage\tTControlPropertyStorage\t\n"
-        "TFPImageBitmap\tTCustomBitmap\t\n"
-        "TFrame\tTCustomFrame\tAlign Anchors AutoScroll AutoSize BiDiMode BorderSpacing ChildSizing ClientHeight ClientWidth Color Constraints DesignTimePPI DockSite DragCursor DragKind DragMode Enabled Font LCLVersion OnClick OnConstrainedResize OnContextPopup OnDblClick OnDockDrop OnDockOver OnDragDrop OnDragOver OnEndDock OnEndDrag OnEnter OnExit OnGetSiteInfo OnMouseDown OnMouseEnter OnMouseLeave OnMouseMove OnMouseUp OnMouseWheel OnMouseWheelDown OnMouseWheelUp OnMouseWheelHorz OnMouseWheelLeft OnMouseWheelRight OnResize OnStartDock OnStartDrag OnUnDock ParentBackground ParentBiDiMode ParentColor ParentFont ParentShowHint PopupMenu Scaled ShowHint TabOrder TabStop Visible\n"
-        "TGEEdit\tTCustomMaskedit\t\n"
-        "TGIFImage\tTFPImageBitmap\t\n"
-        "TGraphic\tTPersistent\tData\n"
-        "TGraphicControl\tTControl\t\n"
-        "TGraphicField\tTBlobField\t\n"
-        "TGraphicsObject\tTPersistent\t\n"
-        "TGridColumn\tTCollectionItem\tAlignment ButtonStyle Color DropDownRows Expanded Font Layout MinSize MaxSize PickList ReadOnly SizePriority Tag Title Width Visible ValueChecked ValueUnchecked\n"
-        "TGridColumns\tTCollection\t\n"
-        "TGridColumnTitle\tTPersistent\tAlignment Caption Color Font ImageIndex ImageLayout Layout MultiLine PrefixOption\n"
-        "TGroupBox\tTCustomGroupBox\tAlign Anchors AutoSize BidiMode BorderSpacing Caption ChildSizing ClientHeight ClientWidth Color Constraints DockSite DoubleBuffered DragCursor DragKind DragMode Enabled Font ParentBackground ParentBidiMode ParentColor ParentDoubleBuffered ParentFont ParentShowHint PopupMenu ShowHint TabOrder TabStop Visible OnChangeBounds OnClick OnContextPopup OnDblClick OnDragDrop OnDockDrop OnDockOver OnDragOver OnEndDock OnEndDrag OnEnter OnExit OnGetSiteInfo OnKeyDown OnKeyPress OnKeyUp OnMouseDown OnMouseEnter OnMouseLeave OnMouseMove OnMouseUp OnMouseWheel OnMouseWheelDown OnMouseWheelUp OnResize OnStartDock OnStartDrag OnUnDock OnUTF8KeyPress\n"
-        "TGuidField\tTStringField\t\n"
-        "THeaderControl\tTCustomHeaderControl\tAlign Anchors BiDiMode BorderWidth BorderSpacing DragCursor DragKind DragMode Enabled Font Images ImagesWidth Constraints Sections ShowHint ParentBiDiMode ParentFont ParentShowHint PopupMenu Visible OnContextPopup OnCreateSectionClass OnDragDrop OnDragOver OnEndDock OnEndDrag OnMouseDown OnMouseEnter OnMouseLeave OnMouseMove OnMouseUp OnMouseWheel OnMouseWheelDown OnMouseWheelUp OnMouseWheelHorz OnMouseWheelLeft OnMouseWheelRight OnResize OnSectionClick OnSectionResize OnSectionTrack\n"
-        "THeaderSection\tTCollectionItem\tAlignment ImageIndex MaxWidth MinWidth Text Width Visible OriginalIndex\n"
-        "THeaderSections\tTCollection\t\n"
-        "THelpAction\tTAction\t\n"
-        "THelpBasePathObject\tTPersistent\t\n"
-        "THelpBaseURLObject\tTPersistent\t\n"
-        "THelpContents\tTHelpAction\t\n"
-        "THelpContextAction\tTHelpAction\t\n"
-        "THelpDatabase\tTComponent\t\n"
-        "THelpDBIClass\tTHelpDBItem\t\n"
-        "THelpDBIMessage\tTHelpDBItem\t\n"
-        "THelpDBISourceDirectories\tTHelpDBISourceDirectory\tBaseDirectory\n"
-        "THelpDBISourceDirectory\tTHelpDBISourceFile\tFileMask WithSubDirectories\n"
-        "THelpDBISourceFile\tTHelpDBItem\tBasePathObject Filename\n"
-        "THelpDBItem\tTPersistent\tNode\n"
-        "THelpNode\tTPersistent\tTitle HelpType URL ID Context\n"
-        "THelpOnHelp\tTHelpAction\t\n"
-        "THelpQuery\tTPersistent\t\n"
-        "THelpQueryClass\tTHelpQuery\t\n"
-        "THelpQueryContext\tTHelpQuery\t\n"
-        "THelpQueryDirective\tTHelpQuery\t\n"
-        "THelpQueryKeyword\tTHelpQuery\t\n"
-        "THelpQueryMessage\tTHelpQuery\t\n"
-        "THelpQueryNode\tTHelpQuery\t\n"
-        "THelpQueryPascalContexts\tTHelpQuerySourcePosition\t\n"
-        "THelpQuerySourcePosition\tTHelpQuery\t\n"
-        "THelpQueryTOC\tTHelpQuery\t\n"
-        "THelpTopicSearch\tTHelpAction\t\n"
-        "THelpViewer\tTComponent\t\n"
-        "THintAction\tTCustomHintAction\t\n"
-        "THintWindow\tTCustomForm\t\n"
-        "THintWindowRendered\tTHintWindow\t\n"
-        "THTMLBrowserHelpViewer\tTHelpViewer\tBrowserPath BrowserParams AutoRegister\n"
-        "THTMLHelpDatabase\tTHelpDatabase\tBuiltInBaseURL BaseURL AutoRegister KeywordPrefix\n"
-        "TIcnsIcon\tTCustomIcon\t\n"
-        "TIcon\tTCustomIcon\t\n"
-        "TIconOptions\tTPersistent\tArrangement AutoArrange WrapText\n"
-        "TIdleTimer\tTCustomIdleTimer\tAutoEnabled AutoStartEvent AutoEndEvent Enabled Interval OnTimer OnStartTimer OnStopTimer\n"
-        "TImage\tTCustomImage\tAntialiasingMode Align Anchors AutoSize BorderSpacing Center KeepOriginXWhenClipped KeepOriginYWhenClipped Constraints DragCursor DragMode Enabled OnChangeBounds OnClick OnContextPopup OnDblClick OnDragDrop OnDragOver OnEndDrag OnMouseDown OnMouseEnter OnMouseLeave OnMouseMove OnMouseUp OnMouseWheel OnMouseWheelDown OnMouseWheelUp OnMouseWheelHorz OnMouseWheelLeft OnMouseWheelRight OnPaint OnPictureChanged OnPaintBackground OnResize OnStartDrag ParentShowHint Picture PopupMenu Proportional ShowHint Stretch StretchOutEnabled StretchInEnabled Transparent Visible\n"
-        "TImageList\tTDragImageList\tAllocBy BlendColor BkColor DrawingStyle Height ImageType Masked Scaled ShareImages Width OnChange OnGetWidthForPPI\n"
-        "TIndexDef\tTNamedItem\tExpression Fields CaseInsFields DescFields Options Source\n"
-        "TIndexDefs\tTDefCollection\t\n"
-        "TIndustrialBase\tTGraphicControl\tAntiAliasingMode\n"
-        "TIniPropStorage\tTCustomIniPropStorage\tStoredValues IniFileName IniSection Active OnSavingProperties OnSaveProperties OnRestoringProperties OnRestoreProperties\n"
-        "TIntegerField\tTLongintField\t\n"
-        "TInterfacedPersistent\tTPersistent\t\n"
-        "TItemProp\tTPersistent\tEditMask EditStyle KeyDesc PickList MaxLength ReadOnly\n"
-        "TJPEGImage\tTFPImageBitmap\t\n"
-        "TJSONPropStorage\tTCustomJSONPropStorage\tStoredValues JSONFileName Formatted Active OnSavingProperties OnSaveProperties OnRestoringProperties OnRestoreProperties\n"
-        "TLabel\tTCustomLabel\tAlign Alignment Anchors AutoSize BidiMode BorderSpacing Caption Color Constraints DragCursor DragKind DragMode Enabled FocusControl Font Layout ParentBidiMode ParentColor ParentFont ParentShowHint PopupMenu ShowAccelChar ShowHint Transparent Visible WordWrap OnChangeBounds OnClick OnContextPopup OnDblClick OnDragDrop OnDragOver OnEndDrag OnMouseDown OnMouseEnter OnMouseLeave OnMouseMove OnMouseUp OnMouseWheel OnMouseWheelDown OnMouseWheelUp OnMouseWheelHorz OnMouseWheelLeft OnMouseWheelRight OnResize OnStartDrag OptimalFill\n"
-        "TLabeledEdit\tTCustomLabeledEdit\tAlignment Anchors AutoSelect AutoSize BidiMode BorderSpacing BorderStyle CharCase Color Constraints DoubleBuffered DragCursor DragMode EchoMode EditLabel Enabled Font LabelPosition LabelSpacing MaxLength ParentBidiMode ParentColor ParentDoubleBuffered ParentFont ParentShowHint PasswordChar PopupMenu ReadOnly ShowHint TabOrder TabStop Text TextHint Visible OnChange OnClick OnDblClick OnDragDrop OnDragOver OnEditingDone OnEndDrag OnEnter OnExit OnKeyDown OnKeyPress OnKeyUp OnMouseDown OnMouseEnter OnMouseLeave OnMouseMove OnMouseUp OnMouseWheel OnMouseWheelDown OnMouseWheelUp OnStartDrag OnUTF8KeyPress\n"
-        "TLargeintField\tTNumericField\tMaxValue MinValue\n"
-        "TLazarusFileDialogForm\tTForm\t\n"
-        "TLazComponentQueue\tTCustomLazComponentQueue\tName OnFindComponentClass\n"
-        "TLazDockForm\tTCustomForm\t\n"
-        "TLazDockPage\tTCustomPage\t\n"
-        "TLazDockPages\tTCustomTabControl\t\n"
-        "TLazDockSplitter\tTCustomSplitter\t\n"
-        "TLazDockTree\tTDockTree\t\n"
-        "TLazMessageDialog\tTForm\t\n"
-        "TLazOpenDialog\tTOpenDialog\t\n"
-        "TLazSaveDialog\tTLazOpenDialog\t\n"
-        "TLazSelectDirectoryDialog\tTLazOpenDialog\t\n"
-        "TLCLComponent\tTComponent\t\n"
-        "TLCLGlyphs\tTCustomImageList\t\n"
-        "TLCLReferenceComponent\tTLCLComponent\t\n"
-        "TListBox\tTCustomListBox\tAlign Anchors BidiMode BorderSpacing BorderStyle ClickOnSelChange Color Columns Constraints DoubleBuffered DragCursor DragKind DragMode ExtendedSelect Enabled Font IntegralHeight Items ItemHeight ItemIndex MultiSelect OnChangeBounds OnClick OnContextPopup OnDblClick OnDragDrop OnDragOver OnDrawItem OnEnter OnEndDrag OnExit OnKeyPress OnKeyDown OnKeyUp OnMeasureItem OnMouseDown OnMouseEnter OnMouseLeave OnMouseMove OnMouseUp OnMouseWheel OnMouseWheelDown OnMouseWheelUp OnMouseWheelHorz OnMouseWheelLeft OnMouseWheelRight OnResize OnSelectionChange OnShowHint OnStartDrag OnUTF8KeyPress Options ParentBidiMode ParentColor ParentDoubleBuffered ParentShowHint ParentFont PopupMenu ScrollWidth ShowHint Sorted Style TabOrder TabStop TopIndex Visible\n"
-        "TListColumn\tTCollectionItem\tAlignment AutoSize Caption ImageIndex MaxWidth MinWidth Tag Visible Width SortIndicator WidthType\n"
-        "TListColumns\tTCollection\t\n"
-        "TListControlItem\tTCollectionItem\tCaption ImageIndex\n"
-        "TListControlItems\tTOwnedCollection\tCaseSensitive SortType OnCompare\n"
-        "TListItem\tTPersistent\tOverlayIndex\n"
-        "TListItems\tTPersistent\tData LazData\n"
-        "TListView\tTCustomListView\tAlign AllocBy Anchors AutoSort AutoSortIndicator AutoWidthLastColumn BorderSpacing BorderStyle BorderWidth Checkboxes Color Columns ColumnClick Constraints DragCursor DragKind DragMode Enabled Font GridLines HideSelection IconOptions Items LargeImages LargeImagesWidth MultiSelect OwnerData OwnerDraw ParentColor ParentFont ParentShowHint PopupMenu ReadOnly RowSelect ScrollBars ShowColumnHeaders ShowHint SmallImages SmallImagesWidth SortColumn SortDirection SortType StateImages StateImagesWidth TabStop TabOrder ToolTips Visible ViewStyle OnAdvancedCustomDraw OnAdvancedCustomDrawItem OnAdvancedCustomDrawSubItem OnChange OnClick OnColumnClick OnCompare OnContextPopup OnCreateItemClass OnCustomDraw OnCustomDrawItem OnCustomDrawSubItem OnData OnDataFind OnDataHint OnDataStateChange OnDblClick OnDeletion OnDragDrop OnDragOver OnDrawItem OnEdited OnEditing OnEndDock OnEndDrag OnEnter OnExit OnInsert OnItemChecked OnKeyDown OnKeyPress OnKeyUp OnMouseDown OnMouseEnter OnMouseLeave OnMouseMove OnMouseUp OnMouseWheel OnMouseWheelDown OnMouseWheelUp OnMouseWheelHorz OnMouseWheelLeft OnMouseWheelRight OnResize OnSelectItem OnShowHint OnStartDock OnStartDrag OnUTF8KeyPress\n"
-        "TLongintField\tTNumericField\tMaxValue MinValue\n"
-        "TMainMenu\tTMenu\tOnChange AutoMerge\n"
-        "TMaskEdit\tTCustomMaskEdit\tAlign Alignment Anchors AutoSelect AutoSize BiDiMode BorderSpacing BorderStyle CharCase Color Constraints DragCursor DragKind DragMode Enabled Font MaxLength ParentBiDiMode ParentColor ParentFont ParentShowHint PopupMenu ReadOnly ShowHint TabOrder TabStop Visible OnChange OnClick OnDblClick OnDragDrop OnDragOver OnEditingDone OnEndDock OnEndDrag OnEnter OnExit OnKeyDown OnKeyPress OnKeyUp OnMouseDown OnMouseEnter OnMouseLeave OnMouseMove OnMouseUp OnMouseWheel OnMouseWheelDown OnMouseWheelUp OnStartDock OnStartDrag OnUTF8KeyPress EditMask Text TextHint SpaceChar\n"
-        "TMasterDataLink\tTDetailDataLink\t\n"
-        "TMasterParamsDataLink\tTMasterDataLink\t\n"
-        "TMemo\tTCustomMemo\tAlign Alignment Anchors BidiMode BorderSpacing BorderStyle CharCase Color Constraints DoubleBuffered DragCursor DragKind DragMode Enabled Font HideSelection Lines MaxLength OnChange OnClick OnContextPopup OnDblClick OnDragDrop OnDragOver OnEditingDone OnEndDrag OnEnter OnExit OnKeyDown OnKeyPress OnKeyUp OnMouseDown OnMouseEnter OnMouseLeave OnMouseMove OnMouseUp OnMouseWheel OnMouseWheelDown OnMouseWheelUp OnMouseWheelHorz OnMouseWheelLeft OnMouseWheelRight OnResize OnStartDrag OnUTF8KeyPress ParentBidiMode ParentColor ParentDoubleBuffered ParentFont PopupMenu ParentShowHint ReadOnly ScrollBars ShowHint TabOrder TabStop Visible WantReturns WantTabs WordWrap\n"
-        "TMemoField\tTBlobField\tTransliterate\n"
-        "TMemoScrollbar\tTControlScrollBar\t\n"
-        "TMemoStrings\tTStrings\t\n"
-        "TMenu\tTLCLComponent\tBidiMode ParentBidiMode Items Images ImagesWidth OwnerDraw OnDrawItem OnMeasureItem\n"
-        "TMenuItem\tTLCLComponent\tAction AutoCheck Caption Checked Default Enabled Bitmap GroupIndex GlyphShowMode HelpContext Hint ImageIndex RadioItem RightJustify ShortCut ShortCutKey2 ShowAlwaysCheckable SubMenuImages SubMenuImagesWidth Visible OnClick OnDrawItem OnMeasureItem\n"
-        "TNamedItem\tTCollectionItem\tName\n"
-        "TNBBasePages\tTStrings\t\n"
-        "TNBNoPages\tTNBBasePages\t\n"
-        "TNBPages\tTNBBasePages\t\n"
-        "TNotebook\tTCustomControl\tPageIndex Pages Align AutoSize Anchors BiDiMode BorderSpacing Color Constraints DragCursor DragMode Enabled OnChangeBounds OnContextPopup OnDragDrop OnDragOver OnEndDrag OnEnter OnExit OnMouseDown OnMouseEnter OnMouseLeave OnMouseMove OnMouseUp OnMouseWheel OnMouseWheelDown OnMouseWheelUp OnResize OnStartDrag ParentBiDiMode PopupMenu TabOrder TabStop\n"
-        "TNoteBookStringsTabControl\tTPageControl\t\n"
-        "TNotifierForm\tTHintWindow\t\n"
-        "TNotifierXButton\tTCustomControl\t\n"
-        "TNumericField\tTField\tAlignment DisplayFormat EditFormat\n"
-        "TOpenDialog\tTFileDialog\tOptions OnFolderChange OnSelectionChange\n"
-        "TOpenPictureDialog\tTPreviewFileDialog\tFilter\n"
-        "TOwnedCollection\tTCollection\t\n"
-        "TOwnerDataListItem\tTListItem\t\n"
-        "TOwnerDataListItems\tTListItems\t\n"
-        "TPage\tTCustomControl\tOnBeforeShow BiDiMode ChildSizing Color Left Top Width Height OnContextPopup OnEnter OnExit OnMouseDown OnMouseEnter OnMouseLeave OnMouseMove OnMouseUp OnMouseWheel OnMouseWheelDown OnMouseWheelUp OnResize ParentBiDiMode ParentShowHint PopupMenu TabOrder TabStop Visible ClientHeight ClientWidth\n"
-        "TPageControl\tTCustomTabControl\tActivePage OnGetDockCaption Align Anchors AutoSize BorderSpacing BiDiMode Constraints DockSite DragCursor DragKind DragMode Enabled Font HotTrack Images ImagesWidth MultiLine ParentBiDiMode ParentFont ParentShowHint PopupMenu RaggedRight ScrollOpposite ShowHint ShowTabs Style TabHeight TabIndex TabOrder TabPosition TabStop TabWidth Visible OnChange OnChanging OnCloseTabClicked OnContextPopup OnDockDrop OnDockOver OnDragDrop OnDragOver OnEndDock OnEndDrag OnEnter OnExit OnGetImageIndex OnGetSiteInfo OnMouseDown OnMouseEnter OnMouseLeave OnMouseMove OnMouseUp OnMouseWheel OnMouseWheelDown OnMouseWheelUp OnResize OnStartDock OnStartDrag OnUnDock Options PageIndex TabFont OnPageChanged\n"
-        "TPaintBox\tTGraphicControl\tAlign Anchors BorderSpacing Color Constraints DragCursor DragMode Enabled Font Hint ParentColor ParentFont ParentShowHint PopupMenu ShowHint Visible OnChangeBounds OnClick OnContextPopup OnDblClick OnDragDrop OnDragOver OnEndDrag OnMouseDown OnMouseEnter OnMouseLeave OnMouseMove OnMouseUp OnMouseWheel OnMouseWheelDown OnMouseWheelUp OnMouseWheelHorz OnMouseWheelLeft OnMouseWheelRight OnPaint OnResize OnStartDrag\n"
-        "TPairSplitter\tTCustomPairSplitter\tAlign Anchors BorderSpacing Constraints Color Cursor Enabled OnMouseDown OnMouseEnter OnMouseLeave OnMouseMove OnMouseUp OnMouseWheel OnMouseWheelDown OnMouseWheelUp OnResize OnChangeBounds ParentShowHint PopupMenu Position ShowHint SplitterType Visible\n"
-        "TPairSplitterSide\tTWinControl\tChildSizing ClientWidth ClientHeight Constraints Cursor Enabled OnMouseDown OnMouseEnter OnMouseLeave OnMouseMove OnMouseUp OnMouseWheel OnMouseWheelDown OnMouseWheelUp OnResize ShowHint ParentShowHint PopupMenu\n"
-        "TPanel\tTCustomPanel\tAlign Alignment Anchors AutoSize BorderSpacing BevelColor BevelInner BevelOuter BevelWidth BidiMode BorderWidth BorderStyle Caption ChildSizing ClientHeight ClientWidth Color Constraints DockSite DoubleBuffered DragCursor DragKind DragMode Enabled Font FullRepaint ParentBackground ParentBidiMode ParentColor ParentDoubleBuffered ParentFont ParentShowHint PopupMenu ShowHint TabOrder TabStop UseDockManager Visible Wordwrap OnClick OnContextPopup OnDockDrop OnDockOver OnDblClick OnDragDrop OnDragOver OnEndDock OnEndDrag OnEnter OnExit OnGetSiteInfo OnGetDockCaption OnMouseDown OnMouseEnter OnMouseLeave OnMouseMove OnMouseUp OnMouseWheel OnMouseWheelDown OnMouseWheelUp OnMouseWheelHorz OnMouseWheelLeft OnMouseWheelRight OnPaint OnResize OnStartDock OnStartDrag OnUnDock\n"
-        "TPanelBitBtn\tTCustomBitBtn\tCaption DefaultCaption Left Top Width Height Enabled Font Glyph Name PopupMenu ShowHint OnClick\n"
-        "TParam\tTCollectionItem\tDataType Name NumericScale ParamType Precision Size Value\n"
-        "TParams\tTCollection\t\n"
-        "TPersistentAccess\tTPersistent\t\n"
-        "TPickListCellEditor\tTCustomComboBox\t\n"
-        "TPicture\tTPersistent\tData\n"
-        "TPixmap\tTFPImageBitmap\t\n"
-        "TPopupMenu\tTMenu\tAlignment AutoPopup HelpContext TrackButton OnPopup OnClose\n"
-        "TPopupNotifier\tTComponent\tColor Icon Text TextFont Title TitleFont Visible OnClose\n"
-        "TPortableAnyMapGraphic\tTFPImageBitmap\t\n"
-        "TPortableNetworkGraphic\tTFPImageBitmap\t\n"
-        "TPreviewFileControl\tTWinControl\t\n"
-        "TPreviewFileDialog\tTOpenDialog\t\n"
-        "TProgressBar\tTCustomProgressBar\tAlign Anchors BorderSpacing BorderWidth Color Constraints DragCursor DragKind DragMode Enabled Font Hint Max Min OnContextPopup OnDragDrop OnDragOver OnEndDrag OnEnter OnExit OnMouseDown OnMouseEnter OnMouseLeave OnMouseMove OnMouseUp OnMouseWheel OnMouseWheelDown OnMouseWheelUp OnStartDock OnStartDrag Orientation ParentColor ParentFont ParentShowHint PopupMenu Position ShowHint Smooth Step Style TabOrder TabStop Visible BarShowText\n"
-        "TPropertyStorageLink\tTPersistent\t\n"
-        "TRadioButton\tTCustomCheckBox\tAlign Alignment Anchors AutoSize BidiMode BorderSpacing Caption Checked Color Constraints DoubleBuffered DragCursor DragKind DragMode Enabled Font Hint OnChange OnChangeBounds OnClick OnContextPopup OnDragDrop OnDragOver OnEndDrag OnEnter OnExit OnKeyDown OnKeyPress OnKeyUp OnMouseDown OnMouseEnter OnMouseLeave OnMouseMove OnMouseUp OnMouseWheel OnMouseWheelDown OnMouseWheelUp OnResize OnStartDrag ParentBidiMode ParentColor ParentDoubleBuffered ParentFont ParentShowHint PopupMenu ShowHint TabOrder TabStop Visible State AllowGrayed\n"
-        "TRadioGroup\tTCustomRadioGroup\tAlign Anchors AutoFill AutoSize BidiMode BorderSpacing Caption ChildSizing ClientHeight ClientWidth Color ColumnLayout Columns Constraints DoubleBuffered DragCursor DragMode Enabled Font ItemIndex Items OnChangeBounds OnClick OnDblClick OnDragDrop OnDragOver OnEndDrag OnEnter OnExit OnItemEnter OnItemExit OnKeyDown OnKeyPress OnKeyUp OnMouseDown OnMouseEnter OnMouseLeave OnMouseMove OnMouseUp OnMouseWheel OnMouseWheelDown OnMouseWheelUp OnResize OnSelectionChanged OnStartDrag OnUTF8KeyPress ParentBackground ParentBidiMode ParentFont ParentColor ParentDoubleBuffered ParentShowHint PopupMenu ShowHint TabOrder TabStop Visible\n"
-        "TRasterImage\tTGraphic\t\n"
-        "TRegion\tTGraphicsObject\t\n"
-        "TReplaceDialog\tTFindDialog\tReplaceText OnReplace\n"
-        "TRubberBand\tTCustomRubberBand\t\n"
-        "TSaveDialog\tTOpenDialog\t\n"
-        "TSavePictureDialog\tTOpenPictureDialog\t\n"
-        "TScreen\tTLCLComponent\t\n"
-        "TScrollBar\tTCustomScrollBar\tAlign Anchors BidiMode BorderSpacing Constraints DoubleBuffered DragCursor DragKind DragMode Enabled Kind LargeChange Max Min PageSize ParentBidiMode ParentDoubleBuffered ParentShowHint PopupMenu Position ShowHint SmallChange TabOrder TabStop Visible OnChange OnContextPopup OnDragDrop OnDragOver OnEndDrag OnEnter OnExit OnKeyDown OnKeyPress OnKeyUp OnScroll OnStartDrag OnUTF8KeyPress\n"
-        "TScrollBox\tTScrollingWinControl\tAlign Anchors AutoSize AutoScroll BorderSpacing BiDiMode BorderStyle ChildSizing ClientHeight ClientWidth Constraints DockSite DragCursor DragKind DragMode Enabled Color Font ParentBackground ParentBiDiMode ParentColor ParentFont ParentShowHint PopupMenu ShowHint TabOrder TabStop Visible OnClick OnConstrainedResize OnDblClick OnDockDrop OnDockOver OnDragDrop OnDragOver OnEndDock OnEndDrag OnEnter OnExit OnGetSiteInfo OnMouseDown OnMouseEnter OnMouseLeave OnMouseMove OnMouseUp OnMouseWheel OnMouseWheelDown OnMouseWheelUp OnMouseWheelHorz OnMouseWheelLeft OnMouseWheelRight OnResize OnStartDock OnStartDrag OnUnDock OnPaint\n"
-        "TScrollingWinControl\tTCustomControl\tHorzScrollBar VertScrollBar\n"
-        "TSearchAction\tTCommonDialogAction\t\n"
-        "TSearchFind\tTSearchAction\tCaption Dialog Enabled HelpContext HelpKeyword HelpType Hint ImageIndex ShortCut SecondaryShortCuts Visible BeforeExecute OnAccept OnCancel OnHint\n"
-        "TSearchFindFirst\tTSearchFind\t\n"
-        "TSearchFindNext\tTCustomAction\tCaption Enabled HelpContext HelpKeyword HelpType Hint ImageIndex SearchFind ShortCut SecondaryShortCuts Visible OnHint\n"
-        "TSearchReplace\tTSearchAction\tCaption Dialog Enabled HelpContext HelpKeyword HelpType Hint ImageIndex ShortCut SecondaryShortCuts Visible BeforeExecute OnAccept OnCancel OnHint\n"
-        "TSelectDirectoryDialog\tTOpenDialog\t\n"
-        "TShape\tTGraphicControl\tAlign Anchors BorderSpacing Brush Constraints DragCursor DragKind DragMode Enabled ParentShowHint Pen OnChangeBounds OnDragDrop OnDragOver OnEndDock OnEndDrag OnMouseDown OnMouseEnter OnMouseLeave OnMouseMove OnMouseUp OnMouseWheel OnMouseWheelDown OnMouseWheelUp OnMouseWheelHorz OnMouseWheelLeft OnMouseWheelRight OnPaint OnResize OnStartDock OnStartDrag Shape ShowHint Visible\n"
-        "TShellListView\tTCustomShellListView\tAlign Anchors BorderSpacing BorderStyle BorderWidth Color Constraints DragCursor DragMode Enabled Font HideSelection LargeImages LargeImagesWidth Mask MaskCaseSensitivity MultiSelect ParentColor ParentFont ParentShowHint PopupMenu ReadOnly RowSelect ScrollBars ShowColumnHeaders ShowHint SmallImages SmallImagesWidth SortColumn SortType StateImages TabStop TabOrder ToolTips Visible ViewStyle OnChange OnClick OnColumnClick OnCompare OnContextPopup OnDblClick OnDeletion OnDragDrop OnDragOver OnEdited OnEditing OnEndDrag OnKeyDown OnKeyPress OnKeyUp OnMouseDown OnMouseEnter OnMouseLeave OnMouseMove OnMouseUp OnMouseWheel OnMouseWheelDown OnMouseWheelUp OnMouseWheelHorz OnMouseWheelLeft OnMouseWheelRight OnResize OnSelectItem OnStartDrag OnUTF8KeyPress OnAddItem OnFileAdded ObjectTypes Root ShellTreeView\n"
-        "TShellTreeNode\tTTreeNode\t\n"
-        "TShellTreeView\tTCustomShellTreeView\tAlign Anchors AutoExpand BorderSpacing BackgroundColor BorderStyle BorderWidth Color Constraints Enabled ExpandSignType Font FileSortType HideSelection HotTrack Images Indent MultiSelectStyle ParentColor ParentFont ParentShowHint PopupMenu ReadOnly RightClickSelect Root RowSelect ScrollBars SelectionColor ShowButtons ShowHint ShowLines ShowRoot StateImages TabOrder TabStop Tag ToolTips Visible OnAddItem OnAdvancedCustomDraw OnAdvancedCustomDrawItem OnChange OnChanging OnClick OnCollapsed OnCollapsing OnCustomDraw OnCustomDrawItem OnDblClick OnEdited OnEditing OnEnter OnExit OnExpanded OnExpanding OnGetImageIndex OnGetSelectedIndex OnHasChildren OnKeyDown OnKeyPress OnKeyUp OnMouseDown OnMouseEnter OnMouseLeave OnMouseMove OnMouseUp OnMouseWheel OnMouseWheelDown OnMouseWheelUp OnMouseWheelHorz OnMouseWheelLeft OnMouseWheelRight OnSelectionChanged OnShowHint OnUTF8KeyPress Options TreeLineColor TreeLinePenStyle ExpandSignColor ObjectTypes ShellListView\n"
-        "TShortCutList\tTStringList\t\n"
-        "TSizeConstraints\tTPersistent\tOnChange MaxHeight MaxWidth MinHeight MinWidth\n"
-        "TSmallintField\tTLongintField\t\n"
-        "TSpeedButton\tTCustomSpeedButton\tAction Align AllowAllUp Anchors AutoSize BidiMode BorderSpacing Constraints Caption Color Down DragCursor DragKind DragMode Enabled Flat Font Glyph GroupIndex Images ImageIndex ImageWidth Layout Margin NumGlyphs Spacing Transparent Visible OnClick OnContextPopup OnDblClick OnDragDrop OnDragOver OnEndDrag OnMouseDown OnMouseEnter OnMouseLeave OnMouseMove OnMouseUp OnMouseWheel OnMouseWheelDown OnMouseWheelUp OnPaint OnResize OnStartDrag OnChangeBounds ShowCaption ShowHint ParentBidiMode ParentFont ParentShowHint PopupMenu\n"
-        "TSpinEdit\tTCustomSpinEdit\tAlign Alignment Anchors AutoSelect AutoSize BorderSpacing Color Constraints EditorEnabled Enabled Font Increment MaxValue MinValue OnChange OnChangeBounds OnClick OnEditingDone OnEnter OnExit OnKeyDown OnKeyPress OnKeyUp OnMouseDown OnMouseEnter OnMouseLeave OnMouseMove OnMouseUp OnMouseWheel OnMouseWheelDown OnMouseWheelUp OnMouseWheelHorz OnMouseWheelLeft OnMouseWheelRight OnResize OnUTF8KeyPress ParentColor ParentFont ParentShowHint PopupMenu ReadOnly ShowHint TabStop TabOrder Value Visible\n"
-        "TSplitter\tTCustomSplitter\tAlign Anchors AutoSnap Beveled Color Constraints Cursor DoubleBuffered Height MinSize OnCanOffset OnCanResize OnChangeBounds OnMoved OnMouseWheel OnMouseWheelDown OnMouseWheelUp OnMouseWheelHorz OnMouseWheelLeft OnMouseWheelRight OnPaint ParentColor ParentDoubleBuffered ParentShowHint PopupMenu ResizeAnchor ResizeStyle ShowHint Visible Width\n"
-        "TStaticText\tTCustomStaticText\tAlign Alignment Anchors AutoSize BidiMode BorderSpacing BorderStyle Caption Color Constraints DoubleBuffered DragCursor DragKind DragMode Enabled FocusControl Font OnChangeBounds OnClick OnContextPopup OnDblClick OnDragDrop OnDragOver OnEndDrag OnMouseDown OnMouseEnter OnMouseLeave OnMouseMove OnMouseUp OnMouseWheel OnMouseWheelDown OnMouseWheelUp OnMouseWheelHorz OnMouseWheelLeft OnMouseWheelRight OnResize OnStartDrag ParentBidiMode ParentFont ParentColor ParentDoubleBuffered ParentShowHint PopupMenu ShowAccelChar ShowHint TabOrder TabStop Transparent Visible\n"
-        "TStatusBar\tTWinControl\tAction Align Anchors AutoHint AutoSize BiDiMode BorderSpacing BorderWidth Color Constraints DragCursor DragKind DragMode Enabled Font Panels ParentBiDiMode ParentColor ParentFont ParentShowHint PopupMenu SimpleText SimplePanel SizeGrip ShowHint UseSystemFont Visible OnClick OnContextPopup OnCreatePanelClass OnDblClick OnDragDrop OnDragOver OnDrawPanel OnEndDock OnEndDrag OnHint OnMouseDown OnMouseEnter OnMouseLeave OnMouseMove OnMouseUp OnMouseWheel OnMouseWheelDown OnMouseWheelUp OnResize OnStartDock OnStartDrag TabOrder TabStop\n"
-        "TStatusPanel\tTCollectionItem\tAlignment Bevel BidiMode ParentBiDiMode Style Text Width\n"
-        "TStatusPanels\tTCollection\t\n"
-        "TStoredValue\tTCollectionItem\tName Value KeyString OnSave OnRestore\n"
-        "TStoredValues\tTOwnedCollection\t\n"
-        "TStringCellEditor\tTCustomMaskEdit\t\n"
-        "TStringField\tTField\tEditMask Size\n"
-        "TStringGrid\tTCustomStringGrid\tAlign AlternateColor Anchors AutoAdvance AutoEdit AutoFillColumns BiDiMode BorderSpacing BorderStyle CellHintPriority Color ColCount ColRowDraggingCursor ColRowDragIndicatorColor ColSizingCursor ColumnClickSorts Columns Constraints DefaultColWidth DefaultDrawing DefaultRowHeight DoubleBuffered DragCursor DragKind DragMode Enabled ExtendedSelect FixedColor FixedCols FixedRows Flat Font GridLineColor GridLineStyle GridLineWidth HeaderHotZones HeaderPushZones ImageIndexSortAsc ImageIndexSortDesc MouseWheelOption Options Options2 ParentBiDiMode ParentColor ParentDoubleBuffered ParentFont ParentShowHint PopupMenu RangeSelectMode RowCount RowSizingCursor ScrollBars ShowHint TabAdvance TabOrder TabStop TitleFont TitleImageList TitleStyle UseXORFeatures Visible VisibleColCount VisibleRowCount OnAfterSelection OnBeforeSelection OnCellProcess OnChangeBounds OnCheckboxToggled OnClick OnColRowDeleted OnColRowExchanged OnColRowInserted OnColRowMoved OnCompareCells OnContextPopup OnDragDrop OnDragOver OnDblClick OnDrawCell OnEditButtonClick OnButtonClick OnEditingDone OnEndDock OnEndDrag OnEnter OnExit OnGetCellHint OnGetCheckboxState OnGetEditMask OnGetEditText OnHeaderClick OnHeaderSized OnHeaderSizing OnKeyDown OnKeyPress OnKeyUp OnMouseDown OnMouseEnter OnMouseLeave OnMouseMove OnMouseUp OnMouseWheel OnMouseWheelDown OnMouseWheelUp OnMouseWheelHorz OnMouseWheelLeft OnMouseWheelRight OnPickListSelect OnPrepareCanvas OnResize OnSelectEditor OnSelection OnSelectCell OnSetCheckboxState OnSetEditText OnShowHint OnStartDock OnStartDrag OnTopLeftChanged OnUserCheckboxBitmap OnUserCheckboxImage OnUTF8KeyPress OnValidateEntry\n"
-        "TStringGridStrings\tTStrings\t\n"
-        "TStringList\tTStrings\t\n"
-        "TStrings\tTPersistent\tStrings\n"
-        "TTabControl\tTCustomTabControl\tHotTrack Images ImagesWidth MultiLine MultiSelect OnChange OnChanging OnGetImageIndex OwnerDraw RaggedRight ScrollOpposite Style TabPosition TabHeight TabIndex Tabs TabStop TabWidth Align Anchors BiDiMode BorderSpacing Constraints DockSite DragCursor DragKind DragMode Enabled Font OnChangeBounds OnContextPopup OnDockDrop OnDockOver OnDragDrop OnDragOver OnEndDock OnEndDrag OnEnter OnExit OnGetSiteInfo OnMouseDown OnMouseEnter OnMouseLeave OnMouseMove OnMouseUp OnMouseWheel OnMouseWheelDown OnMouseWheelUp OnResize OnStartDock OnStartDrag OnUnDock Options ParentBiDiMode ParentFont ParentShowHint PopupMenu ShowHint TabOrder Visible OnDrawTab\n"
-        "TTabControlNoteBookStrings\tTTabControlStrings\t\n"
-        "TTabControlStrings\tTStrings\t\n"
-        "TTabSheet\tTCustomPage\tAutoSize BorderWidth BiDiMode Caption ChildSizing ClientHeight ClientWidth Enabled Font Height ImageIndex Left OnContextPopup OnDragDrop OnDragOver OnEndDrag OnEnter OnExit OnHide OnMouseDown OnMouseEnter OnMouseLeave OnMouseMove OnMouseUp OnMouseWheel OnMouseWheelDown OnMouseWheelUp OnResize OnShow OnStartDrag PageIndex ParentBiDiMode ParentFont ParentShowHint PopupMenu ShowHint TabVisible Top Width Visible\n"
-        "TTaskDialog\tTCustomTaskDialog\tButtons Caption CommonButtons DefaultButton ExpandButtonCaption ExpandedText Flags FooterIcon FooterText MainIcon RadioButtons Text Title VerificationText OnButtonClicked\n"
-        "TTaskDialogBaseButtonItem\tTCollectionItem\tCaption Default\n"
-        "TTaskDialogButtonItem\tTTaskDialogBaseButtonItem\tModalResult\n"
-        "TTaskDialogButtons\tTOwnedCollection\t\n"
-        "TTaskDialogRadioButtonItem\tTTaskDialogBaseButtonItem\t\n"
-        "TTiffImage\tTFPImageBitmap\t\n"
-        "TTimeEdit\tTCustomEditButton\tDefaultNow OnAcceptTime OnCustomTime ReadOnly ButtonCaption ButtonCursor ButtonHint ButtonOnlyWhenFocused ButtonWidth Action Align Anchors AutoSize AutoSelect BidiMode BorderSpacing BorderStyle CharCase Color Constraints DirectInput Glyph NumGlyphs Images ImageIndex ImageWidth DragMode EchoMode Enabled Flat FocusOnButtonClick Font MaxLength OnButtonClick OnChange OnChangeBounds OnClick OnDblClick OnContextPopup OnEditingDone OnEnter OnExit OnKeyDown OnKeyPress OnKeyUp OnMouseDown OnMouseEnter OnMouseLeave OnMouseMove OnMouseUp OnMouseWheel OnMouseWheelDown OnMouseWheelUp OnResize OnUTF8KeyPress ParentBidiMode ParentColor ParentFont ParentShowHint PopupMenu ShowHint SimpleLayout Spacing TabStop TabOrder Visible Text TextHint\n"
-        "TTimeField\tTDateTimeField\t\n"
-        "TTimer\tTCustomTimer\tEnabled Interval OnTimer OnStartTimer OnStopTimer\n"
-        "TToggleBox\tTCustomCheckBox\tAllowGrayed Align Anchors AutoSize BidiMode BorderSpacing Caption Checked Color Constraints DoubleBuffered DragCursor DragKind DragMode Enabled Font Hint OnChange OnClick OnContextPopup OnDragDrop OnDragOver OnEndDrag OnEnter OnExit OnMouseDown OnMouseEnter OnMouseLeave OnMouseMove OnMouseUp OnMouseWheel OnMouseWheelDown OnMouseWheelUp OnResize OnStartDrag ParentBidiMode ParentDoubleBuffered ParentFont ParentShowHint PopupMenu ShowHint State TabOrder TabStop Visible\n"
-        "TToolBar\tTToolWindow\tAlign Anchors AutoSize BorderSpacing BorderWidth ButtonHeight ButtonWidth Caption ChildSizing Constraints Color DisabledImages DragCursor DragKind DragMode DropDownWidth EdgeBorders EdgeInner EdgeOuter Enabled Flat Font Height HotImages Images ImagesWidth Indent List ParentColor ParentFont ParentShowHint PopupMenu ShowCaptions ShowHint TabOrder TabStop Transparent Visible Wrapable OnClick OnContextPopup OnDblClick OnDragDrop OnDragOver OnPaintButton OnEndDrag OnEnter OnExit OnMouseDown OnMouseEnter OnMouseLeave OnMouseMove OnMouseUp OnMouseWheel OnMouseWheelDown OnMouseWheelUp OnPaint OnResize OnChangeBounds OnStartDrag\n"
-        "TToolButton\tTGraphicControl\tAction AllowAllUp AutoSize Caption Down DragCursor DragKind DragMode DropdownMenu Enabled Grouped Height ImageIndex Indeterminate Marked MenuItem OnArrowClick OnClick OnContextPopup OnDragDrop OnDragOver OnEndDock OnEndDrag OnMouseDown OnMouseEnter OnMouseLeave OnMouseMove OnMouseUp OnMouseWheel OnMouseWheelDown OnMouseWheelUp OnStartDock OnStartDrag ParentShowHint PopupMenu ShowCaption ShowHint Style Visible Width Wrap\n"
-        "TToolWindow\tTCustomControl\t\n"
-        "TTrackBar\tTCustomTrackBar\tAlign Anchors BorderSpacing Color Constraints DragCursor DragMode Enabled Font Frequency Hint LineSize Max Min OnChange OnChangeBounds OnClick OnContextPopup OnDragDrop OnDragOver OnEndDrag OnEnter OnExit OnMouseDown OnMouseEnter OnMouseLeave OnMouseMove OnMouseUp OnMouseWheel OnMouseWheelDown OnMouseWheelUp OnMouseWheelHorz OnMouseWheelLeft OnMouseWheelRight OnKeyDown OnKeyPress OnKeyUp OnResize OnStartDrag OnUTF8KeyPress Orientation PageSize ParentColor ParentFont ParentShowHint PopupMenu Position Reversed ScalePos SelEnd SelStart ShowHint ShowSelRange TabOrder TabStop TickMarks TickStyle Visible\n"
-        "TTrayIcon\tTCustomTrayIcon\tBalloonFlags BalloonHint BalloonTimeout BalloonTitle PopUpMenu Icon Hint Visible OnClick OnDblClick OnMouseDown OnMouseMove OnMouseUp OnPaint\n"
-        "TTreeNode\tTPersistent\t\n"
-        "TTreeNodes\tTPersistent\tData\n"
-        "TTreeView\tTCustomTreeView\tAlign Anchors AutoExpand BorderSpacing BackgroundColor BorderStyle BorderWidth Color Constraints DefaultItemHeight DisabledFontColor DragKind DragCursor DragMode Enabled ExpandSignColor ExpandSignSize ExpandSignType Font HideSelection HotTrack HotTrackColor Images ImagesWidth Indent MultiSelect MultiSelectStyle ParentColor ParentFont ParentShowHint PopupMenu ReadOnly RightClickSelect RowSelect ScrollBars SelectionColor SelectionFontColor SelectionFontColorUsed SeparatorColor ShowButtons ShowHint ShowLines ShowRoot SortType StateImages StateImagesWidth TabOrder TabStop Tag ToolTips Visible OnAddition OnAdvancedCustomDraw OnAdvancedCustomDrawItem OnChange OnChanging OnClick OnCollapsed OnCollapsing OnCompare OnContextPopup OnCreateNodeClass OnCustomCreateItem OnCustomDraw OnCustomDrawItem OnCustomDrawArrow OnDblClick OnDeletion OnDragDrop OnDragOver OnEdited OnEditing OnEditingEnd OnEndDrag OnEnter OnExit OnExpanded OnExpanding OnGetImageIndex OnGetSelectedIndex OnHasChildren OnKeyDown OnKeyPress OnKeyUp OnMouseDown OnMouseEnter OnMouseLeave OnMouseMove OnMouseUp OnMouseWheel OnMouseWheelDown OnMouseWheelUp OnMouseWheelHorz OnMouseWheelLeft OnMouseWheelRight OnNodeChanged OnResize OnSelectionChanged OnShowHint OnStartDrag OnUTF8KeyPress Options Items TreeLineColor TreeLinePenStyle\n"
-        "TUNBPages\tTStrings\t\n"
-        "TUpDown\tTCustomUpDown\tAlign AlignButton Anchors ArrowKeys Associate BorderSpacing Color Constraints Enabled Hint Increment Max Min MinRepeatInterval OnChanging OnChangingEx OnClick OnContextPopup OnEnter OnExit OnMouseDown OnMouseEnter OnMouseLeave OnMouseMove OnMouseUp OnMouseWheel OnMouseWheelDown OnMouseWheelUp OnMouseWheelHorz OnMouseWheelLeft OnMouseWheelRight Orientation ParentColor ParentShowHint PopupMenu Position ShowHint TabOrder TabStop Thousands Flat Visible Wrap\n"
-        "TValueListEditor\tTCustomStringGrid\tAlign AlternateColor Anchors AutoAdvance AutoEdit BiDiMode BorderSpacing BorderStyle Color Constraints DefaultColWidth DefaultDrawing DefaultRowHeight DragCursor DragKind DragMode Enabled ExtendedSelect FixedColor FixedCols Flat Font GridLineWidth HeaderHotZones HeaderPushZones MouseWheelOption ParentBiDiMode ParentColor ParentFont ParentShowHint PopupMenu RowCount ScrollBars ShowHint TabOrder TabStop TitleFont TitleImageList TitleStyle UseXORFeatures Visible VisibleColCount VisibleRowCount OnBeforeSelection OnButtonClick OnChangeBounds OnCheckboxToggled OnClick OnColRowDeleted OnColRowExchanged OnColRowInserted OnColRowMoved OnCompareCells OnContextPopup OnDragDrop OnDragOver OnDblClick OnDrawCell OnEditButtonClick OnEditingDone OnEndDock OnEndDrag OnEnter OnExit OnGetEditMask OnGetEditText OnHeaderClick OnHeaderSized OnHeaderSizing OnKeyDown OnKeyPress OnKeyUp OnMouseDown OnMouseEnter OnMouseLeave OnMouseMove OnMouseUp OnMouseWheel OnMouseWheelDown OnMouseWheelUp OnMouseWheelHorz OnMouseWheelLeft OnMouseWheelRight OnPickListSelect OnPrepareCanvas OnResize OnSelectEditor OnSelection OnSelectCell OnSetEditText OnShowHint OnStartDock OnStartDrag OnTopLeftChanged OnUserCheckboxBitmap OnUTF8KeyPress OnValidateEntry DisplayOptions DoubleBuffered DropDownRows KeyOptions Options Strings TitleCaptions OnGetPickList OnStringsChange OnStringsChanging OnValidate\n"
-        "TValueListStrings\tTStringList\t\n"
-        "TVarBytesField\tTBytesField\t\n"
-        "TVariantField\tTField\t\n"
-        "TWideMemoField\tTBlobField\t\n"
-        "TWideStringField\tTStringField\t\n"
-        "TWinControl\tTControl\tParentDoubleBuffered ImeMode ImeName\n"
-        "TWinControlAccess\tTWinControl\t\n"
-        "TWinCtrlAccess\tTWinControl\t\n"
-        "TWordField\tTLongintField\t\n"
-        "TXMLPropStorage\tTCustomXMLPropStorage\tStoredValues FileName RootNodePath Active OnSavingProperties OnSaveProperties OnRestoringProperties OnRestoreProperties\n"
-        ;
+    static const std::string text = [] {
+        std::string joined;
+        for (const char* line : TableLines)
+            joined += line;
+        return joined;
+    }();
+    return text.c_str();
 }

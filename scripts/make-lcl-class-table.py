@@ -187,11 +187,21 @@ def main():
     out = sys.stdout
     out.write("// Made by scripts/make-lcl-class-table.py from the sources of Lazarus 2.2.6 (LCL)\n")
     out.write("// and Free Pascal 3.2.2 (RTL classes, fcl-db); do not edit: make it again.\n")
-    out.write("#include \"ClassTables.h\"\n\n")
-    out.write("const char* LclClassTableText()\n{\n    return\n")
+    out.write("#include \"ClassTables.h\"\n\n#include <string>\n\n")
+    out.write("// One literal a class: the whole table in one would pass the length every\n")
+    out.write("// compiler must take.\n")
+    out.write("namespace {\nconst char* const TableLines[] = {\n")
     for line in lines:
-        out.write('        "%s\\n"\n' % line.replace("\t", "\\t"))
-    out.write("        ;\n}\n")
+        out.write('        "%s\\n",\n' % line.replace("\t", "\\t"))
+    out.write("};\n} // namespace\n\n")
+    out.write("const char* LclClassTableText()\n{\n")
+    out.write("    static const std::string text = [] {\n")
+    out.write("        std::string joined;\n")
+    out.write("        for (const char* line : TableLines)\n")
+    out.write("            joined += line;\n")
+    out.write("        return joined;\n")
+    out.write("    }();\n")
+    out.write("    return text.c_str();\n}\n")
 
 
 if __name__ == "__main__":
