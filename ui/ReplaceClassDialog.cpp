@@ -1,5 +1,7 @@
 #include "ReplaceClassDialog.h"
 
+#include "FormValueSyntax.h"
+
 #include <QDialogButtonBox>
 #include <QFontDatabase>
 #include <QFormLayout>
@@ -93,13 +95,17 @@ std::optional<ReplacementRules> ReplaceClassDialog::Rules() const
     const auto Bytes = [this](const QString& text) { return EncodeText(text.trimmed(), encoding_).toStdString(); };
     ReplacementRules rules;
     rules.newClass = Bytes(newClass_->text());
-    if (rules.newClass.empty() || rules.newClass.find_first_of(" :[") != std::string::npos)
+    if (CheckName(rules.newClass, NameKind::Class) != NameFault::None)
         return std::nullopt;
+    // Nothing typed here may add lines, objects or code to the form.
+    const auto isProperty = [](const std::string& name) { return CheckName(name, NameKind::Property) == NameFault::None; };
     for (const QString& line : RuleLines(*renames_)) {
         const qsizetype equals = line.indexOf(QLatin1Char('='));
         if (equals <= 0 || line.mid(equals + 1).trimmed().isEmpty())
             return std::nullopt;
         rules.renames.push_back({Bytes(line.left(equals)), Bytes(line.mid(equals + 1))});
+        if (!isProperty(rules.renames.back().from) || !isProperty(rules.renames.back().to))
+            return std::nullopt;
     }
     for (const QString& line : RuleLines(*drops_))
         rules.drops.push_back(Bytes(line));
@@ -108,6 +114,8 @@ std::optional<ReplacementRules> ReplaceClassDialog::Rules() const
         if (equals <= 0 || line.mid(equals + 1).trimmed().isEmpty())
             return std::nullopt;
         rules.sets.push_back({Bytes(line.left(equals)), Bytes(line.mid(equals + 1))});
+        if (!isProperty(rules.sets.back().name) || CheckFormValue(rules.sets.back().value) != FormValueFault::None)
+            return std::nullopt;
     }
     return rules;
 }
@@ -118,10 +126,11 @@ void ReplaceClassDialog::RulesEdited()
     const QString newClass = newClass_->text().trimmed();
     if (newClass.isEmpty())
         problem_ = QStringLiteral("Name the new class.");
-    else if (newClass.contains(QLatin1Char(' ')) || newClass.contains(QLatin1Char(':')) || newClass.contains(QLatin1Char('[')))
-        problem_ = QStringLiteral("A class name is one word.");
+    else if (CheckName(EncodeText(newClass, encoding_).toStdString(), NameKind::Class) != NameFault::None)
+        problem_ = QStringLiteral("A class name is one word of letters, digits and _, and no reserved word.");
     else if (!Rules())
-        problem_ = QStringLiteral("Each rename and set line needs a name, \"=\" and a value.");
+        problem_ = QStringLiteral("Each rename and set line needs a property's name, \"=\" and one value on its line "
+                                  "(a number, a name, a 'quoted string', a [set]).");
     problemLabel_->setText(problem_);
     if (!problem_.isEmpty()) {
         changes_->clear();

@@ -67,6 +67,8 @@ private slots:
     void replaceClassShowsTheChangesAndTheUnitFollows();
     void anObjectClearedBeforeAReplacementComesBackToTheOutline();
     void aMappingFileFillsTheReplaceDialog();
+    void theReplaceDialogTakesNoTextThatWouldAddLines_data();
+    void theReplaceDialogTakesNoTextThatWouldAddLines();
     void openFinishesASaveOfFormAndUnitCutShort();
 
 private:
@@ -302,6 +304,41 @@ void UnitWindowTest::anObjectClearedBeforeAReplacementComesBackToTheOutline()
 
 // The pair of a mapping file for the chosen class fills the dialog in; drops
 // typed before stay (the format has none); a file without the class says so.
+void UnitWindowTest::theReplaceDialogTakesNoTextThatWouldAddLines_data()
+{
+    QTest::addColumn<QString>("newClass");
+    QTest::addColumn<QString>("sets");
+    QTest::addColumn<bool>("taken");
+    QTest::newRow("one value") << QStringLiteral("TButton") << QStringLiteral("Hint = 'it''s'") << true;
+    QTest::newRow("an unclosed string") << QStringLiteral("TButton") << QStringLiteral("Hint = 'unterminated") << false;
+    QTest::newRow("two values") << QStringLiteral("TButton") << QStringLiteral("Tag = 7 end") << false;
+    QTest::newRow("a keyword as the property") << QStringLiteral("TButton") << QStringLiteral("end = 1") << false;
+    QTest::newRow("code as the class") << QStringLiteral("TButton;end") << QString() << false;
+}
+
+void UnitWindowTest::theReplaceDialogTakesNoTextThatWouldAddLines()
+{
+    QFETCH(QString, newClass);
+    QFETCH(QString, sets);
+    QFETCH(bool, taken);
+    Open(form_);
+    bool enabled = false;
+    QString problem;
+    desktop->dialogAnswer = [&](QDialog& dialog) {
+        QTest::keyClicks(dialog.findChild<QLineEdit*>(QStringLiteral("edNewClass")), newClass);
+        QTest::keyClicks(dialog.findChild<QPlainTextEdit*>(QStringLiteral("edSets")), sets);
+        auto* replace = dialog.findChild<QPushButton*>(QStringLiteral("btReplace"));
+        enabled = QTest::qWaitFor([&] { return replace->isEnabled(); }, 2000);
+        problem = dialog.findChild<QLabel*>(QStringLiteral("lblRuleProblem"))->text();
+        return false;
+    };
+    emit tree->customContextMenuRequested(tree->visualRect(EntryAtLine(2)).center());
+    form->findChild<QAction*>(QStringLiteral("actReplaceClass"))->trigger();
+    form->findChild<QMenu*>(QStringLiteral("outlineMenu"))->hide();
+    QCOMPARE(enabled, taken);
+    QCOMPARE(problem.isEmpty(), taken);
+}
+
 void UnitWindowTest::aMappingFileFillsTheReplaceDialog()
 {
     const std::string map = Write("map.xml", "<ReplaceComponents><MapGroup Name=\"Panels\">\n"
