@@ -1,5 +1,7 @@
 #include "ProcessTiming.h"
 
+#include <optional>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -49,11 +51,11 @@ const char* const MeasureFlag = "--measure-process";
 
 } // namespace
 
-ProcessCost MeasureProcessApart(const std::string& self, const std::vector<std::string>& args)
+std::optional<std::string> OutputOfProgram(const std::vector<std::string>& words)
 {
-    std::vector<char*> argv{const_cast<char*>(self.c_str()), const_cast<char*>(MeasureFlag)};
-    for (const std::string& arg : args)
-        argv.push_back(const_cast<char*>(arg.c_str()));
+    std::vector<char*> argv;
+    for (const std::string& word : words)
+        argv.push_back(const_cast<char*>(word.c_str()));
     argv.push_back(nullptr);
     int pipeEnds[2];
     if (::pipe(pipeEnds) != 0)
@@ -66,20 +68,29 @@ ProcessCost MeasureProcessApart(const std::string& self, const std::vector<std::
     const int spawned = posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     ::close(pipeEnds[1]);
-    std::string report;
-    char buffer[256];
+    std::string output;
+    char buffer[4096];
     ssize_t got = 0;
     while (spawned == 0 && (got = ::read(pipeEnds[0], buffer, sizeof buffer)) != 0) {
         if (got > 0)
-            report.append(buffer, static_cast<std::size_t>(got));
+            output.append(buffer, static_cast<std::size_t>(got));
     }
     ::close(pipeEnds[0]);
     int status = 0;
     while (spawned == 0 && ::waitpid(child, &status, 0) < 0) {
     }
+    if (spawned != 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return std::nullopt;
+    return output;
+}
+
+ProcessCost MeasureProcessApart(const std::string& self, const std::vector<std::string>& args)
+{
+    std::vector<std::string> words{self, MeasureFlag};
+    words.insert(words.end(), args.begin(), args.end());
+    const std::optional<std::string> report = OutputOfProgram(words);
     ProcessCost cost;
-    if (spawned != 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0
-        || std::sscanf(report.c_str(), "%lf %lf", &cost.ms, &cost.peakRssMb) != 2)
+    if (!report || std::sscanf(report->c_str(), "%lf %lf", &cost.ms, &cost.peakRssMb) != 2)
         throw std::runtime_error(args[0] + " " + args[1] + " failed in the benchmark");
     return cost;
 }

@@ -1,6 +1,8 @@
 // Timing a program run as a fresh process, as a user would start it.
 #pragma once
 
+#include <optional>
+
 #include <string>
 #include <vector>
 
@@ -29,3 +31,8 @@ double TimeProcess(const std::vector<std::string>& args);
 
 // The middle of Times once sorted.
 double Median(std::vector<double> times);
+
+// What the program Words name (the first is the program, looked up on the
+// PATH when it has no folder) prints on standard output; none when it can
+// not be started or does not exit with 0.
+std::optional<std::string> OutputOfProgram(const std::vector<std::string>& words);

@@ -1,6 +1,7 @@
 #include "WindowBenchmark.h"
 
 #include "Desktop.h"
+#include "ProcessTiming.h"
 #include "RemovalBenchmark.h"
 #include "Timing.h"
 #include "Unit1.h"
@@ -146,31 +147,11 @@ void RunChild(const std::string& fileName, int runs)
 // Runs this program again as the child and returns what it printed.
 std::string RunSelf(const char* self, const std::string& fileName, int runs)
 {
-    int pipeEnds[2];
-    if (::pipe(pipeEnds) != 0)
-        throw std::runtime_error("pipe failed");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, pipeEnds[0]);
-    const std::string runsText = std::to_string(runs);
-    char* const argv[] = {const_cast<char*>(self), const_cast<char*>(ChildFlag), const_cast<char*>(fileName.c_str()),
-                          const_cast<char*>(runsText.c_str()), nullptr};
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    pid_t child = 0;
-    const int spawned = posix_spawn(&child, self, &actions, nullptr, argv, environ);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(pipeEnds[1]);
-    std::string output;
-    char buffer[4096];
-    ssize_t got;
-    while ((got = ::read(pipeEnds[0], buffer, sizeof buffer)) > 0)
-        output.append(buffer, static_cast<std::size_t>(got));
-    ::close(pipeEnds[0]);
-    int status = 0;
-    if (spawned != 0 || ::waitpid(child, &status, 0) < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    const std::optional<std::string> output = OutputOfProgram({self, ChildFlag, fileName, std::to_string(runs)});
+    if (!output)
         throw std::runtime_error("the window benchmark failed on " + fileName);
-    return output;
+    return *output;
 }
 
 } // namespace
